@@ -1,0 +1,30 @@
+#include "platform/core/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+std::string FormatMessage(const char* pattern, const std::string& value) {
+  std::string text(pattern);
+  auto at = text.find("%s");
+  if (at == std::string::npos) at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+void CheckListIndex(long long index, long long count) {
+  if (index < 0 || index >= count)
+    throw EListError(FormatMessage(SListIndexError, std::to_string(index)));
+}
+
+void CheckSystemCall(bool ok) {
+  if (ok) return;
+  int code = errno;
+  std::string text;
+  if (code != 0) {
+    char buffer[256] = {};
+    // GNU strerror_r may return a static string rather than fill the buffer.
+    const char* message = strerror_r(code, buffer, sizeof buffer);
+    if (message && *message) text = message;
+  }
+  throw EOutOfResources(text.empty() ? SOutOfResources : text);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Byte streams after the class library's: a sequential read/write interface
+// with seeking, an in-memory stream and a file stream.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  // Read and Write move at most `count` bytes and return how many moved.
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // Returns the new position; a position before 0 is clamped to 0.
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual void SetSize(int64_t newSize) = 0;
+
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+  int64_t Size();
+
+  // All or nothing: "Stream read error" / "Stream write error" otherwise.
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Copies `count` bytes from `source` (all of it from position 0 when
+  // count is 0); returns the bytes copied.
+  int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+
+  void Clear();
+  const uint8_t* Memory() const { return data_.data(); }
+  uint8_t* Memory() { return data_.data(); }
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  void LoadFromStream(TStream& source);
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path);
+
+private:
+  std::vector<uint8_t> data_;
+  int64_t position_ = 0;
+};
+
+// Open modes after the class library's.
+enum TFileMode : unsigned {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmCreate = 0xFFFF,
+};
+
+class TFileStream : public TStream {
+public:
+  // Opens close-on-exec; fmCreate creates or truncates ("Cannot create file
+  // %s"), the others open an existing file ("Cannot open file %s").
+  TFileStream(const std::string& path, unsigned mode);
+  ~TFileStream() override;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+
+  int Handle() const { return fd_; }
+  const std::string& FileName() const { return path_; }
+
+private:
+  std::string path_;
+  int fd_ = -1;
+};

@@ -1,0 +1,56 @@
+#include "platform/gdi/objects.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
+};
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+}  // namespace
+
+HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object) {
+  if (!object) return nullptr;
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  HGDIOBJ handle = object.get();
+  r.objects.emplace(handle, std::move(object));
+  return handle;
+}
+
+GdiObject* LookupGdiObject(HGDIOBJ handle) {
+  if (!handle) return nullptr;
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  auto it = r.objects.find(handle);
+  return it == r.objects.end() ? nullptr : it->second.get();
+}
+
+bool DeleteObject(HGDIOBJ handle) {
+  std::unique_ptr<GdiObject> doomed;
+  {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    auto it = r.objects.find(handle);
+    if (it == r.objects.end()) return false;
+    doomed = std::move(it->second);
+    r.objects.erase(it);
+  }
+  return true;  // destroyed outside the lock
+}
+
+uint32_t GetObjectType(HGDIOBJ handle) {
+  GdiObject* object = LookupGdiObject(handle);
+  return object ? object->Type() : OBJ_NONE;
+}
+
+size_t LiveGdiObjectCount() {
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  return r.objects.size();
+}

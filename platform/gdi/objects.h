@@ -1,0 +1,41 @@
+#pragma once
+// Graphic objects behind handles, as the drawing calls of the modules expect
+// them: a handle names an object until DeleteObject; a deleted or unknown
+// handle is simply not an object any more (GetObjectType gives 0).
+#include <cstdint>
+#include <memory>
+
+// Object kinds, numbered as the original system numbers them.
+enum GdiObjectType : uint32_t {
+  OBJ_NONE = 0,
+  OBJ_PEN = 1,
+  OBJ_BRUSH = 2,
+  OBJ_DC = 3,
+  OBJ_PAL = 5,
+  OBJ_FONT = 6,
+  OBJ_BITMAP = 7,
+  OBJ_MEMDC = 10,
+};
+
+class GdiObject {
+public:
+  virtual ~GdiObject() = default;
+  virtual GdiObjectType Type() const = 0;
+};
+
+// Handles are opaque pointers; only the registry below owns the objects.
+using HGDIOBJ = GdiObject*;
+
+// Takes ownership and returns the handle.
+HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object);
+// The object behind a live handle, or nullptr.
+GdiObject* LookupGdiObject(HGDIOBJ handle);
+// Typed lookup; nullptr when the handle is dead or of another kind.
+template <class T>
+T* LookupGdiObjectAs(HGDIOBJ handle) {
+  return dynamic_cast<T*>(LookupGdiObject(handle));
+}
+bool DeleteObject(HGDIOBJ handle);
+uint32_t GetObjectType(HGDIOBJ handle);
+// Number of live objects, for leak checks in tests.
+size_t LiveGdiObjectCount();

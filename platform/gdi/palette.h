@@ -1,0 +1,34 @@
+#pragma once
+// Logical palettes. On a true-colour screen they change no pixel, but they
+// still carry the entries that colour tables and bitmaps are made from.
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/objects.h"
+
+struct PALETTEENTRY {
+  uint8_t peRed;
+  uint8_t peGreen;
+  uint8_t peBlue;
+  uint8_t peFlags;
+};
+
+inline constexpr uint8_t PC_RESERVED = 0x01;
+inline constexpr uint8_t PC_EXPLICIT = 0x02;
+inline constexpr uint8_t PC_NOCOLLAPSE = 0x04;
+
+class PaletteObject : public GdiObject {
+public:
+  explicit PaletteObject(std::vector<PALETTEENTRY> entries) : entries(std::move(entries)) {}
+  GdiObjectType Type() const override { return OBJ_PAL; }
+  std::vector<PALETTEENTRY> entries;
+};
+
+using HPALETTE = HGDIOBJ;
+
+// A palette of version 0x300 with `count` entries (1..256); null on a bad count.
+HPALETTE CreatePalette(const PALETTEENTRY* entries, int count);
+// Copies up to `count` entries from `start`; returns how many were copied.
+// With a null `out` returns the palette's entry count.
+unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out);
+unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, const PALETTEENTRY* in);
