@@ -1,0 +1,34 @@
+#include "archive/file_date.h"
+
+#include <sys/stat.h>
+
+int32_t DateTimeToFileDate(std::time_t moment) {
+  std::tm local{};
+  if (localtime_r(&moment, &local) == nullptr) return -1;
+  const int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return -1;
+  const uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
+                        static_cast<uint32_t>(local.tm_mday);
+  // A leap second (tm_sec 60) would carry into the minute field: keep it at 59.
+  const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) | (static_cast<uint32_t>(local.tm_min) << 5) |
+                        static_cast<uint32_t>(seconds / 2);
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+namespace {
+bool StatFile(const std::string& path, struct stat& info) {
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+}  // namespace
+
+int32_t FileAge(const std::string& path) {
+  struct stat info {};
+  if (!StatFile(path, info)) return -1;
+  return DateTimeToFileDate(info.st_mtime);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return StatFile(path, info);
+}
