@@ -1,0 +1,160 @@
+#include "app/viewer_form.h"
+
+#include "app/about_dialog.h"
+#include "app/payload_directory.h"
+#include "app/viewer_parts.h"
+#include "platform/core/errors.h"
+#include "platform/core/os.h"
+#include "platform/ui/application.h"
+
+TPelluxViewer::TPelluxViewer() : Image1(this), parts_(std::make_unique<TPelluxViewerParts>()) { BuildDesign(); }
+
+TPelluxViewer::~TPelluxViewer() { Destroy(); }
+
+void TPelluxViewer::BuildDesign() {
+  Name = "PelluxViewer";
+  Caption = kViewerCaption;
+  BorderStyle = TBorderStyle::bsSingle;
+  Position = TPosition::poScreenCenter;
+  Color = clBlack;
+  Image1.Name = "Image1";
+  Image1.Center = true;
+  Image1.Stretch = false;
+
+  Menu.clear();
+  Menu.push_back(TMenuItem{"File1", "&File", nullptr, {TMenuItem{"Exit1", "E&xit", [this](void* s) { Exit1Click(s); }, {}}}});
+  Menu.push_back(TMenuItem{"About1", "&About", [this](void* s) { About1Click(s); }, {}});
+  File1 = &Menu[0];
+  Exit1 = &Menu[0].Items[0];
+  About1 = &Menu[1];
+
+  OnActivate = [this](void* s) { FormActivate(s); };
+  OnDestroy = [this](void* s) { FormDestroy(s); };
+  OnKeyPress = [this](void* s, char& key) { FormKeyPress(s, key); };
+  SetClientSize(kDesignClientWidth, kDesignClientHeight);
+}
+
+void TPelluxViewer::Resized() {
+  // Image1 covers the whole client area.
+  Image1.SetBounds(0, 0, ClientWidth(), ClientHeight());
+  Image1.Resize(Color);
+}
+
+std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile) {
+  std::unique_ptr<TPelluxViewer> viewer(new TPelluxViewer());
+  viewer->openOwnFile_ = ownFile ? std::move(ownFile) : TFileOpener([] {
+    return std::unique_ptr<TStream>(OpenOwnExecutable());
+  });
+  if (!Application().MainForm()) Application().SetMainForm(viewer.get());
+  try {
+    viewer->FormCreate(viewer.get());
+  } catch (const std::exception& error) {
+    Application().ShowException(error);
+  }
+  return viewer;
+}
+
+void TPelluxViewer::FormCreate(void*) {
+  // 2. Built-in texts.
+  AuthorText = kDefaultAuthorText;
+  HomePageText = kDefaultHomePage;
+
+  // 3. to 8. The payload of the program's own file.
+  {
+    std::unique_ptr<TStream> file = openOwnFile_();
+    GifStream.reset();
+    TPayloadDirectory directory = ReadPayloadDirectory(*file);
+    PayloadMissing = false;
+    if (directory.status != TPayloadStatus::psPresent) {
+      file.reset();
+      Application().ShowMessage("File access denied");
+      PayloadMissing = true;
+      return;
+    }
+    HasSound = false;
+    ReadSections(*file, directory);
+  }
+
+  // 10. Nothing more to show without a picture.
+  if (!GifStream) return;
+}
+
+void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directory) {
+  for (const TPayloadSection& section : directory.sections) {
+    // The walk has checked that the section lies inside the file.
+    file.SetPosition(section.dataOffset);
+    switch (section.kind) {
+      case skGif: {
+        auto stream = std::make_unique<TMemoryStream>();
+        stream->SetSize(section.length);
+        file.ReadBuffer(stream->Memory(), section.length);
+        stream->SetPosition(0);
+        GifStream = std::move(stream);
+        break;
+      }
+      case skMediaPackage: {
+        TMemoryStream archive;
+        archive.SetSize(section.length);
+        file.ReadBuffer(archive.Memory(), section.length);
+        archive.SetPosition(0);
+        RestoreAndExtract(archive, 2);
+        CurrentMidi.clear();
+        HasSound = true;
+        break;
+      }
+      case skAuthor:
+      case skHomePage: {
+        // Raw single-byte text under an 8-bit count.
+        uint32_t take = std::min<uint32_t>(section.length, 255);
+        std::string text(take, '\0');
+        file.ReadBuffer(text.data(), take);
+        (section.kind == skAuthor ? AuthorText : HomePageText) = std::move(text);
+        break;
+      }
+      default:
+        break;  // unknown kinds are passed over
+    }
+  }
+}
+
+void TPelluxViewer::RestoreAndExtract(TMemoryStream& archive, uint8_t layout) {
+  (void)archive;
+  (void)layout;
+}
+
+void TPelluxViewer::FormActivate(void*) {
+  if (PayloadMissing || !GifStream) return;
+  TGraphic* picture = Image1.Picture().Graphic();
+  int pw = picture ? picture->GetWidth() : 0;
+  int ph = picture ? picture->GetHeight() : 0;
+  int w = Image1.Width;
+  int h = Image1.Height;
+  if (pw <= w && ph <= h)
+    Image1.Stretch = false;
+  else if (pw > w && ph > h)
+    Image1.Stretch = true;
+}
+
+void TPelluxViewer::FormKeyPress(void*, char&) { Close(); }
+
+void TPelluxViewer::Exit1Click(void*) { Close(); }
+
+void TPelluxViewer::About1Click(void*) {
+  if (!AboutDialog) return;
+  AboutDialog->AuthorName.SetCaption(AuthorText);
+  AboutDialog->HomePage.SetCaption(HomePageText);
+  AboutDialog->ShowModal();
+}
+
+void TPelluxViewer::FormDestroy(void*) {
+  // 1. The picture goes first: freeing it stops its painters.
+  Image1.Picture().SetGraphic(nullptr);
+  // 3. Sounds and their files, then whatever is left of the private folder.
+  Parts().TempDir.Remove();
+}
+
+void TPelluxViewer::OnAnimate(void*) {
+  if (!HasSound) return;
+}
+
+void TPelluxViewer::ExtractPellux(TStream&, uint8_t) {}

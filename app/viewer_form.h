@@ -1,0 +1,74 @@
+#pragma once
+// The main window: reads the presentation from the program's own file,
+// shows its picture animated and starts its sounds.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/media_slot.h"
+#include "platform/core/streams.h"
+#include "platform/ui/controls.h"
+
+class TGIFProperties;
+class TPelluxViewerParts;
+
+inline constexpr const char* kViewerCaption = "Pellux Executable Viewer 1.1b";
+inline constexpr const char* kDefaultAuthorText = "Pellux";
+inline constexpr const char* kDefaultHomePage = "https://pellux-viewer.example/";
+inline constexpr int kDesignClientWidth = 392;
+inline constexpr int kDesignClientHeight = 291;
+
+class TPelluxViewer : public TForm {
+public:
+  // Creates the window and runs its creation handler; an exception that
+  // escapes it is shown in the standard exception box and the window keeps
+  // the state reached. `ownFile` opens the file the payload is read from
+  // (the program's own executable unless a test says otherwise).
+  using TFileOpener = std::function<std::unique_ptr<TStream>()>;
+  static std::unique_ptr<TPelluxViewer> Create(TFileOpener ownFile = {});
+  ~TPelluxViewer() override;
+
+  // Components.
+  TImage Image1;
+  TMenuItem* File1 = nullptr;
+  TMenuItem* Exit1 = nullptr;
+  TMenuItem* About1 = nullptr;
+  TGIFProperties* AboutDialog = nullptr;  // created by the entry, not owned
+
+  // Fields.
+  bool HasSound = false;
+  std::string CurrentMidi;
+  std::string CurrentMp3;
+  std::array<TMedia, kMediaSlots + 1> Media{};  // slots 1..32; [0] unused
+  uint16_t MediaCount = 0;
+  std::string AuthorText;
+  std::string HomePageText;
+  bool PayloadMissing = false;
+  std::unique_ptr<TMemoryStream> GifStream;
+
+  // Handlers.
+  void FormCreate(void* sender);
+  void FormActivate(void* sender);
+  void FormKeyPress(void* sender, char& key);
+  void FormDestroy(void* sender);
+  void Exit1Click(void* sender);
+  void About1Click(void* sender);
+  void OnAnimate(void* sender);
+  void ExtractPellux(TStream& stream, uint8_t layout);
+
+  // The module parts the window holds (picture, hidden reader, archive,
+  // temporary folder); defined where those modules are linked.
+  TPelluxViewerParts& Parts() { return *parts_; }
+
+protected:
+  void Resized() override;
+
+private:
+  TPelluxViewer();
+  void BuildDesign();
+  void ReadSections(TStream& file, const struct TPayloadDirectory& directory);
+  void RestoreAndExtract(TMemoryStream& archive, uint8_t layout);
+  std::unique_ptr<TPelluxViewerParts> parts_;
+  TFileOpener openOwnFile_;
+};

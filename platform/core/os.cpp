@@ -1,0 +1,140 @@
+#include "platform/core/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/errors.h"
+
+extern char** environ;
+
+std::unique_ptr<TFileStream> OpenOwnExecutable() {
+  return std::make_unique<TFileStream>("/proc/self/exe", fmOpenRead);
+}
+
+std::string OwnExecutablePath() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+TPrivateTempDir::~TPrivateTempDir() { Remove(); }
+
+const std::string& TPrivateTempDir::Path() {
+  if (!path_.empty() || failed_) return path_;
+  const char* base = std::getenv("TMPDIR");
+  std::string root = (base && *base == '/') ? base : "/tmp";
+  if (root.back() != '/') root += '/';
+  std::string pattern = root + "pellux-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data())) {
+    path_ = std::string(name.data()) + "/";
+  } else {
+    failed_ = true;
+  }
+  return path_;
+}
+
+std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data, size_t size) {
+  const std::string& folder = Path();
+  if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
+    throw EFCreateError(FormatMessage(SFCreateError, name));
+  std::string path = folder + name;
+  ::unlink(path.c_str());  // our own folder: only our own earlier file can be there
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) throw EWriteError(SWriteError);
+  return path;
+}
+
+bool TPrivateTempDir::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void TPrivateTempDir::Remove() {
+  if (path_.empty()) return;
+  int dirFd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd >= 0) {
+    if (DIR* dir = ::fdopendir(dirFd)) {
+      std::vector<std::string> names;
+      while (dirent* entry = ::readdir(dir)) {
+        std::string n = entry->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      for (const auto& n : names) ::unlinkat(::dirfd(dir), n.c_str(), 0);
+      ::closedir(dir);
+    } else {
+      ::close(dirFd);
+    }
+  }
+  std::string folder = path_.substr(0, path_.size() - 1);
+  ::rmdir(folder.c_str());
+  path_.clear();
+}
+
+namespace {
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string CheckedWebAddress(const std::string& text) {
+  for (unsigned char c : text)
+    if (c <= 32 || c == 127) return {};
+  std::string address = text;
+  if (startsWithNoCase(address, "www.")) address = "http://" + address;
+  size_t schemeLength = startsWithNoCase(address, "http://") ? 7 : startsWithNoCase(address, "https://") ? 8 : 0;
+  if (schemeLength == 0 || address.size() == schemeLength) return {};
+  return address;
+}
+
+bool SpawnWebOpener(const std::string& checkedAddress) {
+  if (checkedAddress.empty() || CheckedWebAddress(checkedAddress) != checkedAddress) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(checkedAddress.c_str()), nullptr};
+  pid_t child = 0;
+  int rc = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  std::thread([child] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}

@@ -1,1 +1,0 @@
-// FLTK backend.

@@ -1,0 +1,275 @@
+// The desktop backend: real windows, menu bar, dialogs and the event loop.
+// FLTK groups own the widgets created into them (the toolkit's own lists).
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/os.h"
+#include "platform/fltk/fltk_dialog.h"
+#include "platform/fltk/fltk_widgets.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+
+namespace {
+
+int menuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }
+
+// Maps an FLTK key to the virtual key the forms see.
+int virtualKey(int key) {
+  switch (key) {
+    case FL_Escape: return VK_ESCAPE;
+    case FL_Enter:
+    case FL_KP_Enter: return VK_RETURN;
+    case FL_BackSpace: return VK_BACK;
+    case FL_Tab: return VK_TAB;
+    case FL_Left: return VK_LEFT;
+    case FL_Right: return VK_RIGHT;
+    case FL_Up: return VK_UP;
+    case FL_Down: return VK_DOWN;
+    default:
+      if (key >= FL_F + 1 && key <= FL_F + 24) return VK_F1 + (key - FL_F - 1);
+      if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+      return key;
+  }
+}
+
+class FormWindow : public Fl_Window {
+public:
+  FormWindow(TForm& form, int w, int h) : Fl_Window(w, h), form_(form) {}
+
+  int handle(int event) override {
+    switch (event) {
+      case FL_FOCUS:
+        Fl_Window::handle(event);
+        form_.Activate();
+        return 1;
+      case FL_UNFOCUS:
+        return 1;
+      case FL_SHORTCUT:
+      case FL_KEYDOWN: {
+        // The menu bar takes Alt shortcuts first.
+        if (Fl::event_state(FL_ALT)) return Fl_Window::handle(event);
+        if (event == FL_SHORTCUT) return 0;
+        unsigned shift = (Fl::event_state(FL_SHIFT) ? ssShift : 0) | (Fl::event_state(FL_CTRL) ? ssCtrl : 0);
+        form_.KeyDown(virtualKey(Fl::event_key()), shift);
+        if (!form_.Visible()) return 1;
+        // A key press that produces a character: Ctrl+letter gives a
+        // control character, Meta keys give none.
+        if (!Fl::event_state(FL_META)) {
+          int key = Fl::event_key();
+          char ch = 0;
+          if (Fl::event_length() > 0) {
+            ch = Fl::event_text()[0];
+          } else if (Fl::event_state(FL_CTRL) && key >= 'a' && key <= 'z') {
+            ch = static_cast<char>(key - 'a' + 1);
+          } else if (key == FL_Escape) {
+            ch = 27;
+          }
+          if (ch != 0) form_.KeyPress(ch);
+        }
+        return 1;
+      }
+      default:
+        return Fl_Window::handle(event);
+    }
+  }
+
+private:
+  TForm& form_;
+};
+
+struct FltkPeer : TForm::Peer {
+  std::unique_ptr<FormWindow> window;
+  std::vector<Fl_Menu_Item> menuItems;
+  std::vector<std::string> menuLabels;
+  std::vector<LiteralLabel*> labels;
+  std::vector<ImageArea*> images;
+};
+
+void menuCallback(Fl_Widget*, void* data) {
+  auto* item = static_cast<TMenuItem*>(data);
+  if (item->OnClick) item->OnClick(item);
+}
+
+void buildMenu(TForm& form, FltkPeer& peer) {
+  // Labels are kept alive by the peer; FLTK reads them in place.
+  size_t count = 1;
+  for (const auto& top : form.Menu) count += 1 + (top.Items.empty() ? 0 : top.Items.size() + 1);
+  peer.menuLabels.reserve(count);
+  for (auto& top : form.Menu) {
+    peer.menuLabels.push_back(top.Caption);
+    Fl_Menu_Item item{};
+    item.text = peer.menuLabels.back().c_str();
+    auto amp = top.Caption.find('&');
+    if (amp != std::string::npos && amp + 1 < top.Caption.size()) {
+      char m = top.Caption[amp + 1];
+      if (m >= 'A' && m <= 'Z') m = static_cast<char>(m - 'A' + 'a');
+      item.shortcut_ = FL_ALT + m;
+    }
+    if (top.Items.empty()) {
+      item.callback_ = menuCallback;
+      item.user_data_ = &top;
+      peer.menuItems.push_back(item);
+      continue;
+    }
+    item.flags = FL_SUBMENU;
+    item.shortcut_ = 0;  // the menu bar opens a submenu by its mnemonic
+    peer.menuItems.push_back(item);
+    for (auto& sub : top.Items) {
+      peer.menuLabels.push_back(sub.Caption);
+      Fl_Menu_Item subItem{};
+      subItem.text = peer.menuLabels.back().c_str();
+      subItem.callback_ = menuCallback;
+      subItem.user_data_ = &sub;
+      peer.menuItems.push_back(subItem);
+    }
+    peer.menuItems.push_back(Fl_Menu_Item{});
+  }
+  peer.menuItems.push_back(Fl_Menu_Item{});
+}
+
+void addChildren(TControl& control, FltkPeer& peer, int originX, int originY) {
+  for (TControl* child : control.Children()) {
+    int x = originX + child->Left, y = originY + child->Top;
+    if (auto* image = dynamic_cast<TImage*>(child)) {
+      image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
+      peer.images.push_back(new ImageArea(*image, x, y, image->Width, image->Height));
+    } else if (auto* label = dynamic_cast<TLabel*>(child)) {
+      peer.labels.push_back(new LiteralLabel(*label, x, y));
+    } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
+      auto* box = new Fl_Box(x, y, panel->Width, panel->Height);
+      box->box(panel->BevelOuter == TBevelKind::bvLowered ? FL_THIN_DOWN_BOX : FL_THIN_UP_BOX);
+    } else if (auto* button = dynamic_cast<TSpeedButton*>(child)) {
+      new GlyphButton(*button, x, y);
+    }
+    addChildren(*child, peer, x, y);
+  }
+}
+
+class FltkBackend : public TUiBackend {
+public:
+  FltkBackend() {
+    Fl::lock();  // enables Fl::awake from worker threads
+    Fl::visual(FL_RGB);
+    Fl_Tooltip::enable(1);
+    SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
+  }
+  ~FltkBackend() override { SetGuiWakeHook(nullptr); }
+
+  static void drain(void*) { ServiceGuiRequests(); }
+
+  void ShowForm(TForm& form) override {
+    FltkPeer& peer = realise(form);
+    place(form, peer);
+    // Activation decides the picture's placement before the first paint.
+    form.Activate();
+    peer.window->show();
+  }
+
+  void HideForm(TForm& form) override {
+    if (auto* peer = dynamic_cast<FltkPeer*>(form.peer.get())) peer->window->hide();
+  }
+
+  void RunModal(TForm& form) override {
+    FltkPeer& peer = realise(form);
+    peer.window->set_modal();
+    ShowForm(form);
+    while (form.Visible() && peer.window->shown()) Fl::wait();
+    if (form.Visible()) form.Close();
+    if (TForm* main = Application().MainForm(); main && main != &form && main->Visible()) main->Activate();
+  }
+
+  void Run(TForm& mainForm) override {
+    ShowForm(mainForm);
+    while (mainForm.Visible()) {
+      if (Fl::wait(1.0) < 0) break;
+      if (auto* peer = dynamic_cast<FltkPeer*>(mainForm.peer.get()); peer && !peer->window->shown()) break;
+    }
+    ServiceGuiRequests();
+  }
+
+  void FormChanged(TForm& form) override {
+    auto* peer = dynamic_cast<FltkPeer*>(form.peer.get());
+    if (!peer) return;
+    for (auto* label : peer->labels) label->refresh();
+    peer->window->copy_label(form.Caption.c_str());
+    peer->window->redraw();
+  }
+
+  void ImageChanged(TImage& image) override {
+    TForm* form = image.OwnerForm();
+    auto* peer = form ? dynamic_cast<FltkPeer*>(form->peer.get()) : nullptr;
+    if (!peer) return;
+    for (auto* area : peer->images) area->redraw();
+  }
+
+  void ProcessMessages() override {
+    Fl::check();
+    ServiceGuiRequests();
+  }
+
+  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+                          TMsgDlgButtons buttons) override {
+    return RunFltkMessageBox(text, caption, kind, buttons);
+  }
+
+  void OpenWebAddress(const std::string& address) override { SpawnWebOpener(address); }
+
+  TRect WorkArea() override {
+    int x, y, w, h;
+    Fl::screen_work_area(x, y, w, h);
+    return Rect(x, y, x + w, y + h);
+  }
+
+  int ScreenBitsPerPixel() override { return 32; }
+
+private:
+  FltkPeer& realise(TForm& form) {
+    if (auto* existing = dynamic_cast<FltkPeer*>(form.peer.get())) return *existing;
+    auto peer = std::make_unique<FltkPeer>();
+    const int bar = menuBarHeight(form);
+    peer->window = std::make_unique<FormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
+    peer->window->copy_label(form.Caption.c_str());
+    TColor c = form.Color;
+    peer->window->color(fl_rgb_color(GetRValue(c), GetGValue(c), GetBValue(c)));
+    peer->window->callback([](Fl_Widget*, void* data) { static_cast<TForm*>(data)->Close(); }, &form);
+    peer->window->begin();
+    if (bar) {
+      buildMenu(form, *peer);
+      auto* menu = new Fl_Menu_Bar(0, 0, form.ClientWidth(), bar);
+      menu->menu(peer->menuItems.data());
+      menu->box(FL_FLAT_BOX);
+    }
+    addChildren(form, *peer, 0, bar);
+    peer->window->end();
+    FltkPeer& ref = *peer;
+    form.peer = std::move(peer);
+    return ref;
+  }
+
+  void place(TForm& form, FltkPeer& peer) {
+    const int bar = menuBarHeight(form);
+    int w = form.ClientWidth(), h = bar + form.ClientHeight();
+    TRect work = WorkArea();
+    int x = form.Left, y = form.Top;
+    if (form.Position == TPosition::poScreenCenter) {
+      // Centre the nominal outer rectangle; the client sits inside its frame.
+      x = work.Left + (work.Width() - form.Width) / 2 + kNominalFrameWidth / 2;
+      y = work.Top + (work.Height() - form.Height) / 2 + (kNominalFrameHeight - bar) / 2;
+      if (x < work.Left) x = work.Left;
+      if (y < work.Top) y = work.Top;
+    }
+    peer.window->resize(x, y, w, h);
+    peer.window->size_range(w, h, w, h);  // fixed size
+    for (auto* area : peer.images) area->resize(area->x(), area->y(), w, form.ClientHeight());
+  }
+};
+}  // namespace
+
+std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<FltkBackend>(); }

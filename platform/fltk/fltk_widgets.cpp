@@ -1,0 +1,85 @@
+#include "platform/fltk/fltk_widgets.h"
+
+#include <FL/fl_draw.H>
+
+#include "platform/core/ansi_text.h"
+#include "platform/ui/controls.h"
+
+ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
+
+void ImageArea::draw() {
+  const uint32_t* pixels = image_.Pixels();
+  int w = std::min(image_.Width, this->w());
+  int h = std::min(image_.Height, this->h());
+  if (!pixels || w <= 0 || h <= 0) {
+    fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
+    return;
+  }
+  row_.resize(static_cast<size_t>(w) * 3);
+  const int stride = image_.Width;
+  for (int yy = 0; yy < h; ++yy) {
+    const uint32_t* src = pixels + static_cast<size_t>(yy) * stride;
+    for (int xx = 0; xx < w; ++xx) {
+      uint32_t p = src[xx];
+      row_[xx * 3 + 0] = static_cast<unsigned char>(p >> 16);
+      row_[xx * 3 + 1] = static_cast<unsigned char>(p >> 8);
+      row_[xx * 3 + 2] = static_cast<unsigned char>(p);
+    }
+    fl_draw_image(row_.data(), x(), y() + yy, w, 1, 3, 0);
+  }
+}
+
+LiteralLabel::LiteralLabel(TLabel& label, int x, int y) : Fl_Widget(x, y, 1, 1), label_(label) { refresh(); }
+
+void LiteralLabel::refresh() {
+  text_ = DisplayText(label_.Caption());
+  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, 12);
+  int tw = 0, th = 0;
+  fl_measure(text_.c_str(), tw, th, 0);
+  size(std::max(tw, 1), std::max(th, 14));
+  label_.Width = w();
+  label_.Height = h();
+  redraw();
+}
+
+void LiteralLabel::draw() {
+  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, 12);
+  TColor c = label_.FontColor;
+  fl_color(GetRValue(c), GetGValue(c), GetBValue(c));
+  // The plain form of fl_draw shows the text as it is.
+  fl_draw(text_.c_str(), static_cast<int>(text_.size()), x(), y() + fl_height() - fl_descent());
+}
+
+int LiteralLabel::handle(int event) {
+  if (!label_.OnClick) return Fl_Widget::handle(event);
+  switch (event) {
+    case FL_ENTER:
+      fl_cursor(FL_CURSOR_HAND);
+      return 1;
+    case FL_LEAVE:
+      fl_cursor(FL_CURSOR_DEFAULT);
+      return 1;
+    case FL_PUSH:
+      return 1;
+    case FL_RELEASE:
+      if (Fl::event_inside(this)) label_.Click();
+      return 1;
+    default:
+      return Fl_Widget::handle(event);
+  }
+}
+
+GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
+    : Fl_Button(x, y, button.Width, button.Height), button_(button) {
+  box(FL_FLAT_BOX);
+  down_box(FL_DOWN_BOX);
+  if (!button.GlyphRGB.empty()) {
+    glyph_ = std::make_unique<Fl_RGB_Image>(button.GlyphRGB.data(), button.GlyphWidth, button.GlyphHeight, 3);
+    image(glyph_.get());
+  }
+  if (button.ShowHint) {
+    tooltip_ = DisplayText(button.Hint);
+    tooltip(tooltip_.c_str());
+  }
+  callback([](Fl_Widget*, void* data) { static_cast<TSpeedButton*>(data)->Click(); }, &button_);
+}

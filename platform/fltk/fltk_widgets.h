@@ -1,0 +1,47 @@
+#pragma once
+// FLTK widgets that show our controls: the picture area, literal text
+// labels, the bevelled panel and the picture button.
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Widget.H>
+
+#include <memory>
+#include <vector>
+
+class TImage;
+class TLabel;
+class TSpeedButton;
+
+class ImageArea : public Fl_Widget {
+public:
+  ImageArea(TImage& image, int x, int y, int w, int h);
+  void draw() override;
+
+private:
+  TImage& image_;
+  std::vector<unsigned char> row_;
+};
+
+// Draws its text literally: no symbol or shortcut markers.
+class LiteralLabel : public Fl_Widget {
+public:
+  LiteralLabel(TLabel& label, int x, int y);
+  void draw() override;
+  int handle(int event) override;
+  void refresh();
+
+private:
+  TLabel& label_;
+  std::string text_;
+};
+
+class GlyphButton : public Fl_Button {
+public:
+  GlyphButton(TSpeedButton& button, int x, int y);
+
+private:
+  TSpeedButton& button_;
+  std::unique_ptr<Fl_RGB_Image> glyph_;
+  std::string tooltip_;
+};

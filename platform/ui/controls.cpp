@@ -1,0 +1,92 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+
+#include "platform/ui/application.h"
+
+TControl::TControl(TControl* parent) : parent_(parent) {
+  if (parent_) parent_->children_.push_back(this);
+}
+
+TControl::~TControl() {
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  for (TControl* child : children_) child->parent_ = nullptr;
+}
+
+TForm* TControl::OwnerForm() {
+  TControl* at = this;
+  while (at->parent_) at = at->parent_;
+  return dynamic_cast<TForm*>(at);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  Left = left;
+  Top = top;
+  Width = width;
+  Height = height;
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  if (TForm* form = OwnerForm(); form && form->Visible()) Application().Backend().FormChanged(*form);
+}
+
+TForm::TForm() { SetOuterSize(kNominalFrameWidth, kNominalFrameHeight); }
+
+TForm::~TForm() { Destroy(); }
+
+void TForm::SetClientSize(int width, int height) { SetOuterSize(width + kNominalFrameWidth, height + kNominalFrameHeight); }
+
+void TForm::SetOuterSize(int width, int height) {
+  // The client area is capped at the screen's work area, as windows are.
+  TRect work = Application().Backend().WorkArea();
+  width = std::min(width, work.Width() + kNominalFrameWidth);
+  height = std::min(height, work.Height() + kNominalFrameHeight);
+  Width = std::max(width, kNominalFrameWidth);
+  Height = std::max(height, kNominalFrameHeight);
+  Resized();
+  if (visible_) Application().Backend().FormChanged(*this);
+}
+
+void TForm::Show() {
+  closing_ = false;
+  visible_ = true;
+  Application().Backend().ShowForm(*this);
+}
+
+void TForm::ShowModal() {
+  closing_ = false;
+  visible_ = true;
+  modal = true;
+  Application().Backend().RunModal(*this);
+  modal = false;
+}
+
+void TForm::Close() {
+  if (!visible_) return;
+  closing_ = true;
+  visible_ = false;
+  Application().Backend().HideForm(*this);
+}
+
+void TForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TForm::KeyDown(int key, unsigned shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TForm::KeyPress(char key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TForm::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (OnDestroy) OnDestroy(this);
+  peer.reset();
+}

@@ -1,0 +1,54 @@
+#include <algorithm>
+
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+
+// The canvas over the control's pixels comes from the raster layer.
+std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor background,
+                                           std::function<void()> onChange);
+void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);
+const uint32_t* ControlCanvasPixels(TCanvas& canvas);
+
+TImage::TImage(TControl* parent) : TControl(parent) {}
+
+TImage::~TImage() {
+  // The graphic (and its painters) goes before the canvas they paint on.
+  picture_.SetGraphic(nullptr);
+  DestroyControlCanvas(canvas_);
+}
+
+TCanvas& TImage::Canvas() {
+  if (!canvas_) Resize(clBlack);
+  return *canvas_;
+}
+
+const uint32_t* TImage::Pixels() const { return canvas_ ? ControlCanvasPixels(*canvas_) : nullptr; }
+
+void TImage::Resize(TColor background) {
+  // The canvas lives for the control's life; painters hold on to it, so a
+  // resize before the first paint makes a new one and later ones keep it.
+  if (canvas_ && painted_) return;
+  DestroyControlCanvas(canvas_);
+  canvas_ = MakeControlCanvas(std::max(Width, 0), std::max(Height, 0), background, [this] {
+    if (OnCanvasChanged) OnCanvasChanged();
+  });
+}
+
+TRect TImage::DestRect() const {
+  TGraphic* g = picture_.Graphic();
+  int pw = g ? g->GetWidth() : 0;
+  int ph = g ? g->GetHeight() : 0;
+  if (Stretch) return Rect(0, 0, Width, Height);
+  if (Center) {
+    // Division truncating toward zero, as the placement rule says.
+    int left = (Width - pw) / 2;
+    int top = (Height - ph) / 2;
+    return Rect(left, top, left + pw, top + ph);
+  }
+  return Rect(0, 0, pw, ph);
+}
+
+void TImage::Paint() {
+  painted_ = true;
+  if (TGraphic* g = picture_.Graphic()) g->Draw(Canvas(), DestRect());
+}

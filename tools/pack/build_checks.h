@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Refuses an archive whose content the viewer cannot read as a media
+// package section (a layout-2 package); returns normally when it can.
+void CheckMediaArchive(const std::vector<uint8_t>& archive);

@@ -1,0 +1,71 @@
+// pellux-pack build: a viewer copy that carries a presentation.
+#include <cstdio>
+#include <string>
+
+#include "platform/core/os.h"
+#include "tools/lib/payload_writer.h"
+#include "tools/pack/args.h"
+#include "tools/pack/build_checks.h"
+
+namespace {
+std::string viewerBesideUs() {
+  std::string self = OwnExecutablePath();
+  auto slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
+}
+
+std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+int run(const std::vector<std::string>& args) {
+  ArgCursor cursor(args);
+  std::string out, viewer = viewerBesideUs();
+  std::vector<TPayloadSectionData> sections;
+  while (!cursor.done()) {
+    std::string option = cursor.next();
+    if (option == "-o") {
+      out = cursor.value(option);
+    } else if (option == "--viewer") {
+      viewer = cursor.value(option);
+    } else if (option == "--gif") {
+      sections.push_back({1, ReadWholeFile(cursor.value(option))});
+    } else if (option == "--author") {
+      sections.push_back({3, textBytes(cursor.value(option))});
+    } else if (option == "--homepage") {
+      sections.push_back({4, textBytes(cursor.value(option))});
+    } else if (option == "--media") {
+      std::vector<uint8_t> archive = ReadWholeFile(cursor.value(option));
+      CheckMediaArchive(archive);
+      sections.push_back({2, std::move(archive)});
+    } else if (option == "--section") {
+      std::string spec = cursor.value(option);
+      auto colon = spec.find(':');
+      if (colon == std::string::npos) throw UsageError{"--section takes KIND:FILE"};
+      auto kind = static_cast<uint8_t>(ParseInteger(spec.substr(0, colon), 0, 255, "section kind"));
+      sections.push_back({kind, ReadWholeFile(spec.substr(colon + 1))});
+    } else {
+      throw UsageError{"unknown option '" + option + "'"};
+    }
+  }
+  if (out.empty()) throw UsageError{"-o OUT is required"};
+  for (const auto& s : sections)
+    if (s.kind == 3 || s.kind == 4)
+      if (s.data.size() > 255) std::fprintf(stderr, "pellux-pack build: warning: texts over 255 bytes are cut to 255 by the viewer\n");
+  WriteViewerCopy(viewer, out, sections);
+  return 0;
+}
+
+PackCommandRegistration registration({
+    "build",
+    "build -o OUT [--viewer PATH] [--gif FILE] [--author TEXT] [--homepage TEXT] [--media ARCHIVE] "
+    "[--section KIND:FILE]...",
+    "copy the viewer and append a presentation to it",
+    &run,
+    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
+    "makes it executable and appends a payload whose sections come in the order given:\n"
+    "  --gif FILE          a GIF picture (kind 1)\n"
+    "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
+    "  --author TEXT       the author text (kind 3, at most 255 bytes are shown)\n"
+    "  --homepage TEXT     the homepage address (kind 4)\n"
+    "  --section KIND:FILE any section kind 0..255 with a file's bytes",
+});
+}  // namespace

@@ -1,0 +1,63 @@
+// pellux-pack inspect: what a viewer copy carries.
+#include <cstdio>
+#include <string>
+
+#include "app/payload_directory.h"
+#include "platform/core/streams.h"
+#include "tools/pack/args.h"
+#include "tools/pack/inspect_details.h"
+
+namespace {
+std::string printable(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (b >= 32 && b < 127 && b != '\\') {
+      text += static_cast<char>(b);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"inspect takes one FILE"};
+  TFileStream file(args[0], fmOpenRead);
+  TPayloadDirectory directory = ReadPayloadDirectory(file);
+  if (directory.status == TPayloadStatus::psNoMagic) {
+    std::printf("%s: no payload\n", args[0].c_str());
+    return 0;
+  }
+  if (directory.status == TPayloadStatus::psDamaged) {
+    std::printf("%s: damaged payload (directory at %u reaches past the end of the file)\n", args[0].c_str(),
+                directory.directoryOffset);
+    return 1;
+  }
+  std::printf("%s: payload\ndirectory offset: %u\nsections: %zu\n", args[0].c_str(), directory.directoryOffset,
+              directory.sections.size());
+  int index = 0;
+  for (const auto& section : directory.sections) {
+    std::printf("section %d: kind %u, %u bytes\n", index++, section.kind, section.length);
+    std::vector<uint8_t> data(section.length);
+    file.SetPosition(section.dataOffset);
+    file.ReadBuffer(data.data(), section.length);
+    if (section.kind == 3) std::printf("  author: \"%s\"\n", printable(data).c_str());
+    if (section.kind == 4) std::printf("  homepage: \"%s\"\n", printable(data).c_str());
+    if (section.kind == 1) PrintGifDetails(data);
+    if (section.kind == 2) PrintMediaArchiveDetails(data);
+  }
+  return 0;
+}
+
+PackCommandRegistration registration({
+    "inspect",
+    "inspect FILE",
+    "list what a viewer copy carries",
+    &run,
+    "Says whether FILE carries a payload; if so prints the directory offset and one line\n"
+    "per section (kind and length), with the author and homepage texts, and for a GIF\n"
+    "section its logical screen size and frames.",
+});
+}  // namespace

@@ -1,0 +1,14 @@
+#include "tools/pack/inspect_details.h"
+
+#include <cstdio>
+
+void PrintGifDetails(const std::vector<uint8_t>& gif) {
+  if (gif.size() < 13 || gif[0] != 'G' || gif[1] != 'I' || gif[2] != 'F') {
+    std::printf("  not a GIF stream\n");
+    return;
+  }
+  unsigned width = gif[6] | (gif[7] << 8), height = gif[8] | (gif[9] << 8);
+  std::printf("  GIF%c%c%c, logical screen %u x %u\n", gif[3], gif[4], gif[5], width, height);
+}
+
+void PrintMediaArchiveDetails(const std::vector<uint8_t>&) {}

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Details printed under a section line of 'inspect'.
+void PrintGifDetails(const std::vector<uint8_t>& gif);
+void PrintMediaArchiveDetails(const std::vector<uint8_t>& archive);
