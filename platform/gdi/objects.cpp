@@ -7,6 +7,7 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::unordered_map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
+  size_t stockCount = 0;
 };
 Registry& registry() {
   static Registry instance;
@@ -31,17 +32,34 @@ GdiObject* LookupGdiObject(HGDIOBJ handle) {
   return it == r.objects.end() ? nullptr : it->second.get();
 }
 
-bool DeleteObject(HGDIOBJ handle) {
+namespace {
+bool removeObject(HGDIOBJ handle, bool force) {
   std::unique_ptr<GdiObject> doomed;
   {
     auto& r = registry();
     std::lock_guard guard(r.lock);
     auto it = r.objects.find(handle);
     if (it == r.objects.end()) return false;
+    if (!force && !it->second->Deletable()) return false;
     doomed = std::move(it->second);
     r.objects.erase(it);
   }
   return true;  // destroyed outside the lock
+}
+}  // namespace
+
+bool DeleteObject(HGDIOBJ handle) { return removeObject(handle, false); }
+
+bool DestroyGdiObject(HGDIOBJ handle) { return removeObject(handle, true); }
+
+HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object) {
+  if (!object) return nullptr;
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  HGDIOBJ handle = object.get();
+  r.objects.emplace(handle, std::move(object));
+  ++r.stockCount;
+  return handle;
 }
 
 uint32_t GetObjectType(HGDIOBJ handle) {
@@ -52,5 +70,5 @@ uint32_t GetObjectType(HGDIOBJ handle) {
 size_t LiveGdiObjectCount() {
   auto& r = registry();
   std::lock_guard guard(r.lock);
-  return r.objects.size();
+  return r.objects.size() - r.stockCount;
 }

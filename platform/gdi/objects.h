@@ -21,6 +21,9 @@ class GdiObject {
 public:
   virtual ~GdiObject() = default;
   virtual GdiObjectType Type() const = 0;
+  // False while the object may not go away (a bitmap selected into a device
+  // context, a stock object); DeleteObject then fails and changes nothing.
+  virtual bool Deletable() const { return true; }
 };
 
 // Handles are opaque pointers; only the registry below owns the objects.
@@ -36,6 +39,12 @@ T* LookupGdiObjectAs(HGDIOBJ handle) {
   return dynamic_cast<T*>(LookupGdiObject(handle));
 }
 bool DeleteObject(HGDIOBJ handle);
+// Deletes whatever Deletable() says; for the owner of the object kind only
+// (DeleteDC, for example).
+bool DestroyGdiObject(HGDIOBJ handle);
+// Stock objects live for the whole process, cannot be deleted and are not
+// counted by LiveGdiObjectCount.
+HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object);
 uint32_t GetObjectType(HGDIOBJ handle);
-// Number of live objects, for leak checks in tests.
+// Number of live objects other than stock ones, for leak checks in tests.
 size_t LiveGdiObjectCount();

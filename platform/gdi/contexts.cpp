@@ -1,0 +1,264 @@
+// Creating, selecting and ending contexts and bitmaps, with the rules the
+// drawing code relies on: a fresh memory context holds a 1 x 1 monochrome
+// bitmap, a bitmap lives in one context at a time and cannot be deleted
+// while it is there, and a failed creation says why through errno.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/gdi/raster.h"
+
+namespace {
+constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
+
+class StockPalette : public PaletteObject {
+public:
+  using PaletteObject::PaletteObject;
+  bool Deletable() const override { return false; }
+};
+
+HGDIOBJ makeStockPalette(std::initializer_list<COLORREF> colors) {
+  std::vector<PALETTEENTRY> entries;
+  for (COLORREF c : colors) entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
+  return RegisterStockGdiObject(std::make_unique<StockPalette>(std::move(entries)));
+}
+
+HBITMAP stockBitmap() {
+  static HBITMAP handle = [] {
+    auto bitmap = std::make_unique<BitmapObject>(1, 1, 1);
+    bitmap->stock = true;
+    return RegisterStockGdiObject(std::move(bitmap));
+  }();
+  return handle;
+}
+
+DcObject* dcOf(HDC dc) { return LookupGdiObjectAs<DcObject>(dc); }
+
+bool sizeOk(int width, int height, int bpp) {
+  if (width <= 0 || height <= 0) {
+    errno = EINVAL;
+    return false;
+  }
+  if (int64_t(BitmapObject::StrideFor(width, bpp)) * height > MaxBitmapBytes) {
+    errno = ENOMEM;
+    return false;
+  }
+  return true;
+}
+
+HBITMAP registerBitmap(int width, int height, int bpp) {
+  if (!sizeOk(width, height, bpp)) return nullptr;
+  try {
+    auto bitmap = std::make_unique<BitmapObject>(width, height, bpp);
+    return RegisterGdiObject(std::move(bitmap));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+HDC newContext(GdiObjectType kind) {
+  auto dc = std::make_unique<DcObject>(kind);
+  HDC handle = dc.get();
+  dc->bitmap = stockBitmap();
+  dc->palette = GetStockPalette();
+  return RegisterGdiObject(std::move(dc)) ? handle : nullptr;
+}
+}  // namespace
+
+HPALETTE GetStockPalette() {
+  static HPALETTE handle = makeStockPalette(
+      {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
+       0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF});
+  return handle;
+}
+
+HPALETTE SystemPalette16() {
+  static HPALETTE handle =
+      makeStockPalette({0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+                        0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF});
+  return handle;
+}
+
+HDC CreateCompatibleDC(HDC reference) {
+  if (reference && !dcOf(reference)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return newContext(OBJ_MEMDC);
+}
+
+HDC GetDC(void*) { return newContext(OBJ_DC); }
+
+int ReleaseDC(void*, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+HDC CreateSurfaceDC(uint32_t* pixels, int width, int height, int strideBytes) {
+  if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  HBITMAP surface = RegisterGdiObject(std::make_unique<BitmapObject>(pixels, width, height, strideBytes));
+  HDC dc = newContext(OBJ_DC);
+  SelectObject(dc, surface);
+  dcOf(dc)->fixedSurface = true;
+  return dc;
+}
+
+bool DeleteDC(HDC dc) {
+  DcObject* object = dcOf(dc);
+  if (!object) return false;
+  HBITMAP surface = object->bitmap;
+  if (auto* bitmap = object->Surface()) bitmap->selectedInto = nullptr;
+  bool fixed = object->fixedSurface;
+  DestroyGdiObject(dc);
+  if (fixed) DeleteObject(surface);  // the surface of a window context is its own
+  return true;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  DcObject* object = dcOf(dc);
+  if (!object) return 0;
+  if (index == BITSPIXEL) return object->BitsPerPixel();
+  if (index == PLANES) return 1;
+  return 0;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  DcObject* object = dcOf(dc);
+  if (!object) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int bpp = object->BitsPerPixel();
+  HBITMAP handle = registerBitmap(width, height, bpp);
+  if (handle && bpp == 8)
+    if (BitmapObject* source = object->Surface())
+      LookupGdiObjectAs<BitmapObject>(handle)->colorTable = source->colorTable;
+  return handle;
+}
+
+HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel, const void* bits) {
+  if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int bpp = static_cast<int>(bitsPerPixel);
+  HBITMAP handle = registerBitmap(width, height, bpp);
+  if (handle && bits) {
+    BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+    size_t rowBytes = (static_cast<size_t>(width) * bpp + 15) / 16 * 2;
+    size_t used = (static_cast<size_t>(width) * bpp + 7) / 8;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(bitmap->Row(y), static_cast<const uint8_t*>(bits) + rowBytes * y, used);
+    if (bpp == 32)  // the fourth byte is not part of the colour
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap->Row(y)[x * 4 + 3] = 0;
+  }
+  return handle;
+}
+
+HBITMAP CreateDIBSection(int width, int height, int bitsPerPixel, const RGBQUAD* table, int tableCount,
+                         uint8_t** bits) {
+  if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  HBITMAP handle = registerBitmap(width, height, bitsPerPixel);
+  if (!handle) return nullptr;
+  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+  if (table && !bitmap->colorTable.empty()) {
+    size_t n = std::min(bitmap->colorTable.size(), static_cast<size_t>(std::max(tableCount, 0)));
+    std::fill(bitmap->colorTable.begin(), bitmap->colorTable.end(), RGBQUAD{0, 0, 0, 0});
+    std::copy_n(table, n, bitmap->colorTable.begin());
+  }
+  if (bits) *bits = bitmap->Row(0);
+  return handle;
+}
+
+bool GetBitmapInfo(HBITMAP handle, BITMAP* out) {
+  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+  if (!bitmap || !out) return false;
+  *out = BITMAP{bitmap->Width(), bitmap->Height(), bitmap->Stride(), 1, bitmap->BitsPerPixel()};
+  return true;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  DcObject* context = dcOf(dc);
+  if (!context) return nullptr;
+  if (GetObjectType(object) == OBJ_PAL) return SelectPalette(dc, object, false);
+  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(object);
+  if (!bitmap || context->fixedSurface) return nullptr;
+  if (object == context->bitmap) return object;
+  HDC expected = nullptr;
+  if (!bitmap->stock && !bitmap->selectedInto.compare_exchange_strong(expected, dc)) return nullptr;
+  HBITMAP previous = context->bitmap;
+  if (BitmapObject* old = context->Surface()) old->selectedInto = nullptr;
+  context->bitmap = object;
+  return previous;
+}
+
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
+  DcObject* context = dcOf(dc);
+  if (!context || GetObjectType(palette) != OBJ_PAL) return nullptr;
+  HPALETTE previous = context->palette;
+  context->palette = palette;
+  return previous;
+}
+
+unsigned RealizePalette(HDC) { return 0; }
+
+namespace {
+template <class Field>
+COLORREF exchange(HDC dc, Field DcObject::*field, COLORREF value) {
+  DcObject* context = dcOf(dc);
+  if (!context) return CLR_INVALID;
+  COLORREF previous = context->*field;
+  context->*field = value & 0xFFFFFF;
+  return previous;
+}
+}  // namespace
+
+COLORREF SetTextColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::textColor, color); }
+COLORREF SetBkColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::bkColor, color); }
+COLORREF SetDCBrushColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::brushColor, color); }
+COLORREF GetTextColor(HDC dc) {
+  DcObject* context = dcOf(dc);
+  return context ? context->textColor : CLR_INVALID;
+}
+COLORREF GetBkColor(HDC dc) {
+  DcObject* context = dcOf(dc);
+  return context ? context->bkColor : CLR_INVALID;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+  DcObject* context = dcOf(dc);
+  if (!context || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  int previous = context->stretchMode;
+  context->stretchMode = mode;
+  return previous;
+}
+int GetStretchBltMode(HDC dc) {
+  DcObject* context = dcOf(dc);
+  return context ? context->stretchMode : 0;
+}
+HBITMAP GetCurrentBitmap(HDC dc) {
+  DcObject* context = dcOf(dc);
+  return context ? context->bitmap : nullptr;
+}
+HPALETTE GetCurrentPalette(HDC dc) {
+  DcObject* context = dcOf(dc);
+  return context ? context->palette : nullptr;
+}
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  int64_t product = int64_t(a) * b;
+  bool negative = (product < 0) != (c < 0);
+  uint64_t magnitude = product < 0 ? uint64_t(-product) : uint64_t(product);
+  uint64_t divisor = c < 0 ? uint64_t(-int64_t(c)) : uint64_t(c);
+  uint64_t quotient = (magnitude + divisor / 2) / divisor;
+  if (quotient > (negative ? uint64_t(1) << 31 : uint64_t(INT32_MAX))) return -1;
+  return negative ? static_cast<int>(-int64_t(quotient)) : static_cast<int>(quotient);
+}

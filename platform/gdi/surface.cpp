@@ -1,0 +1,108 @@
+// Pixel stores and contexts: the one place that knows how each format packs
+// its pixels, so every copy reads and writes through the same rules.
+#include "platform/gdi/surface.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+COLORREF fromQuad(const RGBQUAD& q) {
+  return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
+         (static_cast<COLORREF>(q.rgbBlue) << 16);
+}
+
+std::vector<RGBQUAD> defaultTable(int bpp) {
+  if (bpp == 1) return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  if (bpp == 8) return std::vector<RGBQUAD>(256, RGBQUAD{0, 0, 0, 0});
+  return {};
+}
+}  // namespace
+
+BitmapObject::BitmapObject(int width, int height, int bitsPerPixel) { Reset(width, height, bitsPerPixel); }
+
+BitmapObject::BitmapObject(uint32_t* pixels, int width, int height, int strideBytes)
+    : width_(width), height_(height), bpp_(32), stride_(strideBytes), base_(reinterpret_cast<uint8_t*>(pixels)) {}
+
+void BitmapObject::Reset(int width, int height, int bitsPerPixel) {
+  width_ = width;
+  height_ = height;
+  bpp_ = bitsPerPixel;
+  stride_ = StrideFor(width, bitsPerPixel);
+  colorTable = defaultTable(bitsPerPixel);
+  allocate();
+}
+
+std::unique_ptr<BitmapObject> BitmapObject::Clone() const {
+  auto copy = std::make_unique<BitmapObject>(width_, height_, bpp_);
+  copy->colorTable = colorTable;
+  for (int y = 0; y < height_; ++y) std::copy_n(Row(y), stride_, copy->Row(y));
+  return copy;
+}
+
+void BitmapObject::allocate() {
+  owned_.assign(static_cast<size_t>(stride_) * static_cast<size_t>(height_), 0);
+  base_ = owned_.data();
+}
+
+COLORREF BitmapObject::ColorAt(int x, int y) const {
+  const uint8_t* row = Row(y);
+  switch (bpp_) {
+    case 1: return fromQuad(colorTable[BitAt(x, y) ? 1 : 0]);
+    case 8: return fromQuad(colorTable[row[x]]);
+    case 24: {
+      const uint8_t* p = row + x * 3;
+      return RGB(p[2], p[1], p[0]);
+    }
+    default: {
+      const uint8_t* p = row + x * 4;
+      return RGB(p[2], p[1], p[0]);
+    }
+  }
+}
+
+void BitmapObject::SetBit(int x, int y, bool on) {
+  uint8_t& byte = Row(y)[x >> 3];
+  uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+  byte = on ? (byte | bit) : (byte & ~bit);
+}
+
+uint8_t BitmapObject::NearestIndex(COLORREF color) const {
+  int best = 0;
+  long bestDistance = LONG_MAX;
+  for (size_t i = 0; i < colorTable.size(); ++i) {
+    const RGBQUAD& q = colorTable[i];
+    long dr = long(GetRValue(color)) - q.rgbRed, dg = long(GetGValue(color)) - q.rgbGreen,
+         db = long(GetBValue(color)) - q.rgbBlue;
+    long distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<int>(i);
+      if (distance == 0) break;
+    }
+  }
+  return static_cast<uint8_t>(best);
+}
+
+void BitmapObject::StoreColor(int x, int y, COLORREF color) {
+  uint8_t* row = Row(y);
+  switch (bpp_) {
+    case 1: SetBit(x, y, NearestIndex(color) != 0); break;
+    case 8: row[x] = NearestIndex(color); break;
+    case 24: {
+      uint8_t* p = row + x * 3;
+      p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color);
+      break;
+    }
+    default: {
+      uint8_t* p = row + x * 4;
+      p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color), p[3] = 0;
+      break;
+    }
+  }
+}
+
+int DcObject::BitsPerPixel() const {
+  BitmapObject* surface = Surface();
+  if (surface && !surface->stock) return surface->BitsPerPixel();
+  return kind_ == OBJ_DC ? ScreenBitsPerPixel : 1;
+}
