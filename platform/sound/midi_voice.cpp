@@ -3,6 +3,8 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -15,6 +17,38 @@ namespace {
 constexpr double kSynthGain = 0.8;
 // After the last event the release of the notes still sounds, up to this long.
 constexpr uint64_t kMaxTailSeconds = 3;
+// The synthesizer hands a file it cannot read to further loaders that do not
+// survive every damaged file: only whole SoundFont 2 files reach it.
+bool LooksLikeWholeSoundFont(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  auto u32 = [](const unsigned char* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; };
+  unsigned char head[12];
+  bool ok = std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  int lists = 0;
+  if (ok && std::fseek(f, 0, SEEK_END) == 0) {
+    long size = std::ftell(f);
+    ok = size >= 12 && uint64_t{u32(head + 4)} + 8 <= static_cast<uint64_t>(size);
+    uint64_t at = 12, end = ok ? uint64_t{u32(head + 4)} + 8 : 0;
+    while (ok && at + 12 <= end) {
+      unsigned char chunk[12];
+      if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(chunk, 1, 12, f) != 12) break;
+      uint64_t length = u32(chunk + 4);
+      if (at + 8 + length > end) {
+        ok = false;
+        break;
+      }
+      if (std::memcmp(chunk, "LIST", 4) == 0 &&
+          (std::memcmp(chunk + 8, "INFO", 4) == 0 || std::memcmp(chunk + 8, "sdta", 4) == 0 ||
+           std::memcmp(chunk + 8, "pdta", 4) == 0))
+        ++lists;
+      at += 8 + length + (length & 1);
+    }
+  }
+  std::fclose(f);
+  return ok && lists == 3;
+}
+
 }  // namespace
 
 struct SoundFontBank::Parts {
@@ -41,7 +75,7 @@ SoundFontBank::~SoundFontBank() = default;
 std::shared_ptr<SoundFontBank> SoundFontBank::Load(const std::vector<std::string>& candidates, int sampleRate) {
   QuietSynthesizerLogging();
   for (const std::string& path : candidates) {
-    if (!fluid_is_soundfont(path.c_str())) continue;
+    if (!LooksLikeWholeSoundFont(path) || !fluid_is_soundfont(path.c_str())) continue;
     auto parts = std::make_unique<Parts>();
     parts->settings = new_fluid_settings();
     if (!parts->settings) return nullptr;

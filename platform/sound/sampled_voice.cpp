@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sound/sound_service.h"
@@ -54,6 +55,24 @@ sf_count_t MemRead(void* out, sf_count_t count, void* user) {
 }
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+// An MPEG audio file starts with an ID3v2 tag or a frame header. Checking this
+// first keeps the decoder from reporting on stderr about arbitrary bytes.
+bool StartsLikeMpegAudio(const std::string& path) {
+  unsigned char h[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  size_t got = std::fread(h, 1, 4, f);
+  std::fclose(f);
+  if (got < 4) return false;
+  if (h[0] == 'I' && h[1] == 'D' && h[2] == '3') return true;
+  bool sync = h[0] == 0xFF && (h[1] & 0xE0) == 0xE0;
+  bool version = ((h[1] >> 3) & 3) != 1;
+  bool layer = ((h[1] >> 1) & 3) != 0;
+  bool bitrate = (h[2] >> 4) != 15;
+  bool rate = ((h[2] >> 2) & 3) != 3;
+  return sync && version && layer && bitrate && rate;
+}
 
 }  // namespace
 
@@ -116,6 +135,7 @@ struct Mp3Voice::Decoder {
 
 Mp3Voice::Mp3Voice(const std::string& path) {
   if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
+  if (!StartsLikeMpegAudio(path)) throw SoundError(srNotMp3);
   auto decoder = std::make_unique<Decoder>();
   SF_INFO info{};
   decoder->file = sf_open(path.c_str(), SFM_READ, &info);
