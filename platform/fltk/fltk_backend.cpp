@@ -4,7 +4,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
+#include <FL/Fl_Tooltip.H>
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/keys.h"
 
 namespace {
 
@@ -56,23 +57,15 @@ public:
         // The menu bar takes Alt shortcuts first.
         if (Fl::event_state(FL_ALT)) return Fl_Window::handle(event);
         if (event == FL_SHORTCUT) return 0;
-        unsigned shift = (Fl::event_state(FL_SHIFT) ? ssShift : 0) | (Fl::event_state(FL_CTRL) ? ssCtrl : 0);
-        form_.KeyDown(virtualKey(Fl::event_key()), shift);
+        unsigned shift = (Fl::event_state(FL_SHIFT) ? 1u * ssShift : 0u) | (Fl::event_state(FL_CTRL) ? 1u * ssCtrl : 0u);
+        form_.HandleKeyDown(virtualKey(Fl::event_key()), shift);
         if (!form_.Visible()) return 1;
-        // A key press that produces a character: Ctrl+letter gives a
-        // control character, Meta keys give none.
-        if (!Fl::event_state(FL_META)) {
-          int key = Fl::event_key();
-          char ch = 0;
-          if (Fl::event_length() > 0) {
-            ch = Fl::event_text()[0];
-          } else if (Fl::event_state(FL_CTRL) && key >= 'a' && key <= 'z') {
-            ch = static_cast<char>(key - 'a' + 1);
-          } else if (key == FL_Escape) {
-            ch = 27;
-          }
-          if (ch != 0) form_.KeyPress(ch);
-        }
+        TKeyEvent key;
+        key.key = virtualKey(Fl::event_key());
+        key.shift = shift | (Fl::event_state(FL_ALT) ? 1u * ssAlt : 0u);
+        key.meta = Fl::event_state(FL_META) != 0;
+        if (Fl::event_length() > 0) key.text.assign(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
+        if (char ch = CharacterOf(key)) form_.HandleKeyPress(ch);
         return 1;
       }
       default:
@@ -186,7 +179,7 @@ public:
   }
 
   void Run(TForm& mainForm) override {
-    ShowForm(mainForm);
+    mainForm.Show();
     while (mainForm.Visible()) {
       if (Fl::wait(1.0) < 0) break;
       if (auto* peer = dynamic_cast<FltkPeer*>(mainForm.peer.get()); peer && !peer->window->shown()) break;

@@ -1,5 +1,6 @@
 #include "platform/fltk/fltk_widgets.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
 #include "platform/core/ansi_text.h"

@@ -41,7 +41,7 @@ void THeadlessBackend::RunModal(TForm& form) {
 }
 
 void THeadlessBackend::Run(TForm& mainForm) {
-  ShowForm(mainForm);
+  mainForm.Show();
   while (mainForm.Visible() && onLoop) {
     ServiceGuiRequests();
     if (!onLoop()) break;

@@ -76,11 +76,11 @@ void TForm::Activate() {
   if (OnActivate) OnActivate(this);
 }
 
-void TForm::KeyDown(int key, unsigned shift) {
+void TForm::HandleKeyDown(int key, unsigned shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
-void TForm::KeyPress(char key) {
+void TForm::HandleKeyPress(char key) {
   if (OnKeyPress) OnKeyPress(this, key);
 }
 

@@ -174,8 +174,8 @@ public:
 
   // Input from the backend.
   void Activate();
-  void KeyDown(int key, unsigned shift);
-  void KeyPress(char key);
+  void HandleKeyDown(int key, unsigned shift);
+  void HandleKeyPress(char key);
   // Runs OnDestroy once; the owner calls it before the form goes away.
   void Destroy();
 

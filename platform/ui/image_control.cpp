@@ -1,13 +1,8 @@
 #include <algorithm>
 
+#include "platform/gdi/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
-
-// The canvas over the control's pixels comes from the raster layer.
-std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor background,
-                                           std::function<void()> onChange);
-void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);
-const uint32_t* ControlCanvasPixels(TCanvas& canvas);
 
 TImage::TImage(TControl* parent) : TControl(parent) {}
 

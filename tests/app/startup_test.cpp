@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/viewer_form.h"
+#include "platform/core/errors.h"
 #include "tests/app/viewer_fixture.h"
 
 namespace {

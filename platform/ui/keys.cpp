@@ -1,0 +1,18 @@
+#include "platform/ui/keys.h"
+
+char CharacterOf(const TKeyEvent& e) {
+  if (e.meta || (e.shift & ssAlt)) return 0;
+  if (e.shift & ssCtrl) {
+    if (e.key >= 'A' && e.key <= 'Z') return static_cast<char>(e.key - 'A' + 1);
+    return 0;
+  }
+  switch (e.key) {
+    case VK_ESCAPE: return 27;
+    case VK_RETURN: return 13;
+    case VK_TAB: return 9;
+    case VK_BACK: return 8;
+    default: break;
+  }
+  if (!e.text.empty()) return e.text[0];
+  return 0;
+}

@@ -1,0 +1,76 @@
+"""The viewer started on a real (virtual) display: with and without payload."""
+import os
+import sys
+import time
+import unittest
+
+from xsession import XSession
+
+BIN = os.environ["PELLUX_BIN"]
+VIEWER = os.path.join(BIN, "pellux-viewer")
+PACK = os.path.join(BIN, "pellux-pack")
+MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
+DIALOG_TITLE = r"Pellux Executable Viewer"
+MENU_BAR = 25
+
+
+class StartupTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XSession()
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.x.close()
+
+    def start(self, program):
+        p = self.x.start(program)
+        self.procs.append(p)
+        return p
+
+    def assert_centred(self, wid, client_w, client_h):
+        x, y, w, h = self.x.geometry(wid)
+        self.assertEqual((w, h), (client_w, client_h + MENU_BAR))
+        # The outer rectangle (client plus the nominal 8 x 32 frame) is centred.
+        outer_cx = x + w / 2
+        outer_cy = y - (32 - MENU_BAR) / 2 + (client_h + 32) / 2
+        self.assertLessEqual(abs(outer_cx - self.x.width / 2), 2)
+        self.assertLessEqual(abs(outer_cy - self.x.height / 2), 3)
+
+    def close_with_key(self, proc, wid, key="q"):
+        self.x.focus_and_key(wid, key)
+        self.assertEqual(proc.wait(timeout=15), 0)
+
+    def test_bare_viewer_says_file_access_denied_then_shows_black_window(self):
+        proc = self.start(VIEWER)
+        dialog = self.x.find_window(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the 'File access denied' dialog did not appear")
+        self.assertIsNone(self.x.find_window(MAIN_TITLE, timeout=0.5), "the main window came before the dialog")
+        self.x.focus_and_key(dialog, "Return")
+        main = self.x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the main window did not appear")
+        self.assert_centred(main, 392, 291)
+        time.sleep(0.3)
+        rgb = self.x.pixels(main, 0, MENU_BAR, 392, 291)
+        self.assertEqual(set(rgb), {0}, "the picture area is not black")
+        self.close_with_key(proc, main)
+
+    def test_packed_copy_opens_without_dialog(self):
+        gif = os.path.join(self.x.tmp.name, "one.gif")
+        copy = os.path.join(self.x.tmp.name, "show")
+        with open(gif, "wb") as f:
+            f.write(bytes.fromhex("474946383961010001000000002c00000000010001000002024401003b"))
+        self.x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", gif, "--author", "E2E")
+        proc = self.start(copy)
+        main = self.x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the main window did not appear")
+        self.assertIsNone(self.x.find_window(DIALOG_TITLE, timeout=0.5))
+        self.assert_centred(main, 392, 291)
+        self.close_with_key(proc, main, "Escape")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

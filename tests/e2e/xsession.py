@@ -1,0 +1,81 @@
+"""A private X display for end-to-end tests, and helpers to find, drive and
+photograph the viewer's windows on it."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+
+class XSession:
+    def __init__(self, width=1280, height=1024):
+        self.width, self.height = width, height
+        self.tmp = tempfile.TemporaryDirectory(prefix="pellux-e2e-")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", TMPDIR=self.tmp.name)
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=10)
+        self.tmp.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=check, timeout=60)
+
+    def start(self, program, extra_env=None):
+        env = dict(self.env, **(extra_env or {}))
+        return subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def find_window(self, title_regex, timeout=15.0):
+        """The id of the visible window whose whole title matches, waiting for it."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", title_regex, check=False)
+            ids = [line for line in found.stdout.split() if line.strip()]
+            for wid in ids:
+                name = self.run("xdotool", "getwindowname", wid, check=False).stdout.rstrip("\n")
+                if re.fullmatch(title_regex, name):
+                    return wid
+            time.sleep(0.1)
+        return None
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.run("xwininfo", "-id", wid).stdout
+        get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
+        return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+
+    def key(self, wid, *keys):
+        self.run("xdotool", "windowfocus", "--sync", wid, check=False)
+        self.run("xdotool", "key", "--window", wid, *keys)
+
+    def focus_and_key(self, wid, *keys):
+        self.run("xdotool", "windowfocus", "--sync", wid, check=False)
+        time.sleep(0.1)
+        self.run("xdotool", "key", *keys)
+
+    def screenshot(self, wid, path):
+        self.run("import", "-window", wid, path)
+        return path
+
+    def pixels(self, wid, x, y, width, height):
+        """Raw RGB bytes of a rectangle of a window."""
+        path = os.path.join(self.tmp.name, f"shot-{time.time_ns()}.rgb")
+        self.run("import", "-window", wid, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", f"rgb:{path}")
+        with open(path, "rb") as f:
+            return f.read()

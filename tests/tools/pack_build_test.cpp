@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/run_command.h"
+
+namespace {
+
+TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
+  TempFolder tmp;
+  std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
+  std::string extra = tmp.Write("extra.bin", std::string(10, 'x'));
+  std::string out = tmp.path + "/show";
+  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--gif", gif,
+                                 "--section", "7:" + extra, "--homepage", "http://a.b/"});
+  ASSERT_EQ(built.status, 0) << built.output;
+  CommandResult shown = RunPack({"inspect", out});
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  const std::string& o = shown.output;
+  EXPECT_NE(o.find("sections: 4"), std::string::npos) << o;
+  EXPECT_NE(o.find("section 0: kind 3, 3 bytes\n  author: \"Ann\""), std::string::npos) << o;
+  EXPECT_NE(o.find("section 1: kind 1, 14 bytes\n  GIF89a, logical screen 320 x 240"), std::string::npos) << o;
+  EXPECT_NE(o.find("section 2: kind 7, 10 bytes"), std::string::npos) << o;
+  EXPECT_NE(o.find("section 3: kind 4, 11 bytes\n  homepage: \"http://a.b/\""), std::string::npos) << o;
+  EXPECT_EQ(o.find("section 4"), std::string::npos) << o;
+}
+
+TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
+  TempFolder tmp;
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {{"build", "-o", tmp.path + "/x", "--gif", tmp.path + "/missing.gif"}, "Cannot open file"},
+      {{"build", "--gif"}, "--gif needs a value"},
+      {{"build", "-o", tmp.path + "/x", "--section", "300:" + tmp.path}, "outside 0..255"},
+      {{"build"}, "-o OUT is required"},
+      {{"inspect", tmp.path + "/nothing"}, "Cannot open file"},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = RunPack(c.args);
+    EXPECT_NE(r.status, 0) << c.says;
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+  }
+}
+
+TEST(PackBuild, BareFileHasNoPayload) {
+  TempFolder tmp;
+  std::string plain = tmp.Write("plain", "just bytes");
+  CommandResult r = RunPack({"inspect", plain});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("no payload"), std::string::npos);
+}
+
+}  // namespace
