@@ -1,0 +1,54 @@
+// The real clock and the switch that lets tests put a virtual one in place.
+#include "platform/threads/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+using Steady = std::chrono::steady_clock;
+
+TRealClock& realClock() {
+  static TRealClock clock;
+  return clock;
+}
+std::atomic<TClock*> installed{nullptr};
+}  // namespace
+
+int64_t TRealClock::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+}
+
+void TRealClock::Sleep(int64_t ms) {
+  if (ms <= 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TWaitResult TRealClock::WaitForEvent(TAutoResetEvent* event, int64_t ms) {
+  if (!event) return wrError;
+  std::unique_lock lock(event->Mutex());
+  auto ready = [event] { return event->SignalledLocked(); };
+  if (ms < 0)
+    event->Condition().wait(lock, ready);
+  else if (!event->Condition().wait_for(lock, std::chrono::milliseconds(ms), ready))
+    return wrTimeout;
+  event->ConsumeLocked();
+  return wrSignaled;
+}
+
+TClock& CurrentClock() {
+  TClock* clock = installed.load();
+  return clock ? *clock : realClock();
+}
+
+TScopedClock::TScopedClock(TClock& clock) : previous_(installed.exchange(&clock)) {}
+TScopedClock::~TScopedClock() { installed.store(previous_); }
+
+int64_t MonotonicMs() { return CurrentClock().NowMs(); }
+uint32_t timeGetTime() { return static_cast<uint32_t>(CurrentClock().NowMs()); }
+void Sleep(int64_t ms) { CurrentClock().Sleep(ms); }
+TWaitResult WaitForSingleObject(TAutoResetEvent* event, int64_t ms) {
+  return CurrentClock().WaitForEvent(event, ms);
+}

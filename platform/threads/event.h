@@ -1,0 +1,31 @@
+#pragma once
+// An auto-reset event: Set lets exactly one wait through (or the next one
+// to come), which then resets it. Waits go through the clock (clock.h), so
+// tests can run them on virtual time.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class TAutoResetEvent {
+public:
+  TAutoResetEvent() = default;
+  TAutoResetEvent(const TAutoResetEvent&) = delete;
+  TAutoResetEvent& operator=(const TAutoResetEvent&) = delete;
+
+  void Set();
+  void Reset();
+
+  // For the clocks: the event's lock, its condition and its state.
+  std::mutex& Mutex() { return mutex_; }
+  std::condition_variable& Condition() { return condition_; }
+  bool SignalledLocked() const { return signalled_; }
+  void ConsumeLocked() { signalled_ = false; }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool signalled_ = false;
+};
+
+// Creation as the modules write it; never fails here.
+inline std::unique_ptr<TAutoResetEvent> CreateAutoResetEvent() { return std::make_unique<TAutoResetEvent>(); }

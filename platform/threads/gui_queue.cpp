@@ -1,0 +1,200 @@
+// One queue, one lock: a worker's wait checks its request's state and its
+// stop flag under the lock that Service and StopFlagChanged notify under, so
+// neither the completion nor the stop can slip past a waiting worker.
+#include "platform/threads/gui_queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+enum class State { Pending, Running, Done, Cancelled };
+
+struct Request {
+  std::function<void()> step;
+  const std::atomic<bool>* stop = nullptr;
+  bool waited = true;
+  State state = State::Pending;
+  std::exception_ptr error;
+  bool StopRequested() const { return stop && stop->load(); }
+};
+
+struct Queue {
+  std::mutex lock;
+  std::condition_variable workers;
+  std::condition_variable gui;
+  std::deque<std::shared_ptr<Request>> pending;
+  uint64_t pokes = 0;
+  std::function<void()> wakeHook;
+  std::thread::id guiThread = std::this_thread::get_id();
+};
+
+Queue& queue() {
+  static Queue instance;
+  return instance;
+}
+
+// Taken while static objects are made, in the thread that starts the process.
+[[maybe_unused]] const std::thread::id startingThread = (queue(), std::this_thread::get_id());
+
+void announce() {
+  Queue& q = queue();
+  std::function<void()> hook;
+  {
+    std::lock_guard guard(q.lock);
+    ++q.pokes;
+    hook = q.wakeHook;
+  }
+  q.gui.notify_all();
+  if (hook) hook();
+}
+}  // namespace
+
+bool GuiThreadQueue::IsGuiThread() {
+  Queue& q = queue();
+  std::lock_guard guard(q.lock);
+  return std::this_thread::get_id() == q.guiThread;
+}
+
+void GuiThreadQueue::BindToCurrentThread() {
+  Queue& q = queue();
+  std::lock_guard guard(q.lock);
+  q.guiThread = std::this_thread::get_id();
+}
+
+bool GuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std::atomic<bool>* stopFlag) {
+  if (IsGuiThread()) {
+    if (stopFlag && stopFlag->load()) return false;
+    step();
+    return true;
+  }
+  Queue& q = queue();
+  auto request = std::make_shared<Request>();
+  request->step = step;
+  request->stop = stopFlag;
+  {
+    std::lock_guard guard(q.lock);
+    if (request->StopRequested()) return false;
+    q.pending.push_back(request);
+  }
+  announce();
+  std::unique_lock lock(q.lock);
+  q.workers.wait(lock, [&] {
+    return request->state == State::Done || request->state == State::Cancelled ||
+           (request->state == State::Pending && request->StopRequested());
+  });
+  if (request->state == State::Pending) {  // stopped before the GUI thread got to it
+    request->state = State::Cancelled;
+    q.pending.erase(std::find(q.pending.begin(), q.pending.end(), request));
+  }
+  if (request->state == State::Cancelled) return false;
+  lock.unlock();
+  if (request->error) std::rethrow_exception(request->error);
+  return true;
+}
+
+void GuiThreadQueue::Post(std::function<void()> step) {
+  Queue& q = queue();
+  auto request = std::make_shared<Request>();
+  request->step = std::move(step);
+  request->waited = false;
+  {
+    std::lock_guard guard(q.lock);
+    q.pending.push_back(request);
+  }
+  announce();
+}
+
+int GuiThreadQueue::Service() {
+  if (!IsGuiThread()) return 0;
+  Queue& q = queue();
+  int ran = 0;
+  for (;;) {
+    std::shared_ptr<Request> request;
+    {
+      std::lock_guard guard(q.lock);
+      if (q.pending.empty()) break;
+      request = q.pending.front();
+      q.pending.pop_front();
+      if (request->StopRequested()) {
+        request->state = State::Cancelled;
+        q.workers.notify_all();
+        continue;
+      }
+      request->state = State::Running;
+    }
+    if (request->waited) {
+      try {
+        request->step();
+      } catch (...) {
+        request->error = std::current_exception();
+      }
+    } else {
+      request->step();  // a posted step has nobody to hand its error to
+    }
+    {
+      std::lock_guard guard(q.lock);
+      request->state = State::Done;
+    }
+    q.workers.notify_all();
+    ++ran;
+  }
+  return ran;
+}
+
+bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
+  using Steady = std::chrono::steady_clock;
+  const auto deadline = Steady::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
+  Queue& q = queue();
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard guard(q.lock);
+      seen = q.pokes;
+    }
+    Service();
+    if (condition()) return true;
+    if (timeoutMs >= 0 && Steady::now() >= deadline) return false;
+    std::unique_lock lock(q.lock);
+    // A short slice as well: conditions may change without a poke.
+    auto until = Steady::now() + std::chrono::milliseconds(20);
+    if (timeoutMs >= 0) until = std::min(until, deadline);
+    q.gui.wait_until(lock, until, [&] { return q.pokes != seen || !q.pending.empty(); });
+  }
+}
+
+void GuiThreadQueue::SetWakeHook(std::function<void()> hook) {
+  Queue& q = queue();
+  std::lock_guard guard(q.lock);
+  q.wakeHook = std::move(hook);
+}
+
+void GuiThreadQueue::StopFlagChanged() {
+  Queue& q = queue();
+  {
+    std::lock_guard guard(q.lock);
+    ++q.pokes;
+  }
+  q.workers.notify_all();
+  q.gui.notify_all();
+}
+
+void GuiThreadQueue::Poke() {
+  Queue& q = queue();
+  {
+    std::lock_guard guard(q.lock);
+    ++q.pokes;
+  }
+  q.gui.notify_all();
+}
+
+bool GuiThreadQueue::HasPending() {
+  Queue& q = queue();
+  std::lock_guard guard(q.lock);
+  return !q.pending.empty();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The way into the GUI thread. A worker hands a step over and blocks until
+// the GUI thread has run it; an exception the step throws is thrown again
+// in the worker. A request whose worker was told to stop (its stop flag is
+// set) completes without running, so a stopped worker is always released.
+//
+// The GUI thread runs the requests with Service(): its event loop does so
+// when the wake hook fires (the desktop backend sets the hook to wake its
+// loop), every nested loop does so too, and WaitUntil() does so while the
+// GUI thread waits for a worker, running nothing else. Without any event
+// loop (tests), the thread that is the GUI thread calls Service() or
+// WaitUntil() itself.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class GuiThreadQueue {
+public:
+  // The GUI thread is the one that started the process, unless rebound.
+  static bool IsGuiThread();
+  static void BindToCurrentThread();
+
+  // Runs `step` in the GUI thread and returns once it has run (true), or
+  // once `stopFlag` is found set before it started (false: not run). In the
+  // GUI thread itself the step runs at once.
+  static bool RunInGuiThread(const std::function<void()>& step, const std::atomic<bool>* stopFlag = nullptr);
+  // Queues `step` for the GUI thread without waiting for it.
+  static void Post(std::function<void()> step);
+
+  // GUI thread only (elsewhere they do nothing): runs every pending request,
+  // returning how many ran.
+  static int Service();
+  // Services requests until `condition` holds (true) or timeoutMs of real
+  // time pass (false; -1 waits for ever).
+  static bool WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs = -1);
+
+  // Called, in the posting thread, whenever a request arrives.
+  static void SetWakeHook(std::function<void()> hook);
+  // A stop flag was set: releases the workers waiting on it.
+  static void StopFlagChanged();
+  // Something a GUI-thread wait may be waiting for changed.
+  static void Poke();
+  static bool HasPending();
+};

@@ -1,0 +1,93 @@
+// The end of a run goes through the GUI thread twice: once, waited for, to
+// run OnTerminate; then, posted, to free the object, which joins the
+// finished thread there, so nothing of the object is touched after the
+// worker let go of it.
+#include "platform/threads/thread.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/core/errors.h"
+#include "platform/threads/gui_queue.h"
+
+namespace {
+std::atomic<int> liveObjects{0};
+}
+
+int LiveThreadObjectCount() { return liveObjects.load(); }
+
+TThread::TThread(bool createSuspended) {
+  ++liveObjects;
+  if (!createSuspended) Resume();
+}
+
+TThread::~TThread() {
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();  // freed by its own run (never done here; kept safe)
+    } else {
+      Terminate();
+      WaitFor();
+      thread_.join();
+    }
+  }
+  --liveObjects;
+}
+
+void TThread::Resume() {
+  bool expected = false;
+  if (!started_.compare_exchange_strong(expected, true)) return;
+  try {
+    thread_ = std::thread([this] { threadMain(); });
+  } catch (const std::system_error& e) {
+    started_ = false;
+    errno = e.code().value();
+    CheckSystemCall(false);
+  }
+}
+
+void TThread::Terminate() {
+  terminated_.store(true);
+  GuiThreadQueue::StopFlagChanged();
+}
+
+bool TThread::Synchronize(const std::function<void()>& step) {
+  if (Terminated()) return false;
+  return GuiThreadQueue::RunInGuiThread(step, &terminated_);
+}
+
+int TThread::WaitFor() {
+  if (!started_.load()) return ReturnValue;
+  if (GuiThreadQueue::IsGuiThread()) {
+    GuiThreadQueue::WaitUntil([this] { return finished_.load(); });
+  } else {
+    std::unique_lock lock(finishLock_);
+    finishSignal_.wait(lock, [this] { return finished_.load(); });
+  }
+  return ReturnValue;
+}
+
+void TThread::threadMain() {
+  try {
+    Execute();
+  } catch (...) {
+    FatalException = std::current_exception();
+  }
+  bool freeIt = false;
+  // Runs whatever the stop flag says: the owner learns of the end here.
+  GuiThreadQueue::RunInGuiThread([this, &freeIt] {
+    if (OnTerminate) OnTerminate(this);
+    freeIt = FreeOnTerminate;
+  });
+  if (freeIt) {
+    finished_.store(true);
+    GuiThreadQueue::Post([this] { delete this; });
+    return;  // the object may be gone from here on
+  }
+  {
+    std::lock_guard guard(finishLock_);
+    finished_.store(true);
+  }
+  finishSignal_.notify_all();
+  GuiThreadQueue::Poke();
+}

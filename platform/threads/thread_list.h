@@ -1,0 +1,47 @@
+#pragma once
+// A list guarded by a recursive lock, after the class library's thread
+// list: the holder of the lock may take it again (a handler run while the
+// list is locked may lock it once more).
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+template <class T>
+class TThreadList {
+public:
+  std::vector<T*>& LockList() {
+    lock_.lock();
+    return items_;
+  }
+  void UnlockList() { lock_.unlock(); }
+  void Add(T* item) {
+    std::lock_guard guard(lock_);
+    if (std::find(items_.begin(), items_.end(), item) == items_.end()) items_.push_back(item);
+  }
+  void Remove(T* item) {
+    std::lock_guard guard(lock_);
+    items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  }
+  size_t Count() {
+    std::lock_guard guard(lock_);
+    return items_.size();
+  }
+
+  // Holds the lock for a scope.
+  class Locked {
+  public:
+    explicit Locked(TThreadList& list) : list_(list), items_(list.LockList()) {}
+    ~Locked() { list_.UnlockList(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    std::vector<T*>& Items() { return items_; }
+
+  private:
+    TThreadList& list_;
+    std::vector<T*>& items_;
+  };
+
+private:
+  std::recursive_mutex lock_;
+  std::vector<T*> items_;
+};
