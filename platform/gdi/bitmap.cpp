@@ -112,7 +112,8 @@ void TBitmap::SetSize(int width, int height) {
       for (int x = 0; x < width; ++x) pixels->StoreColor(x, y, 0xFFFFFF);
   int keepRows = std::min(height, old.Height());
   size_t keepBytes = std::min(size_t(width), size_t(old.Width())) * size_t(old.BitsPerPixel()) / 8;
-  for (int y = 0; y < keepRows; ++y) std::memcpy(pixels->Row(y), old.Row(y), keepBytes);
+  if (keepBytes > 0)
+    for (int y = 0; y < keepRows; ++y) std::memcpy(pixels->Row(y), old.Row(y), keepBytes);
   if (old.BitsPerPixel() == 1)
     for (int y = 0; y < keepRows; ++y)
       for (int x = int(keepBytes) * 8; x < std::min(width, old.Width()); ++x) pixels->SetBit(x, y, old.BitAt(x, y));
@@ -190,7 +191,7 @@ void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   const BitmapObject* from = source.image();
   replace(from->Width(), from->Height(), from->BitsPerPixel(), from->colorTable);
-  if (from->Height() > 0) std::memcpy(image()->Row(0), from->Row(0), size_t(from->Stride()) * from->Height());
+  if (from->Height() > 0 && from->Stride() > 0) std::memcpy(image()->Row(0), from->Row(0), size_t(from->Stride()) * from->Height());
   if (source.palette_)
     SetPalette(source.palette_);
   else
