@@ -5,17 +5,16 @@
 #include <memory>
 #include <string>
 
-class TMyMediaPlayer;
+#include "sound/multimm.h"
 
 inline constexpr int kMediaSlots = 32;
 inline constexpr int kMaxTriggerFrames = 128;
-
-enum TMediaKind : uint8_t { mkMidi = 100, mkWave = 101, mkMp3 = 102 };
 
 struct TMedia {
   std::string MediaName;
   uint8_t MediaKind = 0;
   std::array<uint16_t, kMaxTriggerFrames + 1> TriggerFrames{};  // 1..128
   uint16_t TriggerCount = 0;
-  std::shared_ptr<TMyMediaPlayer> Player;  // lives until the process ends
+  // Null when the player could not be made; such a slot is never touched.
+  std::unique_ptr<TMyMediaPlayer> Player;
 };

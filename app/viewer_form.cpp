@@ -7,6 +7,15 @@
 #include "platform/core/os.h"
 #include "platform/ui/application.h"
 
+TPelluxViewerParts::TPelluxViewerParts() {
+  // The archive component reports through the application's dialogs and
+  // lets it handle pending messages between blocks.
+  BackupFile1.Host.ShowErrorDialog = [](const std::string& caption, const std::string& text) {
+    Application().MessageBox(text, caption, TMsgDlgKind::mtError, mbOK);
+  };
+  BackupFile1.Host.ProcessMessages = [] { Application().ProcessMessages(); };
+}
+
 TPelluxViewer::TPelluxViewer() : Image1(this), parts_(std::make_unique<TPelluxViewerParts>()) { BuildDesign(); }
 
 TPelluxViewer::~TPelluxViewer() { Destroy(); }
@@ -118,8 +127,10 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
 }
 
 void TPelluxViewer::RestoreAndExtract(TMemoryStream& archive, uint8_t layout) {
-  (void)archive;
-  (void)layout;
+  TMemoryStream package;
+  // The result is not looked at: whatever the restore left is read.
+  Parts().BackupFile1.RestoreStream(&archive, &package);
+  ExtractPellux(package, layout);
 }
 
 void TPelluxViewer::FormActivate(void*) {
@@ -150,6 +161,12 @@ void TPelluxViewer::FormDestroy(void*) {
   // 1. The picture goes first: freeing it stops its painters.
   Image1.Picture().SetGraphic(nullptr);
   // 3. Sounds and their files, then whatever is left of the private folder.
+  for (int s = 1; s <= MediaCount; ++s) {
+    TMedia& slot = Media[s];
+    if (!slot.Player) continue;
+    slot.Player->Close();
+    if (!slot.Player->FileName.empty()) TPrivateTempDir::DeleteFile(slot.Player->FileName);
+  }
   Parts().TempDir.Remove();
 }
 
@@ -157,4 +174,3 @@ void TPelluxViewer::OnAnimate(void*) {
   if (!HasSound) return;
 }
 
-void TPelluxViewer::ExtractPellux(TStream&, uint8_t) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/media_slot.h"
 #include "platform/core/streams.h"
@@ -56,6 +57,8 @@ public:
   void About1Click(void* sender);
   void OnAnimate(void* sender);
   void ExtractPellux(TStream& stream, uint8_t layout);
+  // Closes a slot's player and deletes its file; the slot becomes empty.
+  void ReleaseSlot(TMedia& slot);
 
   // The module parts the window holds (picture, hidden reader, archive,
   // temporary folder); defined where those modules are linked.
@@ -69,6 +72,7 @@ private:
   void BuildDesign();
   void ReadSections(TStream& file, const struct TPayloadDirectory& directory);
   void RestoreAndExtract(TMemoryStream& archive, uint8_t layout);
+  std::unique_ptr<TMyMediaPlayer> FilePlayer(const std::string& name, const std::vector<uint8_t>& data);
   std::unique_ptr<TPelluxViewerParts> parts_;
   TFileOpener openOwnFile_;
 };

@@ -9,7 +9,8 @@
 #include "platform/core/streams.h"
 
 enum TBackupMode { bmAll, bmIncremental };
-enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
+// Scoped: the colour names clNone and clDefault live beside it.
+enum class TCompressionLevel { clFastest, clNone, clDefault, clMax };
 enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
 
 // 0..100
@@ -61,7 +62,7 @@ public:
   void SetBackupMode(TBackupMode mode);
 
   std::string BackupTitle;
-  TCompressionLevel CompressionLevel = clFastest;
+  TCompressionLevel CompressionLevel = TCompressionLevel::clFastest;
   TRestoreMode RestoreMode = rmAll;
   int32_t MaxSize = 0;
   bool SetArchiveFlag = false;

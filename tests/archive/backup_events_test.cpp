@@ -220,10 +220,10 @@ TEST(BackupProperties, KeepTheirDesignedBehaviour) {
   EXPECT_FALSE(backup.SetArchiveFlag);
   backup.SetBackupMode(bmIncremental);
   EXPECT_TRUE(backup.SetArchiveFlag);
-  EXPECT_EQ(backup.CompressionLevel, clFastest);
+  EXPECT_EQ(backup.CompressionLevel, TCompressionLevel::clFastest);
   EXPECT_EQ(backup.RestoreMode, rmAll);
   EXPECT_EQ(backup.CurrentFileName(), "");
-  EXPECT_EQ(static_cast<int>(clMax), 3);
+  EXPECT_EQ(static_cast<int>(TCompressionLevel::clMax), 3);
   EXPECT_EQ(static_cast<int>(rmExistingNewer), 4);
 }
 }  // namespace
