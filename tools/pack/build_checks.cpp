@@ -1,5 +1,16 @@
 #include "tools/pack/build_checks.h"
 
-// The archive reader arrives with the media package support; until then an
-// archive section is taken as it is.
-void CheckMediaArchive(const std::vector<uint8_t>&) {}
+#include <stdexcept>
+
+#include "tools/lib/media_package_writer.h"
+#include "tools/pack/media_archive.h"
+
+void CheckMediaArchive(const std::vector<uint8_t>& archive) {
+  std::vector<uint8_t> package = RestoreArchiveBytes(archive);
+  try {
+    ParsePackage(package, 2);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("--media: the archive does not hold a layout-2 media package (") + e.what() +
+                             "); a package section is always read as layout 2");
+  }
+}

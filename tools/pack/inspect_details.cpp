@@ -1,6 +1,9 @@
 #include "tools/pack/inspect_details.h"
 
 #include <cstdio>
+#include <exception>
+
+#include "tools/pack/media_archive.h"
 
 void PrintGifDetails(const std::vector<uint8_t>& gif) {
   if (gif.size() < 13 || gif[0] != 'G' || gif[1] != 'I' || gif[2] != 'F') {
@@ -11,4 +14,12 @@ void PrintGifDetails(const std::vector<uint8_t>& gif) {
   std::printf("  GIF%c%c%c, logical screen %u x %u\n", gif[3], gif[4], gif[5], width, height);
 }
 
-void PrintMediaArchiveDetails(const std::vector<uint8_t>&) {}
+void PrintMediaArchiveDetails(const std::vector<uint8_t>& archive) {
+  try {
+    std::vector<TPackageItem> items = ParsePackage(RestoreArchiveBytes(archive), 2);
+    std::printf("  media package, layout 2, %zu sounds\n", items.size());
+    PrintPackageItems(items, "    ");
+  } catch (const std::exception& e) {
+    std::printf("  media package that the viewer cannot read: %s\n", e.what());
+  }
+}
