@@ -1,40 +1,71 @@
-#include <algorithm>
 #include "tools/demo/demo_picture.h"
 
-// A 32 x 32 one-frame GIF89a written byte by byte: a two-colour table and
-// a frame of colour 1 coded with 2-bit LZW codes.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/lib/gif_writer.h"
+
+namespace {
+constexpr int kWidth = 320, kHeight = 240;
+
+std::vector<gif_writer::Rgb> palette() {
+  // 0..63: sky gradient; 64..79: ball shades; 80: ground; 81: shadow.
+  std::vector<gif_writer::Rgb> colors;
+  for (int i = 0; i < 64; ++i) {
+    double t = i / 63.0;
+    colors.push_back({static_cast<uint8_t>(40 + 215 * t), static_cast<uint8_t>(30 + 110 * t * t),
+                      static_cast<uint8_t>(110 - 60 * t)});
+  }
+  for (int i = 0; i < 16; ++i) {
+    double t = i / 15.0;
+    colors.push_back({static_cast<uint8_t>(60 + 195 * t), static_cast<uint8_t>(120 + 135 * t), 255});
+  }
+  colors.push_back({40, 90, 40});
+  colors.push_back({25, 55, 25});
+  return colors;
+}
+
+uint8_t background(int x, int y) {
+  (void)x;
+  if (y >= 200) return 80;
+  return static_cast<uint8_t>(y * 63 / 199);
+}
+}  // namespace
+
 std::vector<uint8_t> MakeDemoPicture() {
-  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 32, 0, 32, 0, 0x80, 0, 0,
-                              0x20, 0x40, 0xC0, 0xF0, 0xC0, 0x30};
-  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 32, 0, 32, 0, 0x00, 0x02});
-  // 1024 pixels of index 1: clear, then codes that grow; easier stored as
-  // uncompressed codes with a clear every few: code size 2 means 3-bit codes.
-  std::vector<uint8_t> codes;
-  uint32_t acc = 0;
-  int bits = 0;
-  auto put = [&](uint32_t code) {
-    acc |= code << bits;
-    bits += 3;
-    while (bits >= 8) {
-      codes.push_back(static_cast<uint8_t>(acc));
-      acc >>= 8;
-      bits -= 8;
+  gif_writer::GifBuilder gif;
+  gif.Header("GIF89a").ScreenWithColors(kWidth, kHeight, palette(), 0).Loop(0);
+
+  // Frame 0: the whole scene.
+  std::vector<uint8_t> scene(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) scene[y * kWidth + x] = background(x, y);
+  gif.GraphicControl(0x04, 8, 0).Frame(0, 0, kWidth, kHeight, scene, 8);
+
+  // Then the ball: a 48 x 48 frame with a transparent corner colour (127),
+  // disposed to the background-restore each time so the scene shows again.
+  constexpr int kBall = 48;
+  for (int f = 1; f < kDemoFrames; ++f) {
+    double phase = (f - 1) / double(kDemoFrames - 1);
+    int left = 20 + static_cast<int>(phase * (kWidth - 40 - kBall));
+    int top = 200 - kBall - static_cast<int>(std::fabs(std::sin(phase * 2 * M_PI)) * 140);
+    std::vector<uint8_t> ball(kBall * kBall, 127);
+    for (int y = 0; y < kBall; ++y) {
+      for (int x = 0; x < kBall; ++x) {
+        double dx = x - kBall / 2.0 + 0.5, dy = y - kBall / 2.0 + 0.5;
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d < kBall / 2.0 - 1) {
+          double light = 1.0 - std::hypot(dx + 8, dy + 8) / kBall;
+          ball[y * kBall + x] = static_cast<uint8_t>(64 + std::clamp(static_cast<int>(light * 16), 0, 15));
+        } else {
+          ball[y * kBall + x] = 127;  // left out: the scene shows through
+        }
+      }
     }
-  };
-  // Clear (4) before every pair of pixels keeps the code width at 3 bits.
-  for (int i = 0; i < 1024; i += 2) {
-    put(4);
-    put(1);
-    put(1);
+    // Disposal 3: restore what was under the ball before the next frame.
+    gif.GraphicControl(0x0D, 8, 127).Frame(static_cast<uint16_t>(left), static_cast<uint16_t>(top), kBall, kBall,
+                                           ball, 8);
   }
-  put(5);
-  if (bits > 0) codes.push_back(static_cast<uint8_t>(acc));
-  for (size_t at = 0; at < codes.size(); at += 255) {
-    size_t n = std::min<size_t>(255, codes.size() - at);
-    gif.push_back(static_cast<uint8_t>(n));
-    gif.insert(gif.end(), codes.begin() + static_cast<long>(at), codes.begin() + static_cast<long>(at + n));
-  }
-  gif.push_back(0);
-  gif.push_back(0x3B);
-  return gif;
+  gif.Trailer();
+  return gif.Take();
 }

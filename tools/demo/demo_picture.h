@@ -2,5 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-// The demo presentation's picture as GIF bytes.
+// The demo presentation's picture: an animated GIF of a ball bouncing over
+// a sunset, drawn in code.
 std::vector<uint8_t> MakeDemoPicture();
+inline constexpr int kDemoFrames = 12;

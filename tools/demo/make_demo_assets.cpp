@@ -1,11 +1,19 @@
-// Writes the pictures and sounds of the built-in demo presentation into a
-// folder: demo.gif (and the sounds once the package tools exist).
+// Writes the picture and sounds of the built-in demo presentation into a
+// folder: demo.gif, melody.mid and chime.wav.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/core/streams.h"
 #include "tools/demo/demo_picture.h"
+#include "tools/demo/demo_sounds.h"
+
+namespace {
+void save(const std::string& path, const std::vector<uint8_t>& bytes) {
+  TFileStream out(path, fmCreate);
+  out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,9 +22,9 @@ int main(int argc, char** argv) {
   }
   try {
     std::string dir = argv[1];
-    std::vector<uint8_t> gif = MakeDemoPicture();
-    TFileStream out(dir + "/demo.gif", fmCreate);
-    out.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
+    save(dir + "/demo.gif", MakeDemoPicture());
+    save(dir + "/melody.mid", MakeDemoMelody());
+    save(dir + "/chime.wav", MakeDemoChime());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-demo-assets: %s\n", e.what());
     return 1;
