@@ -1,0 +1,118 @@
+#include "gif/gif_image.h"
+
+#include <algorithm>
+
+#include "gif/gif_strings.h"
+
+TGIFImage::TGIFImage()
+    : frames_(std::make_unique<TGIFImageList>(this)), header_(std::make_unique<TGIFHeader>(this)) {
+  Clear();
+}
+
+TGIFImage::~TGIFImage() {
+  frames_->Clear();
+  header_.reset();
+  frames_.reset();
+  if (palette_) DeleteObject(palette_);
+}
+
+void TGIFImage::SetWidth(int width) {
+  for (int i = 0; i < frames_->Count(); ++i) {
+    const TGIFSubImage* frame = frames_->SubImages(i);
+    if (frame->Left() + frame->Width() > width) RaiseGIFError(gif_strings::sWidthTooSmall);
+  }
+  if (width != header_->ScreenDescriptor.LogicalScreenWidth) {
+    header_->ScreenDescriptor.LogicalScreenWidth = static_cast<uint16_t>(width);
+    Changed();
+  }
+}
+
+void TGIFImage::SetHeight(int height) {
+  for (int i = 0; i < frames_->Count(); ++i) {
+    const TGIFSubImage* frame = frames_->SubImages(i);
+    if (frame->Top() + frame->Height() > height) RaiseGIFError(gif_strings::sHeightTooSmall);
+  }
+  if (height != header_->ScreenDescriptor.LogicalScreenHeight) {
+    header_->ScreenDescriptor.LogicalScreenHeight = static_cast<uint16_t>(height);
+    Changed();
+  }
+}
+
+int TGIFImage::BitDepth() const {
+  int depth = BitsForColors(header_->GlobalColorTable.Count());
+  for (int i = 0; i < frames_->Count(); ++i) depth = std::max(depth, frames_->SubImages(i)->BitDepth());
+  return depth;
+}
+
+int TGIFImage::ColorResolution() const {
+  int resolution = header_->ColorResolution();
+  for (int i = 0; i < frames_->Count(); ++i)
+    resolution = std::max(resolution, frames_->SubImages(i)->ColorResolution());
+  return resolution;
+}
+
+void TGIFImage::Clear() {
+  frames_->Clear();
+  header_->GlobalColorTable.Clear();
+  header_->ScreenDescriptor.LogicalScreenHeight = 0;
+  header_->ScreenDescriptor.LogicalScreenWidth = 0;
+  header_->UpdateScreenFlags();
+  SetPalette(nullptr);
+}
+
+void TGIFImage::LoadFromStream(TStream& stream) {
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, gif_strings::sLoading);
+  try {
+    Clear();
+    const int64_t start = stream.Position();
+    try {
+      header_->LoadFromStream(stream);
+      frames_->LoadFromStream(stream, *this);
+      TGIFTrailer trailer(this);
+      trailer.LoadFromStream(stream);
+    } catch (...) {
+      stream.SetPosition(start);
+      throw;
+    }
+  } catch (...) {
+    Progress(this, TProgressStage::psEnding, 0, true, TRect{}, gif_strings::sLoading);
+    throw;
+  }
+  Progress(this, TProgressStage::psEnding, 100, true, TRect{}, gif_strings::sLoading);
+}
+
+void TGIFImage::Draw(TCanvas&, const TRect&) {}
+
+void TGIFImage::SetPalette(HGDIOBJ palette) {
+  if (palette == palette_) return;
+  if (palette_) DeleteObject(palette_);
+  palette_ = palette;
+}
+
+void TGIFImage::ReportWarning(TGIFObject* sender, int severity, const std::string& message) {
+  if (OnGIFWarning) OnGIFWarning(sender, severity, message);
+}
+
+void TGIFImage::Progress(TGIFObject* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                         const TRect& rect, const std::string& message) {
+  if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
+}
+
+int TGIFImage::LoadPercent(TStream& stream) {
+  const int64_t size = stream.Size();
+  if (size <= 0) return 0;
+  const int64_t position = std::clamp<int64_t>(stream.Position(), 0, size);
+  return static_cast<int>((position * 100 + size / 2) / size);
+}
+
+bool TGIFImage::ClaimPixelBytes(int64_t bytes) {
+  if (bytes < 0 || bytes > PixelBudget - pixelBytesInUse_) return false;
+  pixelBytesInUse_ += bytes;
+  return true;
+}
+
+void TGIFImage::ReleasePixelBytes(int64_t bytes) { pixelBytesInUse_ = std::max<int64_t>(0, pixelBytesInUse_ - bytes); }
+
+void TGIFImage::SaveToStream(TStream&) {
+  throw EInvalidGraphicOperation("Saving GIF pictures is not supported");
+}

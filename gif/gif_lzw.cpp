@@ -1,0 +1,479 @@
+#include "gif/gif_lzw.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gif/gif_extension_blocks.h"
+#include "gif/gif_strings.h"
+#include "gif/gif_subimage.h"
+#include "gif/gif_unit.h"
+
+namespace {
+
+constexpr int kTableSize = 4096;
+constexpr int kStackSize = 8192;
+constexpr int kMaxSubBlock = 255;
+constexpr int kPadding = 32;  // zero bytes after a sub-block's data for wide loads
+
+// The bytes of the image data: straight from memory for a memory stream,
+// else through the stream. Positions are tracked here and handed back to the
+// stream by Sync.
+class ImageDataSource {
+public:
+  explicit ImageDataSource(TStream& stream) : stream_(stream) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+      memory_ = memory->Memory();
+      inMemory_ = true;
+    }
+    position_ = stream.Position();
+    size_ = stream.Size();
+  }
+
+  bool ReadByte(uint8_t& value) {
+    if (inMemory_) {
+      if (position_ < 0 || position_ >= size_) return false;
+      value = memory_[position_++];
+      return true;
+    }
+    if (!TryReadByte(stream_, value)) return false;
+    ++position_;
+    return true;
+  }
+
+  int64_t Remaining() const { return std::max<int64_t>(0, size_ - position_); }
+
+  void Read(uint8_t* buffer, int count) {
+    if (inMemory_) {
+      if (count > Remaining()) RaiseGIFError(gif_strings::sPrematureEnd);
+      std::memcpy(buffer, memory_ + position_, static_cast<size_t>(count));
+      position_ += count;
+      return;
+    }
+    int64_t got = stream_.Read(buffer, count);
+    position_ += std::max<int64_t>(got, 0);
+    if (got != count) RaiseGIFError(gif_strings::sPrematureEnd);
+  }
+
+  void Skip(int count) {
+    if (inMemory_)
+      position_ += count;
+    else
+      position_ = stream_.Seek(count, TSeekOrigin::soCurrent);
+  }
+
+  void Sync() {
+    if (inMemory_) stream_.SetPosition(position_);
+  }
+
+private:
+  TStream& stream_;
+  const uint8_t* memory_ = nullptr;
+  bool inMemory_ = false;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+};
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // the machine is little-endian, as the bit order wants
+}
+
+// Copies a string that lies wholly before `dst` in the same buffer; `room`
+// bytes may be written from `dst` (at least `length`).
+inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t length, uint32_t room) {
+  if (room >= length + 8) {
+    // Whole words; bytes past `length` are overwritten by later strings.
+    uint32_t done = 0;
+    do {
+      uint64_t word = Load64(src + done);
+      std::memcpy(dst + done, &word, 8);
+      done += 8;
+    } while (done < length);
+  } else {
+    for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+  }
+}
+
+class LzwDecoder {
+public:
+  LzwDecoder(TGIFSubImage& frame, ImageDataSource& source, int codeSize)
+      : frame_(frame), source_(source), codeSize_(codeSize) {
+    clearCode_ = 1 << codeSize;
+    endCode_ = clearCode_ + 1;
+    codeWidth_ = codeSize + 1;
+    codeLimit_ = 2 * clearCode_;
+    nextCode_ = clearCode_ + 2;
+    std::memset(block_, 0, sizeof block_);
+  }
+
+  // Decodes into out[0..count), stopping early at the end code or the end of
+  // the data.
+  void Run(uint8_t* out, uint32_t count);
+  // The one request after the pixels: consumes the end code (and the rest of
+  // the data) unless a decoded string was left over.
+  void Finish();
+
+private:
+  // Bits.
+  int ReadCode(int width) {
+    if (bitsLeft_ > width) {
+      if (accBits_ < width) TopUp();
+      int code = static_cast<int>(acc_ & ((1u << width) - 1));
+      acc_ >>= width;
+      accBits_ -= width;
+      bitsLeft_ -= width;
+      return code;
+    }
+    return ReadCodeSlow(width);
+  }
+  int ReadCodeSlow(int width);
+  void TopUp() {
+    acc_ |= Load64(block_ + blockPos_) << accBits_;
+    blockPos_ += (63 - accBits_) >> 3;
+    accBits_ |= 56;
+  }
+  bool Refill();
+  void SkipToTerminator();
+  void Warn(const char* message) { frame_.ReportWarning(1, message); }
+
+  // Table.
+  void ResetTable();
+  void DefineEntry(uint8_t firstChar) {
+    if (nextCode_ >= kTableSize) return;
+    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
+    suffix_[nextCode_] = firstChar;
+    start_[nextCode_] = oldStart_;
+    length_[nextCode_] = static_cast<uint16_t>(oldLength_ + 1);
+    ++nextCode_;
+    if (nextCode_ >= codeLimit_ && codeLimit_ <= kTableSize - 1) {
+      codeLimit_ <<= 1;
+      ++codeWidth_;
+    }
+  }
+  // Walks the table for one code, pushing its pixels (last first).
+  void DecodeCodeOnStack(int code);
+  void Push(int value) {
+    if (stackTop_ >= kStackSize) RaiseGIFError(gif_strings::sCircularTable);
+    stack_[stackTop_++] = static_cast<uint8_t>(value);
+  }
+  // After a clear code: the first code that is not a clear code, or < 0.
+  int ReadFirstCodeAfterClear();
+
+  TGIFSubImage& frame_;
+  ImageDataSource& source_;
+  const int codeSize_;
+  int clearCode_, endCode_, codeWidth_, codeLimit_, nextCode_;
+  int oldCode_ = 0;
+  int firstChar_ = 0;
+  bool tableReady_ = false;
+  bool resetPending_ = true;
+  bool dataEnded_ = false;
+  bool terminatorSeen_ = false;
+  // Codes whose table strings may differ from what was written (corrupt
+  // data); decoded through the table walk until the next clear code.
+  bool irregular_ = false;
+  bool leftover_ = false;
+
+  uint64_t acc_ = 0;
+  int accBits_ = 0;
+  int bitsLeft_ = 0;  // valid bits in acc_ and block_ together
+  int blockPos_ = 0;
+  int blockLength_ = 0;
+  uint8_t block_[kMaxSubBlock + kPadding];
+
+  uint16_t prefix_[kTableSize];
+  uint8_t suffix_[kTableSize];
+  // Where each entry's string was written, for copying it again.
+  uint32_t start_[kTableSize];
+  uint16_t length_[kTableSize];
+  uint32_t oldStart_ = 0;
+  uint32_t oldLength_ = 0;
+
+  uint8_t stack_[kStackSize];
+  int stackTop_ = 0;
+};
+
+int LzwDecoder::ReadCodeSlow(int width) {
+  if (resetPending_) {
+    resetPending_ = false;
+    return clearCode_;
+  }
+  if (bitsLeft_ <= width) {
+    if (dataEnded_) {
+      if (bitsLeft_ <= 0) Warn(gif_strings::sBitBufferUnderrun);
+      return -1;
+    }
+    if (!Refill()) return -1;
+    // Short sub-blocks: refill until the code's bits are in.
+    while (bitsLeft_ < width && !dataEnded_)
+      if (!Refill()) return -1;
+  }
+  if (accBits_ < width) TopUp();
+  int code = static_cast<int>(acc_ & ((1u << width) - 1));
+  acc_ >>= width;
+  accBits_ -= width;
+  bitsLeft_ -= width;
+  return code;
+}
+
+bool LzwDecoder::Refill() {
+  // Keep the bits not yet used; the rest of the accumulator is padding.
+  TopUp();
+  const int kept = std::max(bitsLeft_, 0);
+  acc_ &= kept ? (uint64_t{1} << kept) - 1 : 0;
+  accBits_ = kept;
+  bitsLeft_ = kept;
+  blockPos_ = blockLength_;
+
+  uint8_t length = 0;
+  if (!source_.ReadByte(length)) return false;
+  int count = length;
+  if (count == 0) {
+    dataEnded_ = true;
+    terminatorSeen_ = true;
+  } else {
+    int64_t remaining = source_.Remaining();
+    if (count > remaining) {
+      Warn(gif_strings::sPrematureEnd);
+      count = static_cast<int>(remaining);
+    }
+    if (count > 0) source_.Read(block_, count);
+  }
+  std::memset(block_ + count, 0, kPadding);
+  blockLength_ = count;
+  blockPos_ = 0;
+  bitsLeft_ += 8 * count;
+  return true;
+}
+
+void LzwDecoder::SkipToTerminator() {
+  if (!terminatorSeen_) {
+    uint8_t length = 0;
+    while (source_.ReadByte(length) && length != 0) source_.Skip(length);
+  }
+  dataEnded_ = true;
+  terminatorSeen_ = true;
+}
+
+void LzwDecoder::ResetTable() {
+  if (!tableReady_) {
+    for (int i = 0; i < clearCode_; ++i) {
+      prefix_[i] = 0;
+      suffix_[i] = static_cast<uint8_t>(i);
+    }
+    std::fill(prefix_ + clearCode_, prefix_ + kTableSize, 0);
+    std::fill(suffix_ + clearCode_, suffix_ + kTableSize, 0);
+    tableReady_ = true;
+  } else {
+    // Entries above the last defined one are still zero.
+    std::fill(prefix_ + clearCode_, prefix_ + nextCode_, 0);
+    std::fill(suffix_ + clearCode_, suffix_ + nextCode_, 0);
+  }
+  codeWidth_ = codeSize_ + 1;
+  codeLimit_ = 2 * clearCode_;
+  nextCode_ = clearCode_ + 2;
+  stackTop_ = 0;
+}
+
+int LzwDecoder::ReadFirstCodeAfterClear() {
+  ResetTable();
+  int code;
+  do code = ReadCode(codeWidth_);
+  while (code == clearCode_);
+  firstChar_ = oldCode_ = code;
+  return code;
+}
+
+void LzwDecoder::DecodeCodeOnStack(int code) {
+  if (oldCode_ < 0) return;  // no earlier code to build on
+  const int inCode = code;
+  if (code >= nextCode_) {
+    Push(firstChar_);
+    code = oldCode_;
+  }
+  while (code >= clearCode_) {
+    Push(suffix_[code]);
+    if (prefix_[code] == code) RaiseGIFError(gif_strings::sCircularTable);
+    code = prefix_[code];
+  }
+  firstChar_ = suffix_[code];
+  Push(firstChar_);
+  if (nextCode_ < kTableSize) {
+    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
+    suffix_[nextCode_] = static_cast<uint8_t>(firstChar_);
+    ++nextCode_;
+    if (nextCode_ >= codeLimit_ && codeLimit_ <= kTableSize - 1) {
+      codeLimit_ <<= 1;
+      ++codeWidth_;
+    }
+  }
+  oldCode_ = inCode;
+}
+
+void LzwDecoder::Run(uint8_t* out, uint32_t count) {
+  uint32_t pos = 0;
+  while (pos < count) {
+    int code = ReadCode(codeWidth_);
+    if (code < 0) return;
+    if (code == clearCode_) {
+      code = ReadFirstCodeAfterClear();
+      if (code < 0) return;
+      // A first code that is not a literal is written as its own value but
+      // means something else to the table.
+      irregular_ = code >= clearCode_;
+      out[pos] = static_cast<uint8_t>(code);
+      oldStart_ = pos;
+      oldLength_ = 1;
+      ++pos;
+      continue;
+    }
+    if (code == endCode_) {
+      SkipToTerminator();
+      return;
+    }
+    const uint32_t room = count - pos;
+    if (irregular_) {
+      DecodeCodeOnStack(code);
+      while (stackTop_ > 0 && pos < count) out[pos++] = stack_[--stackTop_];
+      if (stackTop_ > 0) leftover_ = true;
+      continue;
+    }
+    uint32_t length;
+    uint8_t firstChar;
+    if (code < clearCode_) {
+      out[pos] = static_cast<uint8_t>(code);
+      length = 1;
+      firstChar = static_cast<uint8_t>(code);
+    } else if (code < nextCode_) {
+      length = length_[code];
+      const uint8_t* src = out + start_[code];
+      firstChar = *src;
+      if (length <= room) {
+        CopyString(out + pos, src, length, room);
+      } else {
+        CopyString(out + pos, src, room, room);
+        leftover_ = true;
+      }
+    } else {
+      // The previous string and its own first pixel.
+      if (code > nextCode_) irregular_ = true;
+      length = oldLength_ + 1;
+      const uint8_t* src = out + oldStart_;
+      firstChar = *src;
+      if (length <= room) {
+        CopyString(out + pos, src, oldLength_, room);
+        out[pos + oldLength_] = static_cast<uint8_t>(firstChar_);
+      } else {
+        CopyString(out + pos, src, room, room);
+        leftover_ = true;
+      }
+    }
+    DefineEntry(firstChar);
+    firstChar_ = firstChar;
+    oldCode_ = code;
+    oldStart_ = pos;
+    oldLength_ = length;
+    pos += std::min(length, room);
+  }
+}
+
+void LzwDecoder::Finish() {
+  if (leftover_) return;  // the request pops a pixel already decoded
+  stackTop_ = 0;
+  int code = ReadCode(codeWidth_);
+  if (code < 0) return;
+  if (code == clearCode_) {
+    ReadFirstCodeAfterClear();
+  } else if (code == endCode_) {
+    SkipToTerminator();
+  } else {
+    DecodeCodeOnStack(code);
+  }
+}
+
+std::vector<int> InterlacedRowOrder(int height) {
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(height));
+  int row = 0, pass = 0, step = 8;
+  for (int i = 0; i < height; ++i) {
+    order.push_back(row);
+    row += step;
+    while (row >= height) {
+      if (pass > 0) step /= 2;
+      ++pass;
+      row = step / 2;
+      if (step == 0 && row >= height) break;
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
+void DeinterlaceRows(unsigned char* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 1) return;
+  const std::vector<int> order = InterlacedRowOrder(height);
+  const size_t rowBytes = static_cast<size_t>(width);
+  std::vector<uint8_t> carried(rowBytes);
+  std::vector<bool> placed(static_cast<size_t>(height), false);
+  auto row = [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; };
+  // Row k of the data belongs at display row order[k]; follow each cycle.
+  for (int first = 0; first < height; ++first) {
+    if (placed[first]) continue;
+    placed[first] = true;
+    if (order[first] == first) continue;
+    std::memcpy(carried.data(), row(first), rowBytes);
+    int k = first;
+    for (;;) {
+      int target = order[k];
+      std::swap_ranges(carried.begin(), carried.end(), row(target));
+      placed[target] = true;
+      k = target;
+      if (k == first) break;
+    }
+  }
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
+  frame.AllocatePixels();
+  uint8_t* pixels = frame.PixelData();
+  const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
+  uint8_t fill = 0;
+  if (frame.TransparentFlag && frame.ControlExtension)
+    fill = static_cast<uint8_t>(frame.ControlExtension->TransparentIndex());
+  if (fill != 0 && pixels) std::memset(pixels, fill, count);
+
+  ImageDataSource source(stream);
+  uint8_t codeSize = 0;
+  if (!source.ReadByte(codeSize)) {
+    source.Sync();
+    return;
+  }
+  if (codeSize >= 12) {
+    // Codes would not fit the table: nothing is decoded.
+    uint8_t length = 0;
+    while (source.ReadByte(length) && length != 0) source.Skip(length);
+    source.Sync();
+    return;
+  }
+
+  auto decoder = std::make_unique<LzwDecoder>(frame, source, codeSize);
+  try {
+    try {
+      decoder->Run(pixels, count);
+    } catch (...) {
+      decoder->Finish();
+      throw;
+    }
+    decoder->Finish();
+  } catch (...) {
+    source.Sync();
+    throw;
+  }
+  source.Sync();
+  if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
+}

@@ -1,0 +1,191 @@
+#include "gif/gif_subimage.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "gif/gif_extension_blocks.h"
+#include "gif/gif_image.h"
+#include "gif/gif_lzw.h"
+#include "gif/gif_strings.h"
+
+void TImageDescriptor::Decode(const uint8_t* b) {
+  ImageSeparator = b[0];
+  ImageLeft = GetLE16(b + 1);
+  ImageTop = GetLE16(b + 3);
+  ImageWidth = GetLE16(b + 5);
+  ImageHeight = GetLE16(b + 7);
+  ImageFlags = b[9];
+}
+
+void TImageDescriptor::Encode(uint8_t* b) const {
+  b[0] = ImageSeparator;
+  PutLE16(b + 1, ImageLeft);
+  PutLE16(b + 3, ImageTop);
+  PutLE16(b + 5, ImageWidth);
+  PutLE16(b + 7, ImageHeight);
+  b[9] = ImageFlags;
+}
+
+TGIFSubImage::TGIFSubImage(TGIFImage* owner)
+    : TGIFItem(owner), localColorTable_(*this), extensions_(owner) {}
+
+TGIFSubImage::~TGIFSubImage() {
+  if (OwnerList()) OwnerList()->Remove(this);
+  Clear();
+  SetFramePalette(nullptr);
+}
+
+TGIFColorMap& TGIFSubImage::EffectiveColorTable() {
+  TGIFImage* image = OwnerImage();
+  if (localColorTable_.Count() == 0 && image && image->Header().GlobalColorTable.Count() != 0)
+    return image->Header().GlobalColorTable;
+  return localColorTable_;
+}
+
+bool TGIFSubImage::IsEmpty() const {
+  return !pixels_ || pixelDataSize_ == 0 || Height() == 0 || Width() == 0;
+}
+
+uint8_t* TGIFSubImage::RowPointer(int y) {
+  if (y < 0 || y >= Height()) RaiseGIFError(gif_strings::sInvalidPixelCoordinates);
+  EnsurePixels();
+  return pixels_.get() + static_cast<int64_t>(y) * Width();
+}
+
+uint8_t TGIFSubImage::PixelAt(int x, int y) {
+  if (x < 0 || x >= Width()) RaiseGIFError(gif_strings::sInvalidPixelCoordinates);
+  return RowPointer(y)[x];
+}
+
+void TGIFSubImage::AllocatePixels() {
+  FreePixels();
+  const int64_t size = static_cast<int64_t>(Width()) * Height();
+  if (size == 0) return;
+  if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
+  TGIFImage* image = OwnerImage();
+  if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
+  auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+  if (!memory) {
+    if (image) image->ReleasePixelBytes(size);
+    throw EOutOfMemory(SOutOfMemory);
+  }
+  pixels_.reset(memory);
+  pixelDataSize_ = static_cast<int32_t>(size);
+}
+
+void TGIFSubImage::FreePixels() {
+  if (pixels_ && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
+  pixels_.reset();
+  pixelDataSize_ = 0;
+}
+
+void TGIFSubImage::EnsurePixels() {
+  if (!pixels_) AllocatePixels();
+  if (pixelDataSize_ == 0) RaiseGIFError(gif_strings::sImageEmpty);
+}
+
+void TGIFSubImage::SetFrameBounds(int left, int top, int height, int width) {
+  const bool resized = width != ImageDescriptor.ImageWidth || height != ImageDescriptor.ImageHeight;
+  ImageDescriptor.ImageLeft = static_cast<uint16_t>(left);
+  ImageDescriptor.ImageTop = static_cast<uint16_t>(top);
+  ImageDescriptor.ImageWidth = static_cast<uint16_t>(width);
+  ImageDescriptor.ImageHeight = static_cast<uint16_t>(height);
+  if (resized) {
+    FreeBitmap();
+    FreeMask();
+    FreePixels();
+    AllocatePixels();
+  }
+  TGIFImage* image = OwnerImage();
+  if (!image) return;
+  bool warned = false;
+  if (image->GetWidth() < left + width) {
+    if (image->GetWidth() > 0) {
+      ReportWarning(1, gif_strings::sWidthTooSmall);
+      warned = true;
+    }
+    image->SetWidth(left + width);
+  }
+  if (image->GetHeight() < top + height) {
+    if (image->GetHeight() > 0) {
+      ReportWarning(1, gif_strings::sHeightTooSmall);
+      warned = true;
+    }
+    image->SetHeight(top + height);
+  }
+  if (warned) ReportWarning(1, gif_strings::sImageExceedsScreen);
+}
+
+void TGIFSubImage::FreeMask() {
+  if (Mask) DeleteObject(Mask);
+  Mask = nullptr;
+  MaskPending = true;
+}
+
+void TGIFSubImage::SetFramePalette(HPALETTE palette) {
+  if (palette == Palette) return;
+  if (Palette) DeleteObject(Palette);
+  Palette = palette;
+}
+
+void TGIFSubImage::Clear() {
+  extensions_.Clear();
+  localColorTable_.Clear();
+  FreePixels();
+  SetHeight(0);
+  SetWidth(0);
+  TransparentFlag = false;
+  ControlExtension = nullptr;
+  FreeBitmap();
+  FreeMask();
+}
+
+void TGIFSubImage::LoadFromStream(TStream& stream) {
+  Clear();
+  extensions_.LoadFromStream(stream, *this);
+  uint8_t next = 0;
+  if (!TryReadByte(stream, next)) return;  // extensions only
+  stream.Seek(-1, TSeekOrigin::soCurrent);
+  if (next == 0x3B || next == 0) return;  // extensions only
+
+  uint8_t descriptor[TImageDescriptor::kSize];
+  ReadExact(stream, descriptor, sizeof descriptor);
+  ImageDescriptor.Decode(descriptor);
+  if (ImageDescriptor.ImageHeight == 0 || ImageDescriptor.ImageWidth == 0) {
+    TGIFImage* image = OwnerImage();
+    ImageDescriptor.ImageHeight = static_cast<uint16_t>(image ? image->GetHeight() : 0);
+    ImageDescriptor.ImageWidth = static_cast<uint16_t>(image ? image->GetWidth() : 0);
+    ReportWarning(1, gif_strings::sImageExceedsScreen);
+  }
+  if (ImageDescriptor.ImageFlags & 0x80)
+    localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.ImageFlags & 7));
+  DecodeFrame(*this, stream);
+}
+
+void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
+  auto nextNonZero = [&stream](uint8_t& b) {
+    do {
+      if (!TryReadByte(stream, b)) return false;
+    } while (b == 0);
+    return true;
+  };
+  uint8_t b = 0;
+  if (!nextNonZero(b)) return;
+  while (b != 0x3B) {
+    stream.Seek(-1, TSeekOrigin::soCurrent);
+    if (b == 0x21 || b == 0x2C) {
+      auto frame = std::make_unique<TGIFSubImage>(&parent);
+      frame->LoadFromStream(stream);  // a failure frees the frame on the way out
+      Add(std::move(frame));
+      parent.Progress(this, TProgressStage::psRunning, parent.LoadPercent(stream), false, TRect{},
+                      gif_strings::sLoading);
+    } else {
+      ReportWarning(1, gif_strings::sUnknownBlockType);
+      stream.Seek(-1, TSeekOrigin::soCurrent);
+      return;
+    }
+    if (!nextNonZero(b)) return;
+  }
+  stream.Seek(-1, TSeekOrigin::soCurrent);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// One frame: its image descriptor, local colour table, extensions, pixel
+// indices and the rendering cache the renderer fills; and the frame list.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "gif/gif_colormap.h"
+#include "gif/gif_extension.h"
+#include "gif/gif_item.h"
+#include "platform/gdi/types.h"
+
+class TBitmap;  // arrives with the raster layer
+class TGIFGraphicControlExtension;
+
+// The renderer supplies the way its bitmap is freed, so this unit does not
+// need the bitmap's definition.
+struct TBitmapDeleter {
+  void (*Free)(TBitmap*) = nullptr;
+  void operator()(TBitmap* bitmap) const noexcept {
+    if (Free) Free(bitmap);
+  }
+};
+using TFrameBitmap = std::unique_ptr<TBitmap, TBitmapDeleter>;
+
+// The 10 bytes of the image descriptor, as stored.
+struct TImageDescriptor {
+  static constexpr int kSize = 10;
+  uint8_t ImageSeparator = 0x2C;
+  uint16_t ImageLeft = 0;
+  uint16_t ImageTop = 0;
+  uint16_t ImageWidth = 0;
+  uint16_t ImageHeight = 0;
+  uint8_t ImageFlags = 0;  // bit 7 local table, 6 interlaced, 5 sort, 0..2 size
+
+  void Decode(const uint8_t* bytes);
+  void Encode(uint8_t* bytes) const;
+};
+
+class TGIFSubImage final : public TGIFItem {
+public:
+  explicit TGIFSubImage(TGIFImage* owner);
+  ~TGIFSubImage() override;
+
+  // Rendering cache, filled by the renderer.
+  TFrameBitmap Bitmap;
+  HGDIOBJ Mask = nullptr;  // owned monochrome bitmap handle
+  bool MaskPending = true;
+  HPALETTE Palette = nullptr;  // owned
+
+  TImageDescriptor ImageDescriptor;
+  bool TransparentFlag = false;
+  // The first graphic control extension of this frame (one of Extensions).
+  TGIFGraphicControlExtension* ControlExtension = nullptr;
+
+  TGIFExtensionList& Extensions() { return extensions_; }
+  const TGIFExtensionList& Extensions() const { return extensions_; }
+  TGIFLocalColorMap& LocalColorTable() { return localColorTable_; }
+  const TGIFLocalColorMap& LocalColorTable() const { return localColorTable_; }
+
+  uint8_t* PixelData() const { return pixels_.get(); }
+  int32_t PixelDataSize() const { return pixelDataSize_; }
+
+  int Left() const { return ImageDescriptor.ImageLeft; }
+  int Top() const { return ImageDescriptor.ImageTop; }
+  int Width() const { return ImageDescriptor.ImageWidth; }
+  int Height() const { return ImageDescriptor.ImageHeight; }
+  void SetLeft(int value) { SetFrameBounds(value, Top(), Height(), Width()); }
+  void SetTop(int value) { SetFrameBounds(Left(), value, Height(), Width()); }
+  void SetWidth(int value) { SetFrameBounds(Left(), Top(), Height(), value); }
+  void SetHeight(int value) { SetFrameBounds(Left(), Top(), value, Width()); }
+  TRect BoundsRect() const { return Rect(Left(), Top(), Left() + Width(), Top() + Height()); }
+  bool IsInterlaced() const { return ImageDescriptor.ImageFlags & 0x40; }
+  int BitDepth() const { return localColorTable_.BitDepth(); }
+  int ColorResolution() const { return BitDepth() - 1; }
+  // The global table when this frame has none and the global one has entries.
+  TGIFColorMap& EffectiveColorTable();
+  bool IsEmpty() const;
+
+  // "Invalid pixel coordinates" outside the frame; EnsurePixels first.
+  uint8_t* RowPointer(int y);
+  uint8_t PixelAt(int x, int y);
+  // A zero-filled buffer of Width x Height bytes (none when that is 0);
+  // the out-of-memory error when it cannot be had.
+  void AllocatePixels();
+  void FreePixels();
+  // AllocatePixels when there is no buffer; "Image is empty" for size 0.
+  void EnsurePixels();
+  void SetFrameBounds(int left, int top, int height, int width);
+
+  void FreeBitmap() { Bitmap.reset(); }
+  void FreeMask();
+  // Replaces the cached palette handle, deleting the old one.
+  void SetFramePalette(HPALETTE palette);
+
+  void Clear();
+  void LoadFromStream(TStream& stream) override;
+
+private:
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const noexcept { std::free(p); }
+  };
+
+  std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+  int32_t pixelDataSize_ = 0;
+  TGIFLocalColorMap localColorTable_;
+  TGIFExtensionList extensions_;
+};
+
+class TGIFImageList final : public TGIFList {
+public:
+  using TGIFList::TGIFList;
+  TGIFSubImage* SubImages(int index) const { return static_cast<TGIFSubImage*>(Items(index)); }
+  // Reads frames up to the trailer (which it leaves in the stream).
+  void LoadFromStream(TStream& stream, TGIFImage& parent);
+};
