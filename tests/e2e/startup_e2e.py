@@ -42,7 +42,7 @@ class StartupTest(unittest.TestCase):
 
     def close_with_key(self, proc, wid, key="q"):
         self.x.focus_and_key(wid, key)
-        self.assertEqual(proc.wait(timeout=15), 0)
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-3000:])
 
     def test_bare_viewer_says_file_access_denied_then_shows_black_window(self):
         proc = self.start(VIEWER)

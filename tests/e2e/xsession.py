@@ -38,8 +38,19 @@ class XSession:
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=check, timeout=60)
 
     def start(self, program, extra_env=None):
+        """Starts a program on the display; its output goes to a log file
+        (program.log) so that nothing blocks on a full pipe."""
         env = dict(self.env, **(extra_env or {}))
-        return subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        log = open(os.path.join(self.tmp.name, f"program-{time.time_ns()}.log"), "wb")
+        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        proc.log_path = log.name
+        log.close()
+        return proc
+
+    @staticmethod
+    def log_of(proc):
+        with open(proc.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def find_window(self, title_regex, timeout=15.0):
         """The id of the visible window whose whole title matches, waiting for it."""
