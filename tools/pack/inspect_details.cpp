@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "gif/gif_image.h"
+#include "platform/core/streams.h"
 #include "tools/pack/media_archive.h"
 
 void PrintGifDetails(const std::vector<uint8_t>& gif) {
@@ -12,6 +14,16 @@ void PrintGifDetails(const std::vector<uint8_t>& gif) {
   }
   unsigned width = gif[6] | (gif[7] << 8), height = gif[8] | (gif[9] << 8);
   std::printf("  GIF%c%c%c, logical screen %u x %u\n", gif[3], gif[4], gif[5], width, height);
+  try {
+    TMemoryStream stream;
+    stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
+    stream.SetPosition(0);
+    TGIFImage picture;
+    picture.LoadFromStream(stream);
+    std::printf("  %d frame%s\n", picture.Frames().Count(), picture.Frames().Count() == 1 ? "" : "s");
+  } catch (const std::exception& e) {
+    std::printf("  the GIF reader refuses it: %s\n", e.what());
+  }
 }
 
 void PrintMediaArchiveDetails(const std::vector<uint8_t>& archive) {
