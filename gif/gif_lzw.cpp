@@ -142,18 +142,6 @@ private:
 
   // Table.
   void ResetTable();
-  void DefineEntry(uint8_t firstChar) {
-    if (nextCode_ >= kTableSize) return;
-    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
-    suffix_[nextCode_] = firstChar;
-    start_[nextCode_] = oldStart_;
-    length_[nextCode_] = static_cast<uint16_t>(oldLength_ + 1);
-    ++nextCode_;
-    if (nextCode_ >= codeLimit_ && codeLimit_ <= kTableSize - 1) {
-      codeLimit_ <<= 1;
-      ++codeWidth_;
-    }
-  }
   // Walks the table for one code, pushing its pixels (last first).
   void DecodeCodeOnStack(int code);
   void Push(int value) {
@@ -187,10 +175,12 @@ private:
 
   uint16_t prefix_[kTableSize];
   uint8_t suffix_[kTableSize];
-  // Where each entry's string was written, for copying it again.
-  uint32_t start_[kTableSize];
+  // Where each entry's string was written, for copying it again; literals
+  // point into literals_.
+  const uint8_t* entrySource_[kTableSize];
   uint16_t length_[kTableSize];
-  uint32_t oldStart_ = 0;
+  uint8_t literals_[kTableSize / 2 + kPadding];
+  const uint8_t* oldSource_ = nullptr;
   uint32_t oldLength_ = 0;
 
   uint8_t stack_[kStackSize];
@@ -264,7 +254,11 @@ void LzwDecoder::ResetTable() {
     for (int i = 0; i < clearCode_; ++i) {
       prefix_[i] = 0;
       suffix_[i] = static_cast<uint8_t>(i);
+      literals_[i] = static_cast<uint8_t>(i);
+      entrySource_[i] = &literals_[i];
+      length_[i] = 1;
     }
+    std::memset(literals_ + clearCode_, 0, kPadding);
     std::fill(prefix_ + clearCode_, prefix_ + kTableSize, 0);
     std::fill(suffix_ + clearCode_, suffix_ + kTableSize, 0);
     tableReady_ = true;
@@ -315,70 +309,146 @@ void LzwDecoder::DecodeCodeOnStack(int code) {
 }
 
 void LzwDecoder::Run(uint8_t* out, uint32_t count) {
+  // The hot state lives in locals; it goes back to the members around every
+  // call that needs it there.
+  uint64_t acc = acc_;
+  int accBits = accBits_, bitsLeft = bitsLeft_, blockPos = blockPos_;
+  int nextCode = nextCode_, codeWidth = codeWidth_, codeLimit = codeLimit_;
+  const int clearCode = clearCode_;
+  int oldCode = oldCode_;
+  uint8_t firstChar = static_cast<uint8_t>(firstChar_);
+  const uint8_t* oldSource = oldSource_;
+  uint32_t oldLength = oldLength_;
   uint32_t pos = 0;
+  auto spill = [&] {
+    acc_ = acc;
+    accBits_ = accBits;
+    bitsLeft_ = bitsLeft;
+    blockPos_ = blockPos;
+    nextCode_ = nextCode;
+    codeWidth_ = codeWidth;
+    codeLimit_ = codeLimit;
+    oldCode_ = oldCode;
+    firstChar_ = firstChar;
+  };
+  auto reload = [&] {
+    acc = acc_;
+    accBits = accBits_;
+    bitsLeft = bitsLeft_;
+    blockPos = blockPos_;
+    nextCode = nextCode_;
+    codeWidth = codeWidth_;
+    codeLimit = codeLimit_;
+    oldCode = oldCode_;
+    firstChar = static_cast<uint8_t>(firstChar_);
+  };
+
   while (pos < count) {
-    int code = ReadCode(codeWidth_);
-    if (code < 0) return;
-    if (code == clearCode_) {
-      code = ReadFirstCodeAfterClear();
-      if (code < 0) return;
-      // A first code that is not a literal is written as its own value but
-      // means something else to the table.
-      irregular_ = code >= clearCode_;
-      out[pos] = static_cast<uint8_t>(code);
-      oldStart_ = pos;
-      oldLength_ = 1;
-      ++pos;
-      continue;
+    int code;
+    if (bitsLeft > codeWidth) [[likely]] {
+      if (accBits < codeWidth) {
+        acc |= Load64(block_ + blockPos) << accBits;
+        blockPos += (63 - accBits) >> 3;
+        accBits |= 56;
+      }
+      code = static_cast<int>(acc & ((1u << codeWidth) - 1));
+      acc >>= codeWidth;
+      accBits -= codeWidth;
+      bitsLeft -= codeWidth;
+    } else {
+      spill();
+      code = ReadCodeSlow(codeWidth);
+      reload();
+      if (code < 0) break;
     }
-    if (code == endCode_) {
-      SkipToTerminator();
-      return;
-    }
+
     const uint32_t room = count - pos;
-    if (irregular_) {
-      DecodeCodeOnStack(code);
-      while (stackTop_ > 0 && pos < count) out[pos++] = stack_[--stackTop_];
-      if (stackTop_ > 0) leftover_ = true;
-      continue;
-    }
     uint32_t length;
-    uint8_t firstChar;
-    if (code < clearCode_) {
-      out[pos] = static_cast<uint8_t>(code);
-      length = 1;
-      firstChar = static_cast<uint8_t>(code);
-    } else if (code < nextCode_) {
+    uint8_t first;
+    if (code < nextCode && !irregular_) [[likely]] {
+      if (static_cast<unsigned>(code - clearCode) < 2) [[unlikely]] {
+        spill();
+        if (code != clearCode) {
+          SkipToTerminator();
+          reload();
+          break;
+        }
+        code = ReadFirstCodeAfterClear();
+        reload();
+        if (code < 0) break;
+        // A first code that is not a literal is written as its own value but
+        // means something else to the table.
+        irregular_ = code >= clearCode;
+        out[pos] = static_cast<uint8_t>(code);
+        oldSource = out + pos;
+        oldLength = 1;
+        ++pos;
+        continue;
+      }
+      const uint8_t* src = entrySource_[code];
       length = length_[code];
-      const uint8_t* src = out + start_[code];
-      firstChar = *src;
-      if (length <= room) {
+      first = *src;
+      if (length <= room) [[likely]] {
         CopyString(out + pos, src, length, room);
       } else {
         CopyString(out + pos, src, room, room);
         leftover_ = true;
       }
-    } else {
+    } else if (!irregular_) {
       // The previous string and its own first pixel.
-      if (code > nextCode_) irregular_ = true;
-      length = oldLength_ + 1;
-      const uint8_t* src = out + oldStart_;
-      firstChar = *src;
+      if (code > nextCode) irregular_ = true;
+      length = oldLength + 1;
+      first = *oldSource;
       if (length <= room) {
-        CopyString(out + pos, src, oldLength_, room);
-        out[pos + oldLength_] = static_cast<uint8_t>(firstChar_);
+        CopyString(out + pos, oldSource, oldLength, room);
+        out[pos + oldLength] = firstChar;
       } else {
-        CopyString(out + pos, src, room, room);
+        CopyString(out + pos, oldSource, room, room);
         leftover_ = true;
       }
+    } else {
+      spill();
+      if (static_cast<unsigned>(code - clearCode) < 2) {
+        if (code != clearCode) {
+          SkipToTerminator();
+          reload();
+          break;
+        }
+        code = ReadFirstCodeAfterClear();
+        reload();
+        if (code < 0) break;
+        irregular_ = code >= clearCode;
+        out[pos] = static_cast<uint8_t>(code);
+        oldSource = out + pos;
+        oldLength = 1;
+        ++pos;
+        continue;
+      }
+      DecodeCodeOnStack(code);
+      reload();
+      while (stackTop_ > 0 && pos < count) out[pos++] = stack_[--stackTop_];
+      if (stackTop_ > 0) leftover_ = true;
+      continue;
     }
-    DefineEntry(firstChar);
-    firstChar_ = firstChar;
-    oldCode_ = code;
-    oldStart_ = pos;
-    oldLength_ = length;
+
+    if (nextCode < kTableSize) {
+      prefix_[nextCode] = static_cast<uint16_t>(oldCode);
+      suffix_[nextCode] = first;
+      entrySource_[nextCode] = oldSource;
+      length_[nextCode] = static_cast<uint16_t>(oldLength + 1);
+      ++nextCode;
+      if (nextCode >= codeLimit && codeLimit <= kTableSize - 1) {
+        codeLimit <<= 1;
+        ++codeWidth;
+      }
+    }
+    firstChar = first;
+    oldCode = code;
+    oldSource = out + pos;
+    oldLength = length;
     pos += std::min(length, room);
   }
+  spill();
 }
 
 void LzwDecoder::Finish() {
