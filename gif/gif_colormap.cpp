@@ -154,4 +154,4 @@ void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) 
   if (TGIFImage* image = frame_->OwnerImage()) image->ReportWarning(this, severity, message);
 }
 
-void TGIFLocalColorMap::ColorsChanged() { frame_->SetFramePalette(nullptr); }
+void TGIFLocalColorMap::ColorsChanged() { frame_->AssignFramePalette(nullptr); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gif/gif_strings.h"
+#include "platform/gdi/bitmap.h"
 
 TGIFImage::TGIFImage()
     : frames_(std::make_unique<TGIFImageList>(this)), header_(std::make_unique<TGIFHeader>(this)) {
@@ -10,6 +11,8 @@ TGIFImage::TGIFImage()
 }
 
 TGIFImage::~TGIFImage() {
+  orphanPainters();
+  self_.reset();
   frames_->Clear();
   header_.reset();
   frames_.reset();
@@ -23,6 +26,7 @@ void TGIFImage::SetWidth(int width) {
   }
   if (width != header_->ScreenDescriptor.LogicalScreenWidth) {
     header_->ScreenDescriptor.LogicalScreenWidth = static_cast<uint16_t>(width);
+    FreeRenderBitmap();
     Changed();
   }
 }
@@ -34,6 +38,7 @@ void TGIFImage::SetHeight(int height) {
   }
   if (height != header_->ScreenDescriptor.LogicalScreenHeight) {
     header_->ScreenDescriptor.LogicalScreenHeight = static_cast<uint16_t>(height);
+    FreeRenderBitmap();
     Changed();
   }
 }
@@ -52,6 +57,8 @@ int TGIFImage::ColorResolution() const {
 }
 
 void TGIFImage::Clear() {
+  StopAllPainters();
+  FreeRenderBitmap();
   frames_->Clear();
   header_->GlobalColorTable.Clear();
   header_->ScreenDescriptor.LogicalScreenHeight = 0;
@@ -81,12 +88,16 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   Progress(this, TProgressStage::psEnding, 100, true, TRect{}, gif_strings::sLoading);
 }
 
-void TGIFImage::Draw(TCanvas&, const TRect&) {}
-
 void TGIFImage::SetPalette(HGDIOBJ palette) {
   if (palette == palette_) return;
   if (palette_) DeleteObject(palette_);
+  const bool renderStale = RenderBitmap() && RenderBitmap()->GetPalette() != palette;
   palette_ = palette;
+  if (renderStale) {
+    FreeRenderBitmap();
+    PaletteModified = true;
+    Changed();
+  }
 }
 
 void TGIFImage::ReportWarning(TGIFObject* sender, int severity, const std::string& message) {

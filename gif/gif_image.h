@@ -2,14 +2,22 @@
 // The GIF picture: a graphic holding the header and the frames read from a
 // GIF stream, with its warning and progress events.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gif/gif_header.h"
+#include "gif/gif_paint_options.h"
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
+#include "platform/threads/thread.h"
+#include "platform/threads/thread_list.h"
 #include "platform/ui/graphic.h"
+
+class TBitmap;
+class TCanvas;
 
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
@@ -44,10 +52,12 @@ public:
   // the stream is back where it was and what was read before stays.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
-  // Drawing arrives with the renderer.
+  // Frame 0 at once, or an animation painter (gif_image_draw.cpp).
   void Draw(TCanvas& canvas, const TRect& rect) override;
 
-  HGDIOBJ GetPalette() override { return palette_; }
+  // "No global or local color table defined" when asked again while it
+  // resolves (no table anywhere).
+  HGDIOBJ GetPalette() override;
   void SetPalette(HGDIOBJ palette) override;
 
   // Drops every frame, the global colour table, the screen size, the palette.
@@ -62,6 +72,46 @@ public:
   TGIFWarningEvent OnGIFWarning;
   TProgressEvent OnProgress;
 
+  // Drawing and animation (gif_image_draw.cpp, gif_image_assign.cpp).
+  TGIFPaintOptions PaintOptions() const { return paintOptions_; }
+  // Stops and waits for the painters, then drops the rendered caches and
+  // signals a change.
+  void SetPaintOptions(TGIFPaintOptions options);
+  bool UsesDitherPalette() const;
+  TThreadPriority PainterPriority = tpNormal;
+  int SpeedPercent = 100;
+  TColor BackdropColor = clNone;
+  TGIFPainterEvent OnAnimationStart;
+  TGIFPainterEvent OnBeforeFrame;
+  TGIFPainterEvent OnAfterFrame;
+  TGIFPainterEvent OnAnimationLoop;
+  TGIFPainterEvent OnAnimationEnd;
+  // The painter started by the last draw; guarded by LivePainters' lock.
+  TGIFPainter* ActivePainter = nullptr;
+  TThreadList<TGIFPainter> LivePainters;
+
+  // A frame of this picture (taken over), or one made from a graphic.
+  int AddFrame(std::unique_ptr<TGIFSubImage> frame);
+  int AddFrame(TGraphic& graphic);
+  void Assign(TGraphic* source);
+  void AssignTo(TBitmap& bitmap);
+  TGIFPainter* CreatePainter(TGIFPainter** ref, TCanvas& canvas, const TRect& rect, TGIFPaintOptions options);
+  void StopAnimation();
+  void StopAllPainters();
+  // Stops every threaded painter and services the GUI-thread queue until all
+  // of them have detached; threads are never killed.
+  void AbandonPainters();
+  TBitmap* RenderBitmap() const { return renderBitmap_.get(); }
+  TBitmap* GetRenderBitmap();
+  TBitmap* NewRenderBitmap();
+  void FreeRenderBitmap();
+  void BlitRenderBitmap(TCanvas& canvas, const TRect& rect);
+  void ResetPalettes();
+  // The change notification from any thread: at once in the GUI thread,
+  // queued for it from elsewhere (never blocking the caller).
+  void NotifyChange(TGIFObject* sender);
+  std::recursive_mutex& PaletteLock() { return paletteLock_; }
+
   // Pixel bytes of all frames together; a frame past it fails to allocate.
   int64_t PixelBudget = kDefaultPixelBudget;
   bool ClaimPixelBytes(int64_t bytes);
@@ -73,4 +123,16 @@ private:
   std::unique_ptr<TGIFHeader> header_;
   HPALETTE palette_ = nullptr;
   int64_t pixelBytesInUse_ = 0;
+
+  struct BitmapDeleter {
+    void operator()(TBitmap* bitmap) const noexcept;
+  };
+  void orphanPainters();
+  TGIFPaintOptions paintOptions_ = kDefaultPaintOptions;
+  bool drawInProgress_ = false;
+  bool resolvingPalette_ = false;
+  std::recursive_mutex paletteLock_;
+  std::unique_ptr<TBitmap, BitmapDeleter> renderBitmap_;
+  // Expires with the picture: queued change notifications check it.
+  std::shared_ptr<TGIFImage*> self_ = std::make_shared<TGIFImage*>(this);
 };

@@ -11,6 +11,7 @@
 #include "platform/gdi/types.h"
 
 class TBitmap;  // arrives with the raster layer
+class TCanvas;
 class TGIFGraphicControlExtension;
 
 // The renderer supplies the way its bitmap is freed, so this unit does not
@@ -22,6 +23,8 @@ struct TBitmapDeleter {
   }
 };
 using TFrameBitmap = std::unique_ptr<TBitmap, TBitmapDeleter>;
+// An empty bitmap in the form the frame cache holds (gif_frame_render.cpp).
+TFrameBitmap MakeFrameBitmap();
 
 // The 10 bytes of the image descriptor, as stored.
 struct TImageDescriptor {
@@ -92,6 +95,25 @@ public:
   void FreeMask();
   // Replaces the cached palette handle, deleting the old one.
   void SetFramePalette(HPALETTE palette);
+
+  // Rendering (gif_frame_render.cpp): the cached bitmap, built on first use
+  // (null for an empty frame or a cancelled build), and the mask with it.
+  TBitmap* AcquireBitmap();
+  TFrameBitmap BuildBitmap();
+  bool MaskAvailable();
+  void ReleaseBitmap() { FreeBitmap(); }
+  void ReleaseMask() { FreeMask(); }
+  HPALETTE FramePalette();
+  // Like SetFramePalette, and drops a bitmap built with another palette.
+  void AssignFramePalette(HPALETTE palette);
+  void AssignTo(TBitmap& bitmap);
+  // Copies another frame: descriptor, pixels, colours, extensions (written
+  // and read back in GIF form) and a rendered bitmap (gif_image_assign.cpp).
+  void Assign(TGIFSubImage& source);
+  // Drawing (gif_frame_draw.cpp): where the frame lands when the logical
+  // screen is mapped onto `rect`, and the frame drawn there.
+  TRect FrameTargetRect(const TRect& rect) const;
+  void DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
 
   void Clear();
   void LoadFromStream(TStream& stream) override;

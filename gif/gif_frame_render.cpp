@@ -1,0 +1,132 @@
+// A frame becomes an 8-bit bitmap whose colour table is the frame's palette,
+// and a monochrome mask of its transparent pixels, in one pass over its
+// pixel indices. Both are cached in the frame until something makes them
+// stale.
+#include <cstring>
+#include <vector>
+
+#include "gif/gif_dib.h"
+#include "gif/gif_extension_blocks.h"
+#include "gif/gif_image.h"
+#include "gif/gif_render_strings.h"
+#include "gif/gif_subimage.h"
+#include "platform/gdi/raster.h"
+
+namespace {
+void freeFrameBitmap(TBitmap* bitmap) { delete bitmap; }
+
+void sendProgress(TGIFSubImage& frame, TProgressStage stage, int percent, bool redraw) {
+  if (TGIFImage* image = frame.OwnerImage())
+    image->Progress(&frame, stage, percent, redraw, TRect{}, gif_render_strings::sRendering);
+}
+}  // namespace
+
+TFrameBitmap MakeFrameBitmap() { return TFrameBitmap(new TBitmap, TBitmapDeleter{&freeFrameBitmap}); }
+
+HPALETTE TGIFSubImage::FramePalette() {
+  TGIFImage* image = OwnerImage();
+  // One resolver at a time: a painter thread building a frame and the GUI
+  // thread asking for a palette must not fill the caches together.
+  std::unique_lock<std::recursive_mutex> guard;
+  if (image) guard = std::unique_lock(image->PaletteLock());
+  if (Bitmap && Bitmap->GetPalette()) return Bitmap->GetPalette();
+  if (Palette) return Palette;
+  if (image && image->UsesDitherPalette()) {
+    Palette = CreateColorCubePalette();
+    return Palette;
+  }
+  if (LocalColorTable().Count() > 0) {
+    Palette = LocalColorTable().CreatePaletteHandle();
+    return Palette;
+  }
+  return image ? image->GetPalette() : nullptr;
+}
+
+void TGIFSubImage::AssignFramePalette(HPALETTE palette) {
+  if (palette == Palette) return;
+  if (Palette) DeleteObject(Palette);
+  Palette = palette;
+  if (Bitmap && palette != Bitmap->GetPalette()) {
+    ReleaseBitmap();
+    if (TGIFImage* image = OwnerImage()) {
+      image->PaletteModified = true;
+      image->NotifyChange(this);
+    }
+  }
+}
+
+TFrameBitmap TGIFSubImage::BuildBitmap() {
+  TFrameBitmap bitmap = MakeFrameBitmap();
+  const int width = Width();
+  const int height = Height();
+  TDIBWriter writer(*bitmap, pf8bit, width, height, FramePalette());
+
+  const bool wantMask = MaskPending && TransparentFlag && ControlExtension;
+  MaskPending = false;
+  const int transparentIndex = wantMask ? ControlExtension->TransparentIndex() : -1;
+  const size_t maskRowBytes = (size_t(width) + 15) / 16 * 2;
+  std::vector<uint8_t> mask(wantMask ? maskRowBytes * size_t(height) : 0, 0);
+  bool anyTransparent = false;
+
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = writer.RowAddress(y);
+    if (y % 32 == 0) sendProgress(*this, TProgressStage::psRunning, MulDiv(y, 100, height), false);
+    const uint8_t* indices = RowPointer(y);
+    std::memcpy(row, indices, size_t(width));
+    if (wantMask) {
+      uint8_t* maskRow = mask.data() + maskRowBytes * size_t(y);
+      for (int x = 0; x < width; ++x)
+        if (indices[x] == transparentIndex) {
+          maskRow[x >> 3] |= uint8_t(0x80 >> (x & 7));
+          anyTransparent = true;
+        }
+    }
+  }
+  if (anyTransparent) {
+    // Without a mask bitmap the frame is simply drawn opaque.
+    if (HBITMAP created = CreateBitmap(width, height, 1, 1, mask.data())) {
+      if (Mask) DeleteObject(Mask);
+      Mask = created;
+    }
+  }
+  writer.Commit();
+  return bitmap;
+}
+
+TBitmap* TGIFSubImage::AcquireBitmap() {
+  if (Bitmap) return Bitmap.get();
+  if (IsEmpty()) return nullptr;
+  TGIFImage* image = OwnerImage();
+  try {
+    sendProgress(*this, TProgressStage::psStarting, 0, false);
+    try {
+      if (image && image->UsesDitherPalette())
+        RaiseGIFError(gif_render_strings::sNoDitheredBuild);  // the colour reduction is not part of the viewer
+      Bitmap = BuildBitmap();
+    } catch (...) {
+      sendProgress(*this, TProgressStage::psEnding, 0, image && image->PaletteModified);
+      if (image && image->PaletteModified) image->NotifyChange(this);
+      throw;
+    }
+    sendProgress(*this, TProgressStage::psEnding, 100, image && image->PaletteModified);
+    if (image && image->PaletteModified) image->NotifyChange(this);
+  } catch (const EAbort&) {
+    // A progress handler cancelled the build: the result is what there is.
+  }
+  return Bitmap.get();
+}
+
+bool TGIFSubImage::MaskAvailable() {
+  if (MaskPending && TransparentFlag) {
+    ReleaseBitmap();
+    AcquireBitmap();
+  }
+  return Mask != nullptr;
+}
+
+void TGIFSubImage::AssignTo(TBitmap& bitmap) {
+  if (TBitmap* source = AcquireBitmap())
+    bitmap.Assign(*source);
+  else
+    bitmap.SetSize(0, 0);
+}

@@ -1,0 +1,362 @@
+// The painter's run: passes over the frame sequence, the wait before each
+// frame (the next frame's bitmap is built first so that building it counts
+// as part of the wait), the frame paint in the GUI thread, and the buffers
+// that put a frame's area back to the background or to the previous picture.
+#include "gif/gif_painter.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "gif/gif_extension_blocks.h"
+#include "gif/gif_frame_draw.h"
+#include "gif/gif_image.h"
+#include "gif/gif_subimage.h"
+#include "gif/gif_unit_startup.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/threads/clock.h"
+#include "platform/threads/gui_queue.h"
+
+namespace {
+// System colours (negative values) resolve to the window colour, white.
+TColor colorToRGB(TColor color) { return color < 0 ? clWhite : (color & 0xFFFFFF); }
+
+template <class F>
+class ScopeExit {
+public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+  F f_;
+};
+}  // namespace
+
+void TGIFPainter::BitmapDeleter::operator()(TBitmap* bitmap) const noexcept { delete bitmap; }
+
+TGIFPainter::TGIFPainter(TGIFPainter** ref, TGIFImage& picture, TCanvas& canvas, const TRect& rect,
+                         TGIFPaintOptions options)
+    : TThread(true),
+      OwnerImage(&picture),
+      TargetCanvas(&canvas),
+      TargetRect(rect),
+      PaintOptions(options),
+      SpeedPercent(picture.SpeedPercent),
+      OwnerRef(ref),
+      targetAlive_(canvas.LivenessToken()) {
+  FreeOnTerminate = true;
+  OnTerminate = [this](TThread*) { Detach(); };
+
+  if ((options & paThreaded) && (options & paAnimate) && picture.Frames().Count() > 1 && SpeedPercent >= 0)
+    WakeEvent = CreateAutoResetEvent();
+
+  if (picture.BackdropColor != clNone)
+    FillColor = colorToRGB(picture.BackdropColor);
+  else if (picture.Header().GlobalColorTable.Count() > 0)
+    FillColor = picture.Header().BackgroundColor();
+  else
+    FillColor = clWhite;
+
+  // Every graphic control extension counts: a frame is painted with the
+  // disposal of its last one, so its buffers must be there for that one.
+  bool restoresBackground = (options & paClearOnStart) != 0;
+  bool restoresPrevious = false;
+  for (int i = 0; i < picture.Frames().Count(); ++i) {
+    const TGIFExtensionList& extensions = picture.Frames().SubImages(i)->Extensions();
+    for (int e = 0; e < extensions.Count(); ++e)
+      if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e))) {
+        restoresBackground |= control->Disposal() == dpRestoreBackground;
+        restoresPrevious |= control->Disposal() == dpRestorePrevious;
+      }
+  }
+  if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer(true);
+  if (restoresBackground || restoresPrevious) {
+    BackBuffer = makeBuffer(true);
+    PreviousBuffer = makeBuffer(false);
+  }
+  if (ref) *ref = this;
+}
+
+TGIFPainter::~TGIFPainter() {
+  if (!Threaded()) Detach();
+}
+
+TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
+  OwnedBitmap buffer(new TBitmap);
+  buffer->SetHeight(TargetRect.Height());
+  buffer->SetWidth(TargetRect.Width());
+  TCanvas& canvas = buffer->Canvas();
+  canvas.CopyMode = SRCCOPY;
+  canvas.Brush.Color = FillColor;
+  canvas.Brush.Style = bsSolid;
+  if (copyTarget) canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
+  return buffer;
+}
+
+void TGIFPainter::Start() {
+  if (Threaded()) Resume();
+}
+
+void TGIFPainter::Stop() {
+  Terminate();
+  if (!Threaded()) return;
+  SetEvent(WakeEvent.get());
+  Priority = tpNormal;
+  if (Suspended()) Resume();  // so that it runs to its end and detaches
+}
+
+void TGIFPainter::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  if (TGIFImage* picture = OwnerImage) {
+    {
+      TThreadList<TGIFPainter>::Locked lock(picture->LivePainters);
+      if (OwnerRef && *OwnerRef == this) *OwnerRef = nullptr;
+    }
+    picture->LivePainters.Remove(this);
+  }
+  OwnerImage = nullptr;
+  BackBuffer.reset();
+  PreviousBuffer.reset();
+  BackgroundSnapshot.reset();
+  WakeEvent.reset();
+}
+
+void TGIFPainter::Run() {
+  try {
+    runPasses();
+  } catch (...) {
+    Error = std::current_exception();
+    Terminate();
+  }
+}
+
+void TGIFPainter::runPasses() {
+  TGIFImage& picture = *OwnerImage;
+  TGIFImageList& frames = picture.Frames();
+  const bool repeatForever = (PaintOptions & paRepeatForever) != 0;
+
+  FrameIndex = 0;
+  fireEvent(OnAnimationStart);
+
+  FramePainted = false;
+  int64_t passesLeft = 1;
+  int loopStart = 0;
+  bool loopSeen = false;
+  nextDelay_ = Threaded() ? 0 : 1;
+  PreviousDisposal = 1;
+  lastTime_ = timeGetTime();
+  lastWait_ = 0;
+
+  while ((passesLeft != 0 || repeatForever) && !Terminated()) {
+    FrameIndex = loopStart;
+    if (FramePainted) fireEvent(OnAnimationLoop);
+    bool paintedInPass = false;
+
+    while (FrameIndex < frames.Count() && !Terminated()) {
+      TGIFSubImage* frame = frames.SubImages(FrameIndex);
+      if (frame->IsEmpty()) break;
+      waitBeforeFrame(*frame);
+      if (Terminated()) break;
+      fireEvent(OnBeforeFrame);
+      if (Terminated()) break;
+      frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
+
+      CurrentDisposal = 1;
+      const TGIFExtensionList& extensions = frame->Extensions();
+      for (int e = 0; e < extensions.Count(); ++e) {
+        TGIFExtension* extension = extensions.ExtensionItems(e);
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+          if (loopSeen) continue;
+          loopSeen = true;
+          passesLeft = loop->LoopCount;
+          loopStart = FrameIndex;
+          if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
+        } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+          CurrentDisposal = control->Disposal();
+        }
+      }
+
+      if (BackBuffer)
+        runInGuiThread([this] { paintFrameBuffered(); });
+      else
+        runInGuiThread([this] { paintFrameDirect(); });
+      paintedInPass = true;
+      PreviousDisposal = CurrentDisposal;
+      if (Terminated()) break;
+
+      nextDelay_ = kDefaultDelay;
+      if (frame->ControlExtension && frame->ControlExtension->Delay() > 0) {
+        nextDelay_ = std::max(frame->ControlExtension->Delay(), kMinimumDelay);
+        if (!Threaded()) nextDelay_ = std::min<int64_t>(nextDelay_, kMaximumDelay);
+      }
+
+      const int drawn = FrameIndex;
+      fireEvent(OnAfterFrame);
+      if (Terminated()) break;
+      if (FrameIndex == drawn) ++FrameIndex;
+      if (!(PaintOptions & paAnimate)) break;
+    }
+
+    if (passesLeft > 0) --passesLeft;
+    if (!(PaintOptions & paAnimate) || !(PaintOptions & paRepeat)) break;
+    // A pass that shows nothing would only repeat itself without end.
+    if (!paintedInPass) break;
+  }
+
+  FrameIndex = -1;
+  fireEvent(OnAnimationEnd);
+}
+
+void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
+  const int64_t delay = nextDelay_;
+  if (delay <= 0) {
+    ::Sleep(0);
+    return;
+  }
+  frame.AcquireBitmap();
+  const uint32_t now = timeGetTime();
+  int64_t wait;
+  if (SpeedPercent > 0) {
+    // Half of what the previous frame took beyond its planned wait comes off.
+    const int64_t overrun = int64_t(uint32_t(now - lastTime_)) - lastWait_;
+    const int64_t planned = delay * kMsPerDelayUnit - overrun / 2;
+    const int64_t clamped = std::clamp<int64_t>(planned, std::numeric_limits<int>::min() / 100,
+                                                std::numeric_limits<int>::max() / 100);
+    wait = MulDiv(int(clamped), 100, SpeedPercent);
+    lastWait_ = wait;
+  } else {
+    wait = Threaded() ? INFINITE : int64_t(kMaximumDelay) * kMsPerDelayUnit;
+  }
+  lastTime_ = now;
+
+  if (Threaded()) {
+    if (wait > 0 || SpeedPercent == 0) {
+      if (WaitForSingleObject(WakeEvent.get(), wait) != wrTimeout) {
+        lastWait_ = 0;
+        lastTime_ = timeGetTime();
+      }
+    }
+    return;
+  }
+  wait = std::max<int64_t>(wait, 1);
+  uint32_t t = timeGetTime();
+  while (wait > 0 && !Terminated()) {
+    ::Sleep(std::min<int64_t>(wait, kWaitSliceMs));
+    const uint32_t later = timeGetTime();
+    wait -= int64_t(uint32_t(later - t));
+    t = later;
+    if (!Terminated()) PumpGIFMessages();
+  }
+}
+
+void TGIFPainter::runInGuiThread(const std::function<void()>& step) {
+  if (Terminated()) return;
+  if (Threaded())
+    Synchronize(step);
+  else
+    step();
+}
+
+void TGIFPainter::fireEvent(const TGIFPainterEvent& event) {
+  if (!event) return;
+  PendingEvent = event;
+  ScopeExit clear([this] { PendingEvent = nullptr; });
+  runInGuiThread([this] {
+    if (PendingEvent) PendingEvent(this);
+  });
+}
+
+void TGIFPainter::paintFrameDirect() {
+  TGIFSubImage* frame = OwnerImage->Frames().SubImages(FrameIndex);
+  frame->DrawFrame(*TargetCanvas, TargetRect, PaintOptions & paTransparent, PaintOptions & paTile);
+  FramePainted = true;
+}
+
+void TGIFPainter::paintFrameBuffered() {
+  if ((PaintOptions & paCheckTarget) && targetAlive_.expired()) {
+    Terminate();
+    return;
+  }
+  TGIFSubImage* frame = OwnerImage->Frames().SubImages(FrameIndex);
+  const bool clearFirst = (PaintOptions & paClearOnStart) && FrameIndex == 0;
+  const TRect whole = BackBuffer->Canvas().ClipRect();
+
+  TCanvas* work = nullptr;
+  TRect workRect;
+  bool savePrevious = false;
+  bool copyToTarget = false;
+  switch (CurrentDisposal) {
+    case dpNotSpecified:
+    case dpDoNotDispose:
+    case dpRestoreBackground:
+      work = &BackBuffer->Canvas();
+      workRect = whole;
+      copyToTarget = true;
+      break;
+    case dpRestorePrevious:
+      if (PreviousDisposal <= dpDoNotDispose) {
+        work = TargetCanvas;
+        workRect = TargetRect;
+      } else if (PreviousDisposal <= dpRestorePrevious) {
+        work = &PreviousBuffer->Canvas();
+        workRect = whole;
+        savePrevious = true;
+        copyToTarget = true;
+      }
+      break;
+    default:  // 4 to 7 have no meaning: nothing is drawn
+      break;
+  }
+
+  {
+    HPALETTE displaced = nullptr;
+    if (work) {
+      HPALETTE palette = frame->FramePalette();
+      displaced = SelectPalette(work->Handle(), palette ? palette : SystemPalette16(), false);
+      RealizePalette(work->Handle());
+    }
+    ScopeExit restorePalette([&] {
+      if (work) SelectPalette(work->Handle(), displaced, false);
+    });
+    if (clearFirst) restoreBackground();
+    if (savePrevious) PreviousBuffer->Canvas().CopyRect(whole, BackBuffer->Canvas(), whole);
+    if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
+    if (copyToTarget) {
+      TargetCanvas->CopyMode = SRCCOPY;
+      TargetCanvas->CopyRect(TargetRect, *work, workRect);
+    }
+  }
+  if (CurrentDisposal == dpRestoreBackground) restoreBackground();
+  FramePainted = true;
+}
+
+void TGIFPainter::restoreBackground() {
+  TGIFImage& picture = *OwnerImage;
+  TGIFSubImage* frame = picture.Frames().SubImages(FrameIndex);
+  TCanvas& back = BackBuffer->Canvas();
+  const TRect whole = back.ClipRect();
+  const int w = picture.GetWidth();
+  const int h = picture.GetHeight();
+  const bool tile = (PaintOptions & paTile) != 0;
+
+  if ((PaintOptions & paTransparent) && BackgroundSnapshot) {
+    TCanvas& snapshot = BackgroundSnapshot->Canvas();
+    if (tile) {
+      ForEachTileCell(whole, frame->Left(), frame->Top(), frame->Width(), frame->Height(), w, h,
+                      [&](const TRect& cell) { back.CopyRect(cell, snapshot, cell); });
+    } else {
+      const TRect area = frame->FrameTargetRect(whole);
+      back.CopyRect(area, snapshot, area);
+    }
+    return;
+  }
+  if (tile && w != frame->Width() && h != frame->Height()) {
+    back.Brush.Color = picture.BackdropColor == clNone ? FillColor : picture.BackdropColor;
+    ForEachTileCell(whole, frame->Left(), frame->Top(), frame->Width(), frame->Height(), w, h,
+                    [&](const TRect& cell) { back.FillRect(cell); });
+    return;
+  }
+  back.FillRect(frame->FrameTargetRect(whole));
+}

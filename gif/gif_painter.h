@@ -1,0 +1,98 @@
+#pragma once
+// The animation painter: shows the frames of a picture in turn on a target
+// canvas with their delays, disposal methods and loops, in a thread of its
+// own (paThreaded) or inside the picture's draw. Every step that draws or
+// calls an event handler runs in the GUI thread.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "gif/gif_paint_options.h"
+#include "platform/gdi/types.h"
+#include "platform/threads/event.h"
+#include "platform/threads/thread.h"
+
+class TBitmap;
+class TCanvas;
+class TGIFImage;
+class TGIFSubImage;
+
+class TGIFPainter final : public TThread {
+public:
+  static constexpr int kMsPerDelayUnit = 12;
+  static constexpr int kDefaultDelay = 10;
+  static constexpr int kMinimumDelay = 3;
+  static constexpr int kMaximumDelay = 1000;
+  static constexpr int kWaitSliceMs = 100;
+
+  // Made suspended by the picture (GUI thread); stores itself in `ref`.
+  TGIFPainter(TGIFPainter** ref, TGIFImage& picture, TCanvas& canvas, const TRect& rect, TGIFPaintOptions options);
+  // A painter that is not threaded detaches itself here.
+  ~TGIFPainter() override;
+
+  // The thread's run, or the whole run inside the draw when not threaded.
+  void Run();
+  // Resumes a threaded painter; nothing otherwise.
+  void Start();
+  // Marks the painter terminated and cuts a wait short (GUI thread).
+  void Stop();
+  // Leaves the picture: clears its reference cell, unlists itself, frees
+  // the buffers (GUI thread).
+  void Detach();
+
+  bool Threaded() const { return (PaintOptions & paThreaded) != 0; }
+  bool HasBuffers() const { return BackBuffer != nullptr; }
+  bool HasBackgroundSnapshot() const { return BackgroundSnapshot != nullptr; }
+
+  TGIFImage* OwnerImage;
+  TCanvas* const TargetCanvas;
+  const TRect TargetRect;
+  const TGIFPaintOptions PaintOptions;
+  const int SpeedPercent;
+  std::atomic<int> FrameIndex{-1};
+  uint8_t CurrentDisposal = 1;
+  uint8_t PreviousDisposal = 1;
+  std::atomic<bool> FramePainted{false};
+  TColor FillColor = clWhite;
+  // The error that ended the run; shown to nobody.
+  std::exception_ptr Error;
+
+  TGIFPainterEvent OnAnimationStart;
+  TGIFPainterEvent OnBeforeFrame;
+  TGIFPainterEvent OnAfterFrame;
+  TGIFPainterEvent OnAnimationLoop;
+  TGIFPainterEvent OnAnimationEnd;
+
+protected:
+  void Execute() override { Run(); }
+
+private:
+  struct BitmapDeleter {
+    void operator()(TBitmap* bitmap) const noexcept;
+  };
+  using OwnedBitmap = std::unique_ptr<TBitmap, BitmapDeleter>;
+
+  void runPasses();
+  void waitBeforeFrame(TGIFSubImage& frame);
+  void runInGuiThread(const std::function<void()>& step);
+  void fireEvent(const TGIFPainterEvent& event);
+  void paintFrameDirect();
+  void paintFrameBuffered();
+  void restoreBackground();
+  OwnedBitmap makeBuffer(bool copyTarget);
+
+  TGIFPainter** OwnerRef;
+  OwnedBitmap BackBuffer;
+  OwnedBitmap PreviousBuffer;
+  OwnedBitmap BackgroundSnapshot;
+  std::weak_ptr<const void> targetAlive_;
+  std::unique_ptr<TAutoResetEvent> WakeEvent;
+  TGIFPainterEvent PendingEvent;
+  bool detached_ = false;
+
+  // Timing state of a run.
+  int64_t nextDelay_ = 0;
+  uint32_t lastTime_ = 0;
+  int64_t lastWait_ = 0;
+};
