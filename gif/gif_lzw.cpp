@@ -100,14 +100,28 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t length, uint32
 
 class LzwDecoder {
 public:
-  LzwDecoder(TGIFSubImage& frame, ImageDataSource& source, int codeSize)
-      : frame_(frame), source_(source), codeSize_(codeSize) {
+  // Prepares for one frame's data. The literal part of the table is kept
+  // from the previous frame when the code size is the same.
+  void Start(TGIFSubImage& frame, ImageDataSource& source, int codeSize) {
+    frame_ = &frame;
+    source_ = &source;
+    if (codeSize != codeSize_) tableReady_ = false;
+    codeSize_ = codeSize;
     clearCode_ = 1 << codeSize;
     endCode_ = clearCode_ + 1;
     codeWidth_ = codeSize + 1;
     codeLimit_ = 2 * clearCode_;
     nextCode_ = clearCode_ + 2;
-    std::memset(block_, 0, sizeof block_);
+    oldCode_ = firstChar_ = 0;
+    resetPending_ = true;
+    dataEnded_ = terminatorSeen_ = false;
+    irregular_ = undefinedZeroed_ = leftover_ = false;
+    acc_ = 0;
+    accBits_ = bitsLeft_ = blockPos_ = blockLength_ = 0;
+    oldSource_ = nullptr;
+    oldLength_ = 0;
+    stackTop_ = 0;
+    std::memset(block_, 0, kPadding);
   }
 
   // Decodes into out[0..count), stopping early at the end code or the end of
@@ -138,7 +152,7 @@ private:
   }
   bool Refill();
   void SkipToTerminator();
-  void Warn(const char* message) { frame_.ReportWarning(1, message); }
+  void Warn(const char* message) { frame_->ReportWarning(1, message); }
 
   // Table.
   void ResetTable();
@@ -148,13 +162,15 @@ private:
     if (stackTop_ >= kStackSize) RaiseGIFError(gif_strings::sCircularTable);
     stack_[stackTop_++] = static_cast<uint8_t>(value);
   }
+  // Entries not defined since the last clear read as prefix 0, suffix 0.
+  void ZeroUndefinedEntries();
   // After a clear code: the first code that is not a clear code, or < 0.
   int ReadFirstCodeAfterClear();
 
-  TGIFSubImage& frame_;
-  ImageDataSource& source_;
-  const int codeSize_;
-  int clearCode_, endCode_, codeWidth_, codeLimit_, nextCode_;
+  TGIFSubImage* frame_ = nullptr;
+  ImageDataSource* source_ = nullptr;
+  int codeSize_ = -1;
+  int clearCode_ = 0, endCode_ = 0, codeWidth_ = 0, codeLimit_ = 0, nextCode_ = 0;
   int oldCode_ = 0;
   int firstChar_ = 0;
   bool tableReady_ = false;
@@ -164,6 +180,7 @@ private:
   // Codes whose table strings may differ from what was written (corrupt
   // data); decoded through the table walk until the next clear code.
   bool irregular_ = false;
+  bool undefinedZeroed_ = false;
   bool leftover_ = false;
 
   uint64_t acc_ = 0;
@@ -220,18 +237,18 @@ bool LzwDecoder::Refill() {
   blockPos_ = blockLength_;
 
   uint8_t length = 0;
-  if (!source_.ReadByte(length)) return false;
+  if (!source_->ReadByte(length)) return false;
   int count = length;
   if (count == 0) {
     dataEnded_ = true;
     terminatorSeen_ = true;
   } else {
-    int64_t remaining = source_.Remaining();
+    int64_t remaining = source_->Remaining();
     if (count > remaining) {
       Warn(gif_strings::sPrematureEnd);
       count = static_cast<int>(remaining);
     }
-    if (count > 0) source_.Read(block_, count);
+    if (count > 0) source_->Read(block_, count);
   }
   std::memset(block_ + count, 0, kPadding);
   blockLength_ = count;
@@ -243,7 +260,7 @@ bool LzwDecoder::Refill() {
 void LzwDecoder::SkipToTerminator() {
   if (!terminatorSeen_) {
     uint8_t length = 0;
-    while (source_.ReadByte(length) && length != 0) source_.Skip(length);
+    while (source_->ReadByte(length) && length != 0) source_->Skip(length);
   }
   dataEnded_ = true;
   terminatorSeen_ = true;
@@ -259,18 +276,21 @@ void LzwDecoder::ResetTable() {
       length_[i] = 1;
     }
     std::memset(literals_ + clearCode_, 0, kPadding);
-    std::fill(prefix_ + clearCode_, prefix_ + kTableSize, 0);
-    std::fill(suffix_ + clearCode_, suffix_ + kTableSize, 0);
+    // The clear and end codes are never defined; walking them ends at 0.
+    for (int i = clearCode_; i < clearCode_ + 2; ++i) prefix_[i] = suffix_[i] = 0;
     tableReady_ = true;
-  } else {
-    // Entries above the last defined one are still zero.
-    std::fill(prefix_ + clearCode_, prefix_ + nextCode_, 0);
-    std::fill(suffix_ + clearCode_, suffix_ + nextCode_, 0);
   }
+  // Entries from NextCode up are zeroed only when corrupt data makes the
+  // table walk read them (see ZeroUndefinedEntries).
   codeWidth_ = codeSize_ + 1;
   codeLimit_ = 2 * clearCode_;
   nextCode_ = clearCode_ + 2;
   stackTop_ = 0;
+}
+
+void LzwDecoder::ZeroUndefinedEntries() {
+  std::fill(prefix_ + nextCode_, prefix_ + kTableSize, 0);
+  std::fill(suffix_ + nextCode_, suffix_ + kTableSize, 0);
 }
 
 int LzwDecoder::ReadFirstCodeAfterClear() {
@@ -379,6 +399,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
         // A first code that is not a literal is written as its own value but
         // means something else to the table.
         irregular_ = code >= clearCode;
+        undefinedZeroed_ = false;
         out[pos] = static_cast<uint8_t>(code);
         oldSource = out + pos;
         oldLength = 1;
@@ -396,7 +417,10 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       }
     } else if (!irregular_) {
       // The previous string and its own first pixel.
-      if (code > nextCode) irregular_ = true;
+      if (code > nextCode) {
+        irregular_ = true;
+        undefinedZeroed_ = false;
+      }
       length = oldLength + 1;
       first = *oldSource;
       if (length <= room) {
@@ -418,11 +442,16 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
         reload();
         if (code < 0) break;
         irregular_ = code >= clearCode;
+        undefinedZeroed_ = false;
         out[pos] = static_cast<uint8_t>(code);
         oldSource = out + pos;
         oldLength = 1;
         ++pos;
         continue;
+      }
+      if (!undefinedZeroed_) {
+        ZeroUndefinedEntries();
+        undefinedZeroed_ = true;
       }
       DecodeCodeOnStack(code);
       reload();
@@ -461,6 +490,7 @@ void LzwDecoder::Finish() {
   } else if (code == endCode_) {
     SkipToTerminator();
   } else {
+    if (irregular_ && !undefinedZeroed_) ZeroUndefinedEntries();
     DecodeCodeOnStack(code);
   }
 }
@@ -531,7 +561,12 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     return;
   }
 
-  auto decoder = std::make_unique<LzwDecoder>(frame, source, codeSize);
+  // The tables are reused by the next frame of this thread; a nested decode
+  // (from a warning handler) finds none and makes its own.
+  thread_local std::unique_ptr<LzwDecoder> spare;
+  std::unique_ptr<LzwDecoder> decoder = std::move(spare);
+  if (!decoder) decoder = std::make_unique<LzwDecoder>();
+  decoder->Start(frame, source, codeSize);
   try {
     try {
       decoder->Run(pixels, count);
@@ -545,5 +580,6 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     throw;
   }
   source.Sync();
+  spare = std::move(decoder);
   if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
 }
