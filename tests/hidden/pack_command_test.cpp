@@ -1,0 +1,91 @@
+// pellux-pack hide and extract-hidden, end to end through the program.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/hidden/hidden_fixtures.h"
+
+using namespace hidden_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PackHidden : public testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pellux-hidden-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<uint8_t> Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Exit status; stderr in `errors`.
+  int Pack(const std::string& args, std::string* errors = nullptr) const {
+    const std::string command =
+        std::string(PELLUX_BUILD_DIR) + "/bin/pellux-pack " + args + " 2>" + Path("stderr.txt");
+    const int status = std::system(command.c_str());
+    if (errors) {
+      const auto bytes = Read("stderr.txt");
+      errors->assign(bytes.begin(), bytes.end());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+};
+
+std::vector<uint8_t> Carrier() {
+  std::vector<uint8_t> pixels(100 * 80);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 131 + i / 7);
+  return OneFrameGif(100, 80, pixels);
+}
+
+TEST_F(PackHidden, HideThenExtract) {
+  Write("carrier.gif", Carrier());
+  std::vector<uint8_t> data(500);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ 0x5A);
+  Write("data.bin", data);
+  for (const char* bits : {"1", "2", "4"}) {
+    ASSERT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") +
+                   " --bits " + bits + " --layout 1 --flags 0"),
+              0)
+        << bits;
+    ASSERT_EQ(Pack("extract-hidden " + Path("out.gif") + " " + Path("back.bin")), 0);
+    EXPECT_EQ(Read("back.bin"), data) << bits;
+  }
+}
+
+TEST_F(PackHidden, RefusalsAndFailuresExitNonZero) {
+  Write("carrier.gif", Carrier());
+  Write("big.bin", std::vector<uint8_t>(5000, 1));
+  std::string errors;
+  EXPECT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif"), &errors), 1);
+  EXPECT_NE(errors.find("room for 705 bytes at 1 bits per pixel"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("out.gif")));
+
+  EXPECT_NE(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif") + " --bits 3",
+                 &errors),
+            0);
+  EXPECT_NE(errors.find("--bits must be 1, 2 or 4"), std::string::npos) << errors;
+
+  EXPECT_EQ(Pack("extract-hidden " + Path("carrier.gif") + " " + Path("back.bin"), &errors), 1);
+  EXPECT_NE(errors.find("This file does not contain fish"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("back.bin")));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// pellux-pack extract-hidden: the data hidden in a GIF, read exactly as the
+// viewer reads it.
+#include <string>
+#include <vector>
+
+#include "hidden/fish_image.h"
+#include "platform/core/streams.h"
+#include "tools/pack/args.h"
+#include "tools/pack/command.h"
+
+namespace {
+int run(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError{"needs GIF and OUT"};
+  TMemoryStream gif;
+  gif.LoadFromFile(args[0]);
+  TFishImage reader;
+  reader.LoadCarrier(gif);
+  TMemoryStream data;
+  reader.ExtractPayload(&data);
+  data.SaveToFile(args[1]);
+  return 0;
+}
+
+PackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
+                             "write the data hidden in a GIF as the viewer reads it", &run,
+                             "Loads GIF the way the viewer loads its picture, finds the hidden header in its\n"
+                             "pixel indices and writes the hidden data to OUT. Exits with 1 and the viewer's\n"
+                             "message when there is none or it cannot be read; OUT is then not written. When\n"
+                             "the header says no data is present, OUT is written empty."});
+}  // namespace
