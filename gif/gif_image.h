@@ -89,6 +89,8 @@ public:
   // The painter started by the last draw; guarded by LivePainters' lock.
   TGIFPainter* ActivePainter = nullptr;
   TThreadList<TGIFPainter> LivePainters;
+  // The error that ended the last painter's run, kept and shown to nobody.
+  std::exception_ptr LastPainterError;
 
   // A frame of this picture (taken over), or one made from a graphic.
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);

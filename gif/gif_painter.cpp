@@ -110,6 +110,7 @@ void TGIFPainter::Detach() {
   if (detached_) return;
   detached_ = true;
   if (TGIFImage* picture = OwnerImage) {
+    if (Error) picture->LastPainterError = Error;
     {
       TThreadList<TGIFPainter>::Locked lock(picture->LivePainters);
       if (OwnerRef && *OwnerRef == this) *OwnerRef = nullptr;

@@ -1,0 +1,298 @@
+// The picture's draw, its painters' lifecycle, the render-bitmap road,
+// palettes, copies and the unit's start-up.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "gif/gif_extension_blocks.h"
+#include "gif/gif_unit_startup.h"
+#include "platform/threads/virtual_clock.h"
+#include "tests/render/render_fixture.h"
+
+using namespace render_test;
+
+namespace {
+GifSpec threeFrames(int delay = 10, int loopCount = 0) {
+  GifSpec spec;
+  spec.loopCount = loopCount;
+  const uint8_t colours[3] = {1, 2, 3};
+  for (uint8_t c : colours) {
+    FrameSpec f{0, 0, 4, 4};
+    f.pixels.assign(16, c);
+    f.delay = delay;
+    spec.frames.push_back(f);
+  }
+  return spec;
+}
+
+struct Scene {
+  TVirtualClock clock;
+  TScopedClock use{clock};
+  std::unique_ptr<TGIFImage> image;
+  std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(8, 8, clWhite);
+  int changes = 0;
+  explicit Scene(const GifSpec& spec, bool held = true) : image(LoadGif(spec)) {
+    clock.SetHeld(held);
+    image->OnChange = [this](TGraphic*) { ++changes; };
+  }
+  bool WaitBlocked() {
+    return GuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000);
+  }
+};
+}  // namespace
+
+TEST(PictureDraw, SameTargetKeepsThePainterAnotherRestartsIt) {
+  Scene s(threeFrames());
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  TGIFPainter* first = s.image->ActivePainter;
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(s.WaitBlocked());
+  EXPECT_EQ(PixelRGB(*s.canvas, 1, 1), 0xFF0000u);
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  EXPECT_EQ(s.image->ActivePainter, first);
+  s.clock.AdvanceToNextDeadline();
+  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return PixelRGB(*s.canvas, 1, 1) == 0x00FF00u; }, 10000));
+
+  std::vector<int> starts;
+  s.image->OnBeforeFrame = [&](TGIFPainter* p) { starts.push_back(p->FrameIndex); };
+  s.image->Draw(*s.canvas, Rect(4, 4, 8, 8));
+  ASSERT_NE(s.image->ActivePainter, nullptr);
+  EXPECT_EQ(s.image->LivePainters.Count(), 1u) << "the old painter was waited for";
+  ASSERT_TRUE(s.WaitBlocked());
+  EXPECT_EQ(starts, std::vector<int>{0}) << "the new painter starts at frame 0";
+  EXPECT_EQ(PixelRGB(*s.canvas, 5, 5), 0xFF0000u);
+  s.image.reset();
+  EXPECT_EQ(s.clock.BlockedWaiters(), 0);
+}
+
+TEST(PictureDraw, StillPicturesAndEmptyOnes) {
+  Scene s(threeFrames(), false);
+  s.image->SetPaintOptions(kViewerPaintOptions & ~paAnimate);
+  s.image->Draw(*s.canvas, Rect(0, 0, 8, 8));
+  EXPECT_EQ(s.image->ActivePainter, nullptr);
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u);
+  EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "frame 0, stretched";
+
+  GifSpec one;
+  one.frames = {FrameSpec{0, 0, 4, 4, std::vector<uint8_t>(16, 3)}};
+  auto single = LoadGif(one);
+  single->SetPaintOptions(kViewerPaintOptions);
+  single->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  EXPECT_EQ(single->LivePainters.Count(), 0u);
+  EXPECT_EQ(PixelRGB(*s.canvas, 0, 0), 0x0000FFu);
+
+  TGIFImage empty;
+  empty.Draw(*s.canvas, Rect(0, 0, 4, 4));
+  EXPECT_EQ(empty.CreatePainter(nullptr, *s.canvas, Rect(0, 0, 4, 4), kViewerPaintOptions), nullptr);
+  TGIFPainter* ref = reinterpret_cast<TGIFPainter*>(&empty);
+  EXPECT_EQ(s.image->CreatePainter(&ref, *s.canvas, Rect(2, 2, 2, 4), kViewerPaintOptions), nullptr);
+  EXPECT_EQ(ref, nullptr) << "an empty rectangle starts nothing and clears the cell";
+}
+
+TEST(PictureDraw, PaintOptionsAndClearStopThePainter) {
+  Scene s(threeFrames());
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.changes = 0;
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  EXPECT_EQ(s.changes, 0) << "the same value changes nothing";
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(s.WaitBlocked());
+  s.image->SetPaintOptions(kViewerPaintOptions | paTile);
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u) << "stopped and waited for before the caches go";
+  EXPECT_EQ(s.image->ActivePainter, nullptr);
+  EXPECT_GE(s.changes, 1);
+  EXPECT_EQ(s.image->Frames().SubImages(0)->Bitmap, nullptr);
+
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(s.WaitBlocked());
+  s.image->Clear();
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u);
+  EXPECT_TRUE(s.image->GetEmpty());
+}
+
+TEST(PictureDraw, DestroyedWhileAThreadedPainterWaits) {
+  Scene s(threeFrames(1500));
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(s.WaitBlocked());
+  s.image.reset();
+  EXPECT_EQ(s.clock.BlockedWaiters(), 0);
+  EXPECT_EQ(s.clock.NowMs(), 0);
+  GuiThreadQueue::Service();
+}
+
+TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
+  Scene s(threeFrames(), false);
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Frames().SubImages(0)->AcquireBitmap();
+  GuiThreadQueue::Service();
+  const size_t objects = LiveGdiObjectCount();
+  const int threads = LiveThreadObjectCount();
+  for (int i = 0; i < 1000; ++i) {
+    s.image->Draw(*s.canvas, Rect(0, 0, 4 + (i & 1), 4));
+    s.image->StopAnimation();
+  }
+  GuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() == threads; }, 20000);
+  EXPECT_EQ(LiveThreadObjectCount(), threads);
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u);
+  s.image->SetPaintOptions(kViewerPaintOptions | paTile);  // drops the frame caches
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Frames().SubImages(0)->AcquireBitmap();
+  EXPECT_EQ(LiveGdiObjectCount(), objects);
+}
+
+TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
+  Scene s(threeFrames());
+  EXPECT_EQ(s.image->PaintOptions(), kDefaultPaintOptions);
+  EXPECT_FALSE(s.image->UsesDitherPalette()) << "a true-colour screen never dithers under the default";
+  s.image->Draw(*s.canvas, Rect(0, 0, 8, 8));
+  ASSERT_NE(s.image->RenderBitmap(), nullptr);
+  EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "frame 0 copied, stretched, by the draw itself";
+  ASSERT_TRUE(s.WaitBlocked());
+  const int before = s.changes;
+  s.clock.AdvanceToNextDeadline();
+  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.image->RenderBitmap()->Canvas().Pixel(0, 0) == RGB(0, 255, 0); },
+                                        10000));
+  EXPECT_GT(s.changes, before) << "painting into the render bitmap signals the holder";
+  EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "the canvas changes only when drawn again";
+  s.image->Draw(*s.canvas, Rect(0, 0, 8, 8));
+  EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0x00FF00u);
+  s.image->StopAnimation();
+  EXPECT_EQ(s.image->RenderBitmap(), nullptr);
+}
+
+TEST(PictureDraw, CheckTargetEndsWhenTheTargetGoes) {
+  GifSpec spec = threeFrames();
+  for (auto& f : spec.frames) f.disposal = 2;  // buffered paints
+  Scene s(spec);
+  s.image->SetPaintOptions(kViewerPaintOptions | paCheckTarget);
+  auto target = TCanvas::CreateWithPixels(4, 4, clBlack);
+  bool ended = false;
+  s.image->OnAnimationEnd = [&](TGIFPainter*) { ended = true; };
+  s.image->Draw(*target, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(s.WaitBlocked());
+  target->Invalidate();
+  s.clock.AdvanceToNextDeadline();
+  ASSERT_TRUE(WaitForPainters(*s.image));
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(PixelRGB(*target, 0, 0), 0xFF0000u) << "frame 1 was not painted";
+}
+
+TEST(PictureDraw, AbandonWaitsForThreadsInsteadOfKillingThem) {
+  Scene s(threeFrames());
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  auto other = TCanvas::CreateWithPixels(4, 4, clBlack);
+  TGIFPainter* second = s.image->CreatePainter(nullptr, *other, Rect(0, 0, 4, 4), kViewerPaintOptions);
+  second->Start();
+  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.clock.BlockedWaiters() == 2; }, 10000));
+  s.image->AbandonPainters();
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u);
+  EXPECT_EQ(s.clock.BlockedWaiters(), 0);
+}
+
+TEST(PictureDraw, ChangesFromOtherThreadsArriveThroughTheQueue) {
+  Scene s(threeFrames(), false);
+  std::thread worker([&] { s.image->NotifyChange(s.image.get()); });
+  worker.join();  // never blocked on the GUI thread
+  EXPECT_EQ(s.changes, 0);
+  GuiThreadQueue::Service();
+  EXPECT_EQ(s.changes, 1);
+  std::thread late([&] { s.image->NotifyChange(nullptr); });
+  late.join();
+  s.image.reset();
+  GuiThreadQueue::Service();  // the picture is gone: nothing runs
+  EXPECT_EQ(s.changes, 1);
+}
+
+TEST(PicturePalette, ReadingWritingAndTheSingleFrameTable) {
+  GifSpec spec;
+  spec.width = 2, spec.height = 2;
+  spec.global.clear();
+  FrameSpec f{0, 0, 2, 2, {0, 1, 1, 0}};
+  f.local = {{7, 8, 9}, {1, 2, 3}};
+  spec.frames = {f};
+  auto image = LoadGif(spec);
+  EXPECT_EQ(image->GetPalette(), image->Frames().SubImages(0)->FramePalette());
+  image->SetPaintOptions(kViewerPaintOptions);
+  EXPECT_EQ(image->Header().GlobalColorTable.Count(), 2) << "the frame's colours became the picture's";
+  EXPECT_EQ(image->Frames().SubImages(0)->LocalColorTable().Count(), 0);
+  auto canvas = TCanvas::CreateWithPixels(2, 2, clBlack);
+  image->Draw(*canvas, Rect(0, 0, 2, 2));
+  EXPECT_EQ(PixelRGB(*canvas, 1, 0), 0x010203u);
+
+  GifSpec bare;
+  bare.global.clear();
+  bare.frames = {FrameSpec{}};
+  auto none = LoadGif(bare);
+  for (int i = 0; i < 2; ++i) {
+    try {
+      none->GetPalette();
+      FAIL();
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.Message(), "No global or local color table defined");
+    }
+  }
+}
+
+TEST(PictureCopy, KeepsSettingsAndFramesButNotSpeedOrHandlers) {
+  GifSpec spec = threeFrames(7, 3);
+  spec.frames[1].transparent = 2;
+  auto source = LoadGif(spec);
+  source->SetPaintOptions(kViewerPaintOptions);
+  source->BackdropColor = RGB(1, 2, 3);
+  source->PainterPriority = tpHigher;
+  source->SpeedPercent = 250;
+  source->OnBeforeFrame = [](TGIFPainter*) {};
+  source->Frames().SubImages(1)->AcquireBitmap();
+  std::vector<int> progress;
+  source->OnProgress = [&](TGIFObject*, TProgressStage, int percent, bool, const TRect&, const std::string& m) {
+    EXPECT_EQ(m, "Copying...");
+    progress.push_back(percent);
+  };
+  TGIFImage copy;
+  copy.Assign(source.get());
+  EXPECT_EQ(progress, (std::vector<int>{0, 33, 67, 100, 100}));
+  EXPECT_EQ(copy.PaintOptions(), kViewerPaintOptions);
+  EXPECT_EQ(copy.BackdropColor, RGB(1, 2, 3));
+  EXPECT_EQ(copy.PainterPriority, tpHigher);
+  EXPECT_EQ(copy.SpeedPercent, 100);
+  EXPECT_FALSE(copy.OnBeforeFrame);
+  EXPECT_FALSE(copy.OnProgress);
+  ASSERT_EQ(copy.Frames().Count(), 3);
+  TGIFSubImage& frame = *copy.Frames().SubImages(1);
+  ASSERT_NE(frame.ControlExtension, nullptr);
+  EXPECT_EQ(frame.ControlExtension->Delay(), 7);
+  EXPECT_TRUE(frame.TransparentFlag);
+  EXPECT_NE(frame.Bitmap, nullptr) << "a rendered source frame is copied rendered";
+  EXPECT_EQ(copy.Frames().SubImages(0)->Extensions().Count(), 2) << "loop and control extensions";
+  auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(copy.Frames().SubImages(0)->Extensions().ExtensionItems(0));
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->LoopCount, 3);
+
+  TBitmap bitmap;
+  try {
+    copy.Assign(&bitmap);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TBitmap to a TGIFImage");
+  }
+  EXPECT_TRUE(copy.GetEmpty());
+}
+
+TEST(GIFUnit, StartUpRegistersThePictureClassAndReadsTheScreen) {
+  InitializeGIFUnit();
+  const TPictureFormat* format = TPictureFormats::ForFileName("/some/Picture.GIF");
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->description, "GIF Image");
+  std::unique_ptr<TGraphic> graphic = format->create();
+  EXPECT_NE(dynamic_cast<TGIFImage*>(graphic.get()), nullptr);
+  EXPECT_FALSE(LowColorDisplay());
+  EXPECT_NE(GIFClipboardFormat(), 0u);
+  EXPECT_EQ(ClipboardFormatName(GIFClipboardFormat()), "GIF Image");
+  EXPECT_EQ(RegisterClipboardFormat("GIF Image"), GIFClipboardFormat());
+  FinalizeGIFUnit();
+  EXPECT_EQ(TPictureFormats::ForFileName("a.gif"), nullptr);
+  InitializeGIFUnit();
+}
