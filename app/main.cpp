@@ -2,15 +2,20 @@
 // Nothing of the command line, settings or environment is read.
 #include "app/about_dialog.h"
 #include "app/viewer_form.h"
+#include "gif/gif_unit_startup.h"
+#include "platform/sound/sound_service.h"
 #include "platform/ui/application.h"
 
 int main() {
+  InitializeGIFUnit();
   std::unique_ptr<TPelluxViewer> viewer = TPelluxViewer::Create();
   auto about = std::make_unique<TGIFProperties>();
   viewer->AboutDialog = about.get();
   Application().Run(*viewer);
-  // Release order: the window's clean-up stops painters and closes sounds.
+  // Release order: the window's clean-up stops the painters and closes the
+  // sounds; the audio output closes before any player's data goes.
   viewer->Destroy();
+  platform_sound::ShutdownSound();
   viewer.reset();
   about.reset();
   return 0;

@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/payload_directory.h"
 #include "app/viewer_parts.h"
+#include "gif/gif_painter.h"
 #include "platform/core/errors.h"
 #include "platform/core/os.h"
 #include "platform/ui/application.h"
@@ -63,7 +64,14 @@ std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile) {
   return viewer;
 }
 
+TGIFImage* TPelluxViewer::Picture() { return dynamic_cast<TGIFImage*>(Image1.Picture().Graphic()); }
+
+TFishImage* TPelluxViewer::FishImage() const { return parts_->FishImage.get(); }
+
 void TPelluxViewer::FormCreate(void*) {
+  // 1. The hidden data reader, with an empty picture of its own.
+  Parts().FishImage = TFishImage::Create();
+
   // 2. Built-in texts.
   AuthorText = kDefaultAuthorText;
   HomePageText = kDefaultHomePage;
@@ -84,8 +92,42 @@ void TPelluxViewer::FormCreate(void*) {
     ReadSections(*file, directory);
   }
 
+  // 9. One picture, owned by Image1 and read by the hidden data reader.
+  {
+    auto picture = std::make_unique<TGIFImage>();
+    TGIFImage* shared = picture.get();
+    Image1.Picture().SetGraphic(std::move(picture));
+    FishImage()->SetCarrier(shared);
+  }
+
   // 10. Nothing more to show without a picture.
   if (!GifStream) return;
+
+  // 11. The picture, and whatever is hidden in its pixels.
+  FishImage()->LoadCarrier(*GifStream);
+
+  // 12. A package hidden in the picture.
+  if (FishImage()->HasPayload()) {
+    const TFishHeader& header = FishImage()->HiddenHeader();
+    if ((header.Flags & 1) != 0 || header.PackageKind == 1) {
+      TMemoryStream hidden;
+      FishImage()->ExtractPayload(&hidden);
+      hidden.SetPosition(0);
+      RestoreAndExtract(hidden, static_cast<uint8_t>(header.PackageKind & 0xFF));
+    }
+  }
+
+  // 13. The window grows to the picture; it never shrinks here.
+  TGIFImage* picture = Picture();
+  if (picture->GetWidth() > Width) SetOuterSize(picture->GetWidth() + kNominalFrameWidth, Height);
+  if (picture->GetHeight() > Height) SetOuterSize(Width, picture->GetHeight() + kNominalFrameHeight);
+
+  // 14. Endless, threaded, straight onto Image1; sounds follow the frames.
+  picture->SetPaintOptions(kViewerPaintOptions);
+  picture->OnBeforeFrame = [this](TGIFPainter* painter) { OnAnimate(painter); };
+
+  // 15. A still picture never reports a frame: every sound starts now.
+  if (picture->Frames().Count() < 2) PlayEverySound();
 }
 
 void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directory) {
@@ -160,6 +202,8 @@ void TPelluxViewer::About1Click(void*) {
 void TPelluxViewer::FormDestroy(void*) {
   // 1. The picture goes first: freeing it stops its painters.
   Image1.Picture().SetGraphic(nullptr);
+  // 2. The hidden data reader forgets it.
+  if (FishImage()) FishImage()->ReleaseCarrier();
   // 3. Sounds and their files, then whatever is left of the private folder.
   for (int s = 1; s <= MediaCount; ++s) {
     TMedia& slot = Media[s];
@@ -170,7 +214,4 @@ void TPelluxViewer::FormDestroy(void*) {
   Parts().TempDir.Remove();
 }
 
-void TPelluxViewer::OnAnimate(void*) {
-  if (!HasSound) return;
-}
 

@@ -9,8 +9,11 @@
 
 #include "app/media_slot.h"
 #include "platform/core/streams.h"
+#include "platform/threads/thread.h"
 #include "platform/ui/controls.h"
 
+class TFishImage;
+class TGIFImage;
 class TGIFProperties;
 class TPelluxViewerParts;
 
@@ -55,7 +58,11 @@ public:
   void FormDestroy(void* sender);
   void Exit1Click(void* sender);
   void About1Click(void* sender);
-  void OnAnimate(void* sender);
+  // The picture's OnBeforeFrame: starts the sounds of the frame about to
+  // be painted. Anything but a painter as sender changes nothing.
+  void OnAnimate(TThread* sender);
+  // A picture of one frame starts every sound at once.
+  void PlayEverySound();
   void ExtractPellux(TStream& stream, uint8_t layout);
   // Closes a slot's player and deletes its file; the slot becomes empty.
   void ReleaseSlot(TMedia& slot);
@@ -63,6 +70,9 @@ public:
   // The module parts the window holds (picture, hidden reader, archive,
   // temporary folder); defined where those modules are linked.
   TPelluxViewerParts& Parts() { return *parts_; }
+  // The shared picture (null until attached), and the hidden data reader.
+  TGIFImage* Picture();
+  TFishImage* FishImage() const;
 
 protected:
   void Resized() override;

@@ -1,6 +1,10 @@
 #pragma once
 // What the main window holds of the lower modules.
+#include <memory>
+
 #include "archive/backup_file.h"
+#include "gif/gif_image.h"
+#include "hidden/fish_image.h"
 #include "platform/core/os.h"
 
 class TPelluxViewerParts {
@@ -8,4 +12,5 @@ public:
   TPelluxViewerParts();
   TPrivateTempDir TempDir;
   TBackupFile BackupFile1;
+  std::unique_ptr<TFishImage> FishImage;
 };

@@ -18,7 +18,7 @@ using TPercentage = int;
 
 class TBackupFile;
 
-using TProgressEvent =
+using TBackupProgressEvent =
     std::function<void(TBackupFile* Sender, const std::string& Filename, TPercentage Percent, bool& Continue)>;
 using TNeedDiskEvent = std::function<void(TBackupFile* Sender, uint16_t DiskID, bool& Continue)>;
 using TRestoreFileEvent = std::function<void(TBackupFile* Sender, std::string& Filename, int32_t FA, bool& DoRestore)>;
@@ -69,7 +69,7 @@ public:
   bool RestoreFullPath = false;
   bool SaveFileID = false;
 
-  TProgressEvent OnProgress;
+  TBackupProgressEvent OnProgress;
   TNeedDiskEvent OnNeedDisk;
   TRestoreFileEvent OnRestoreFile;
   TBackupErrorEvent OnError;

@@ -199,7 +199,7 @@ public:
     TForm* form = image.OwnerForm();
     auto* peer = form ? dynamic_cast<FltkPeer*>(form->peer.get()) : nullptr;
     if (!peer) return;
-    for (auto* area : peer->images) area->redraw();
+    for (auto* area : peer->images) area->damage(FL_DAMAGE_USER1);
   }
 
   void ProcessMessages() override {

@@ -9,6 +9,9 @@
 ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
 void ImageArea::draw() {
+  // An expose or first show is a paint request of the control; a change of
+  // its canvas only needs the pixels shown again.
+  if (damage() & ~FL_DAMAGE_USER1) image_.Paint();
   const uint32_t* pixels = image_.Pixels();
   int w = std::min(image_.Width, this->w());
   int h = std::min(image_.Height, this->h());

@@ -41,10 +41,10 @@ TForm::~TForm() { Destroy(); }
 void TForm::SetClientSize(int width, int height) { SetOuterSize(width + kNominalFrameWidth, height + kNominalFrameHeight); }
 
 void TForm::SetOuterSize(int width, int height) {
-  // The client area is capped at the screen's work area, as windows are.
+  // A window is capped at the screen's work area.
   TRect work = Application().Backend().WorkArea();
-  width = std::min(width, work.Width() + kNominalFrameWidth);
-  height = std::min(height, work.Height() + kNominalFrameHeight);
+  width = std::min(width, work.Width());
+  height = std::min(height, work.Height());
   Width = std::max(width, kNominalFrameWidth);
   Height = std::max(height, kNominalFrameHeight);
   Resized();

@@ -1,5 +1,6 @@
 """The viewer started on a real (virtual) display: with and without payload."""
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -61,8 +62,8 @@ class StartupTest(unittest.TestCase):
     def test_packed_copy_opens_without_dialog(self):
         gif = os.path.join(self.x.tmp.name, "one.gif")
         copy = os.path.join(self.x.tmp.name, "show")
-        with open(gif, "wb") as f:
-            f.write(bytes.fromhex("474946383961010001000000002c00000000010001000002024401003b"))
+        # Large enough to be read for hidden data without running out of pixels.
+        self.x.run("convert", "-size", "64x48", "gradient:red-blue", gif)
         self.x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", gif, "--author", "E2E")
         proc = self.start(copy)
         main = self.x.find_window(MAIN_TITLE)

@@ -1,0 +1,157 @@
+"""The viewer window on a real (virtual) display: size and placement of the
+picture, the animation as users see it, the About dialog and the keys."""
+import glob
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+from xsession import XSession
+
+BIN = os.environ["PELLUX_BIN"]
+VIEWER = os.path.join(BIN, "pellux-viewer")
+PACK = os.path.join(BIN, "pellux-pack")
+MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
+ABOUT_TITLE = r"GIF Properties"
+MENU_BAR = 25
+
+
+def rgb_of_png(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession()
+        cls.work = cls.x.tmp.name
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+    def make_gif(self, name, width, height, colors, delay=15):
+        """An animated GIF of flat frames with a diagonal band, one per colour."""
+        path = os.path.join(self.work, name)
+        args = ["convert", "-delay", str(delay), "-loop", "0"]
+        for c in colors:
+            args += ["-size", f"{width}x{height}", f"xc:{c}", "-fill", "white", "-draw",
+                     f"polygon 0,0 {width // 3},0 {width},{height} {width * 2 // 3},{height}"]
+        args.append(path)
+        subprocess.run(args, check=True)
+        return path
+
+    def packed(self, gif, name, author="E2E Author", homepage="https://example.org/e2e"):
+        copy = os.path.join(self.work, name)
+        self.x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", gif, "--author", author,
+                   "--homepage", homepage)
+        return copy
+
+    def start(self, program):
+        p = self.x.start(program)
+        self.procs.append(p)
+        main = self.x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the main window did not appear")
+        time.sleep(0.5)
+        return p, main
+
+    def picture(self, wid, w, h):
+        return self.x.pixels(wid, 0, MENU_BAR, w, h)
+
+    def test_animation_shows_the_rendered_frames_and_a_key_closes(self):
+        gif = self.make_gif("anim.gif", 640, 480, ["red", "green", "blue", "yellow"], delay=40)
+        frames_dir = os.path.join(self.work, "frames")
+        self.x.run(PACK, "render", gif, frames_dir)
+        rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
+        self.assertEqual(len(rendered), 4)
+        proc, main = self.start(self.packed(gif, "anim"))
+        x, y, w, h = self.x.geometry(main)
+        self.assertEqual((w, h), (640, 480 + MENU_BAR))
+        self.assertLessEqual(abs(x + w / 2 - 640), 2)
+        seen = set()
+        for _ in range(6):
+            shot = self.picture(main, 640, 480)
+            matches = [i for i, r in enumerate(rendered) if r == shot]
+            self.assertTrue(matches, "a screenshot matches no rendered frame")
+            seen.add(matches[0])
+            time.sleep(0.25)
+        self.assertGreaterEqual(len(seen), 2, "the picture did not change")
+        self.x.focus_and_key(main, "a")
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
+
+    def test_picture_larger_than_the_screen_is_capped_and_stretched(self):
+        gif = self.make_gif("big.gif", 1500, 1100, ["navy", "maroon"])
+        proc, main = self.start(self.packed(gif, "big"))
+        _, _, w, h = self.x.geometry(main)
+        self.assertEqual((w, h), (1280 - 8, 1024 - 32 + MENU_BAR))
+        # Stretched: the band's corners land at the picture area's corners.
+        shot = self.picture(main, w, 1024 - 32)
+        first = shot[0:3]
+        self.assertEqual(first, b"\xff\xff\xff", "top-left is not the band: not stretched")
+        proc.kill()
+
+    def test_wide_picture_is_centred_and_cut_off(self):
+        gif = self.make_gif("wide.gif", 1500, 600, ["navy", "maroon"])
+        frames_dir = os.path.join(self.work, "wide-frames")
+        self.x.run(PACK, "render", gif, frames_dir)
+        full = rgb_of_png(os.path.join(frames_dir, "frame-0000.png"))
+        proc, main = self.start(self.packed(gif, "wide"))
+        _, _, w, h = self.x.geometry(main)
+        self.assertEqual((w, h), (1272, 600 + MENU_BAR))
+        shot = self.picture(main, 1272, 600)
+        offset = (1500 - 1272) // 2
+        row = 300
+        expected = full[(row * 1500 + offset) * 3:(row * 1500 + offset + 1272) * 3]
+        got = shot[row * 1272 * 3:(row + 1) * 1272 * 3]
+        self.assertEqual(got, expected, "the wide picture is not centred unstretched")
+        proc.kill()
+
+    def test_about_dialog_shows_the_texts_and_escape_closes_it(self):
+        gif = self.make_gif("about.gif", 320, 200, ["red", "blue"], delay=20)
+        proc, main = self.start(self.packed(gif, "about", author=" Ann & @Bob\n", homepage="https://example.org/ann"))
+        self.x.run("xdotool", "windowfocus", "--sync", main, check=False)
+        self.x.run("xdotool", "key", "alt+a")
+        about = self.x.find_window(ABOUT_TITLE)
+        self.assertIsNotNone(about, "the About dialog did not open")
+        _, _, w, h = self.x.geometry(about)
+        self.assertEqual((w, h), (351, 81))
+        # The dialog covers the middle of the window: look at the picture's top.
+        top = lambda: self.x.pixels(main, 36, MENU_BAR + 45, 320, 30)
+        shots = set()
+        for _ in range(8):
+            shots.add(top())
+            time.sleep(0.13)
+        self.assertGreaterEqual(len(shots), 2, "the animation stopped while the dialog was open")
+        self.x.focus_and_key(about, "Escape")
+        deadline = time.time() + 5
+        while time.time() < deadline and self.x.find_window(ABOUT_TITLE, timeout=0.2):
+            time.sleep(0.1)
+        self.assertIsNone(self.x.find_window(ABOUT_TITLE, timeout=0.2), "Escape did not close the dialog")
+        self.assertIsNone(proc.poll(), "the viewer ended with the dialog")
+        self.x.focus_and_key(main, "Escape")
+        self.assertEqual(proc.wait(timeout=15), 0)
+
+    def test_arrow_and_function_keys_do_not_close(self):
+        gif = self.make_gif("keys.gif", 200, 100, ["red", "blue"])
+        proc, main = self.start(self.packed(gif, "keys"))
+        self.x.focus_and_key(main, "Left")
+        self.x.focus_and_key(main, "F5")
+        self.x.focus_and_key(main, "shift")
+        time.sleep(0.5)
+        self.assertIsNone(proc.poll(), "a non-character key closed the window")
+        self.x.focus_and_key(main, "Return")
+        self.assertEqual(proc.wait(timeout=15), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
