@@ -85,10 +85,8 @@ void TGIFSubImage::EnsurePixels() {
   if (pixelDataSize_ == 0) RaiseGIFError(gif_strings::sImageEmpty);
 }
 
-void TGIFSubImage::SetFrameBounds(int left, int top, int height, int width) {
+void TGIFSubImage::Resize(int height, int width) {
   const bool resized = width != ImageDescriptor.ImageWidth || height != ImageDescriptor.ImageHeight;
-  ImageDescriptor.ImageLeft = static_cast<uint16_t>(left);
-  ImageDescriptor.ImageTop = static_cast<uint16_t>(top);
   ImageDescriptor.ImageWidth = static_cast<uint16_t>(width);
   ImageDescriptor.ImageHeight = static_cast<uint16_t>(height);
   if (resized) {
@@ -97,6 +95,12 @@ void TGIFSubImage::SetFrameBounds(int left, int top, int height, int width) {
     FreePixels();
     AllocatePixels();
   }
+}
+
+void TGIFSubImage::SetFrameBounds(int left, int top, int height, int width) {
+  ImageDescriptor.ImageLeft = static_cast<uint16_t>(left);
+  ImageDescriptor.ImageTop = static_cast<uint16_t>(top);
+  Resize(height, width);
   TGIFImage* image = OwnerImage();
   if (!image) return;
   bool warned = false;
@@ -133,8 +137,11 @@ void TGIFSubImage::Clear() {
   extensions_.Clear();
   localColorTable_.Clear();
   FreePixels();
-  SetHeight(0);
-  SetWidth(0);
+  // An emptied frame covers nothing, so the logical screen is left alone:
+  // growing it could fail (another frame reaching past it) and Clear runs
+  // from the destructor.
+  Resize(0, Width());
+  Resize(0, 0);
   TransparentFlag = false;
   ControlExtension = nullptr;
   FreeBitmap();

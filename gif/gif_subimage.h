@@ -119,6 +119,9 @@ public:
   void LoadFromStream(TStream& stream) override;
 
 private:
+  // New size; the caches and pixels are dropped when it changes.
+  void Resize(int height, int width);
+
   struct FreeDeleter {
     void operator()(uint8_t* p) const noexcept { std::free(p); }
   };

@@ -201,6 +201,18 @@ TEST(GifReader, FailedReadKeepsCompletedFramesAndRewinds) {
   EXPECT_EQ(p.image.Frames().Count(), 0);
 }
 
+TEST(GifReader, FreeingAFailedFrameLeavesTheScreenAlone) {
+  // The first frame reaches past the screen; the second, placed further
+  // right, fails in its local colour table and is freed.
+  GifBuilder b = Start();
+  b.Frame(0, 0, 10, 1, Bytes(10, 1), 2);
+  b.ImageDescriptor(8, 0, 1, 1, 0x87).Bytes({1, 2, 3});
+  RecordingPicture p;
+  EXPECT_EQ(p.Load(b.Data()), "Premature end of data");
+  EXPECT_EQ(p.image.Frames().Count(), 1);
+  EXPECT_EQ(p.image.GetWidth(), 4);
+}
+
 TEST(GifReader, ProgressNotifications) {
   struct Step {
     TGIFObject* sender;
