@@ -2,6 +2,17 @@
 #include "app/viewer_form.h"
 #include "gif/gif_painter.h"
 
+namespace {
+void command(TPelluxViewer& viewer, int slot, bool play) {
+  TMyMediaPlayer& player = *viewer.Media[slot].Player;
+  if (play)
+    player.Play();
+  else
+    player.Stop();
+  if (viewer.OnSoundCommand) viewer.OnSoundCommand(slot, play);
+}
+}  // namespace
+
 void TPelluxViewer::OnAnimate(TThread* sender) {
   auto* painter = dynamic_cast<TGIFPainter*>(sender);
   if (!painter || !HasSound) return;
@@ -17,17 +28,17 @@ void TPelluxViewer::OnAnimate(TThread* sender) {
           // A MIDI sound is never restarted by its own frames.
           if (slot.Player->FileName != CurrentMidi) {
             for (int other = 1; other <= count; ++other)
-              if (Media[other].MediaKind == mkMidi && Media[other].Player) Media[other].Player->Stop();
-            slot.Player->Play();
+              if (Media[other].MediaKind == mkMidi && Media[other].Player) command(*this, other, false);
+            command(*this, s, true);
             CurrentMidi = slot.Player->FileName;
           }
           break;
         case mkWave:
-          slot.Player->Play();
+          command(*this, s, true);
           break;
         case mkMp3:
           if (slot.Player->FileName != CurrentMp3) {
-            slot.Player->Play();
+            command(*this, s, true);
             CurrentMp3 = slot.Player->FileName;
           }
           break;
@@ -40,5 +51,5 @@ void TPelluxViewer::OnAnimate(TThread* sender) {
 
 void TPelluxViewer::PlayEverySound() {
   for (int s = 1; s <= MediaCount; ++s)
-    if (Media[s].Player) Media[s].Player->Play();
+    if (Media[s].Player) command(*this, s, true);
 }

@@ -63,6 +63,9 @@ public:
   void OnAnimate(TThread* sender);
   // A picture of one frame starts every sound at once.
   void PlayEverySound();
+  // Told of every play and stop the frames cause (slot, true for play);
+  // lets tools and tests follow the presentation's sound track.
+  std::function<void(int slot, bool play)> OnSoundCommand;
   void ExtractPellux(TStream& stream, uint8_t layout);
   // Closes a slot's player and deletes its file; the slot becomes empty.
   void ReleaseSlot(TMedia& slot);

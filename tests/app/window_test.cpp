@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "app/about_dialog.h"
+#include "gif/gif_image.h"
+#include "platform/core/os.h"
+#include "platform/ui/keys.h"
+#include "tests/app/gif_fixtures.h"
+#include "tests/app/viewer_fixture.h"
+
+namespace {
+
+TEST_F(ViewerTest, WindowGrowsToThePictureButNeverShrinks) {
+  TPelluxViewer& big = Start(ViewerCopy({{1, AnimatedGif(640, 480, 2)}}));
+  EXPECT_EQ(big.Width, 648);
+  EXPECT_EQ(big.Height, 512);
+  EXPECT_EQ(big.Image1.Width, 640);
+  EXPECT_EQ(big.Image1.Height, 480);
+  EXPECT_EQ(big.Picture()->PaintOptions(), 95);
+  TearDown();
+  SetUp();
+  TPelluxViewer& small = Start(ViewerCopy({{1, AnimatedGif(100, 100, 2)}}));
+  EXPECT_EQ(small.Width, kDesignClientWidth + 8);
+  EXPECT_EQ(small.Height, kDesignClientHeight + 32);
+}
+
+// The screen caps the window, so larger pictures meet the stretch rule.
+TEST_F(ViewerTest, StretchDecision) {
+  struct Case {
+    int width, height;
+    bool stretched;
+  };
+  const Case cases[] = {
+      {392, 291, false},  // exactly the client area
+      {402, 301, true},   // larger both ways
+      {402, 200, false},  // wider only
+      {402, 291, false},  // wider, equal height
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Headless().workArea = Rect(0, 0, kDesignClientWidth + 8, kDesignClientHeight + 32);
+    TPelluxViewer& v = Start(ViewerCopy({{1, AnimatedGif(c.width, c.height, 1)}}));
+    ASSERT_EQ(v.Image1.Width, kDesignClientWidth);
+    v.Activate();
+    EXPECT_EQ(v.Image1.Stretch, c.stretched) << c.width << "x" << c.height;
+    // Later activations keep an earlier stretch when only one side is larger.
+    if (!c.stretched) {
+      v.Image1.Stretch = true;
+      v.Activate();
+      bool fits = c.width <= 392 && c.height <= 291;
+      EXPECT_EQ(v.Image1.Stretch, !fits) << c.width << "x" << c.height;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(ViewerTest, DestinationRectangleIsCentredWithNegativeOffsets) {
+  Headless().workArea = Rect(0, 0, 400, 323);
+  TPelluxViewer& v = Start(ViewerCopy({{1, AnimatedGif(501, 100, 1)}}));
+  EXPECT_EQ(v.Image1.DestRect(), Rect(-54, 95, 447, 195));  // (392-501)/2 truncates toward zero
+  v.Image1.Stretch = true;
+  EXPECT_EQ(v.Image1.DestRect(), Rect(0, 0, 392, 291));
+}
+
+TEST(KeyRule, WhichKeysProduceACharacter) {
+  struct Case {
+    TKeyEvent key;
+    char produced;
+  };
+  const Case cases[] = {
+      {{VK_ESCAPE, "\x1b", 0, false}, 27}, {{'Q', "q", 0, false}, 'q'},    {{'7', "7", 0, false}, '7'},
+      {{VK_RETURN, "\r", 0, false}, 13},   {{VK_SPACE, " ", 0, false}, ' '}, {{VK_BACK, "\b", 0, false}, 8},
+      {{VK_TAB, "\t", 0, false}, 9},       {{'C', "", ssCtrl, false}, 3},  {{VK_LEFT, "", 0, false}, 0},
+      {{VK_F5, "", 0, false}, 0},          {{'F', "f", ssAlt, false}, 0},  {{'A', "a", 0, true}, 0},
+      {{16, "", ssShift, false}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharacterOf(c.key), c.produced) << c.key.key;
+}
+
+TEST_F(ViewerTest, AnyCharacterClosesTheWindow) {
+  TPelluxViewer& v = Start(ViewerCopy({}));
+  v.Show();
+  ASSERT_TRUE(v.Visible());
+  v.HandleKeyDown(VK_LEFT, 0);  // no character: nothing
+  EXPECT_TRUE(v.Visible());
+  v.HandleKeyPress('q');
+  EXPECT_FALSE(v.Visible());
+}
+
+TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {
+  struct Case {
+    const char* text;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b=c", "https://example.org/a?b=c"},
+      {"HTTP://Example.org", "HTTP://Example.org"},
+      {"www.example.org", "http://www.example.org"},
+      {"ftp://example.org", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"http://a b", ""},
+      {"http://a\tb", ""},
+      {"https://", ""},
+      {"-http://x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckedWebAddress(c.text), c.opened) << c.text;
+  EXPECT_EQ(CheckedWebAddress(std::string("http://a\0b", 10)), "");
+}
+
+class AboutTest : public ViewerTest {
+protected:
+  TGIFProperties& Open(const std::vector<TPayloadSectionData>& sections) {
+    Start(ViewerCopy(sections));
+    about = std::make_unique<TGIFProperties>();
+    viewer->AboutDialog = about.get();
+    Headless().onModal = [this](TForm& form) {
+      shownAuthor = about->AuthorName.Caption();
+      shownHomePage = about->HomePage.Caption();
+      EXPECT_EQ(&form, about.get());
+      EXPECT_EQ(form.Caption, "GIF Properties");
+    };
+    viewer->About1Click(nullptr);
+    return *about;
+  }
+  void TearDown() override {
+    viewer.reset();
+    about.reset();
+    ViewerTest::TearDown();
+  }
+  std::unique_ptr<TGIFProperties> about;
+  std::string shownAuthor, shownHomePage;
+};
+
+TEST_F(AboutTest, ShowsThePayloadTextsTrimmed) {
+  TGIFProperties& a = Open({{3, Bytes(" \tAnn \xE9\r\n")}, {4, Bytes("\x01https://ann.example/ ")}});
+  EXPECT_EQ(shownAuthor, "Ann \xE9");  // bytes above 127 are text, not control characters
+  EXPECT_EQ(shownHomePage, "https://ann.example/");
+  EXPECT_EQ(a.ClientWidth(), 351);
+  EXPECT_EQ(a.ClientHeight(), 81);
+  EXPECT_EQ(a.SpeedButton1.Hint, "Visit Author Web");
+  EXPECT_EQ(a.SpeedButton1.GlyphRGB.size(), 40u * 40 * 3);
+  EXPECT_EQ(a.Label3.FontColor, clBlue);
+  a.SpeedButton1.Click();
+  a.Label3.Click();
+  EXPECT_EQ(Headless().openedAddresses, (std::vector<std::string>{"https://ann.example/", kDefaultHomePage}));
+}
+
+TEST_F(AboutTest, WithoutPayloadShowsTheBuiltInTexts) {
+  std::vector<uint8_t> bare(64, 1);
+  viewer = TPelluxViewer::Create(FileOf(bare));
+  about = std::make_unique<TGIFProperties>();
+  viewer->AboutDialog = about.get();
+  viewer->About1Click(nullptr);
+  EXPECT_EQ(about->AuthorName.Caption(), kDefaultAuthorText);
+  EXPECT_EQ(about->HomePage.Caption(), kDefaultHomePage);
+}
+
+TEST_F(AboutTest, HomePageButtonNeedsMoreThanSevenCharacters) {
+  struct Case {
+    std::string homepage;
+    std::vector<std::string> opened;
+  };
+  const std::vector<Case> cases = {
+      {"www.a.b", {}},                  // 7 characters: nothing
+      {"www.a.bc", {"http://www.a.bc"}},  // 8: opened
+      {"", {}},
+      {"mailto:someone@example.org", {}},  // long enough, but not a web address
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    TGIFProperties& a = Open({{4, Bytes(c.homepage)}});
+    a.SpeedButton1.Click();
+    EXPECT_EQ(Headless().openedAddresses, c.opened) << c.homepage;
+    TearDown();
+  }
+}
+
+TEST_F(AboutTest, EscapeClosesTheDialog) {
+  Start(ViewerCopy({}));
+  TGIFProperties a;
+  a.Show();
+  int other = VK_F1;
+  a.FormKeyDown(&a, other, 0);
+  EXPECT_TRUE(a.Visible());
+  a.HandleKeyDown(VK_ESCAPE, 0);
+  EXPECT_FALSE(a.Visible());
+}
+
+}  // namespace
