@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "gif/gif_image.h"
+#include "hidden/fish_image.h"
+#include "tools/lib/hidden_inspect.h"
 #include "platform/core/streams.h"
 #include "tools/pack/media_archive.h"
 
@@ -23,6 +25,36 @@ void PrintGifDetails(const std::vector<uint8_t>& gif) {
     std::printf("  %d frame%s\n", picture.Frames().Count(), picture.Frames().Count() == 1 ? "" : "s");
   } catch (const std::exception& e) {
     std::printf("  the GIF reader refuses it: %s\n", e.what());
+    return;
+  }
+  PrintHiddenDetails(gif);
+}
+
+void PrintHiddenDetails(const std::vector<uint8_t>& gif) {
+  auto header = hidden_writer::DescribeHiddenHeader(gif);
+  if (!header) {
+    std::printf("  no hidden data\n");
+    return;
+  }
+  std::printf("  hidden data: package kind %d, flags %d, %d bytes, %d bit%s per sample\n", header->packageKind,
+              header->flags, header->dataLength, header->bitsPerSample, header->bitsPerSample == 1 ? "" : "s");
+  if ((header->flags & 1) == 0 && header->packageKind != 1) {
+    std::printf("  the viewer does not unpack it (flags bit 0 clear)\n");
+    return;
+  }
+  try {
+    TMemoryStream stream, hidden;
+    stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
+    stream.SetPosition(0);
+    TFishImage reader;
+    reader.LoadCarrier(stream);
+    reader.ExtractPayload(&hidden);
+    int layout = header->packageKind & 0xFF;
+    std::vector<TPackageItem> items = ParsePackage(RestoreArchiveBytes(hidden.Bytes()), layout);
+    std::printf("  hidden media package, layout %d, %zu sounds\n", layout, items.size());
+    PrintPackageItems(items, "    ");
+  } catch (const std::exception& e) {
+    std::printf("  hidden data that the viewer cannot unpack: %s\n", e.what());
   }
 }
 
