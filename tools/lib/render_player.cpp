@@ -1,0 +1,89 @@
+#include "tools/lib/render_player.h"
+
+#include <string>
+
+#include "gif/gif_painter.h"
+#include "gif/gif_unit_startup.h"
+#include "platform/gdi/canvas.h"
+#include "platform/threads/gui_queue.h"
+#include "platform/threads/virtual_clock.h"
+
+namespace render_player {
+
+void CheckPaintOptions(TGIFPaintOptions options) {
+  const bool dithers = (options & paDither) && (!(options & paDitherLowColorOnly) || LowColorDisplay());
+  if (dithers)
+    throw EInvalidGraphicOperation("Paint options " + std::to_string(options) +
+                                   " select the dithered build, which the viewer never uses");
+}
+
+int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame) {
+  CheckPaintOptions(options.paintOptions);
+  if (image.GetEmpty()) return 0;  // nothing is ever painted
+  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxCanvasPixels)
+    throw EInvalidGraphicOperation("The picture's logical screen of " + std::to_string(image.GetWidth()) + " x " +
+                                   std::to_string(image.GetHeight()) + " pixels is too large to render");
+  TVirtualClock clock;
+  TScopedClock useClock(clock);
+
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  const TColor background = RGB(uint8_t(options.background >> 16), uint8_t(options.background >> 8),
+                                uint8_t(options.background));
+  std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(width, height, background);
+  const TRect whole = Rect(0, 0, width, height);
+  const bool onTarget = (options.paintOptions & paPaintOnTarget) != 0;
+
+  int painted = 0;
+  int passes = 1;
+  int64_t lastFrameAt = 0;
+  int64_t waitBefore = 0;
+  auto deliver = [&](int frameIndex, int disposal) {
+    PaintedFrame frame;
+    frame.sequence = painted++;
+    frame.frameIndex = frameIndex;
+    frame.waitMs = waitBefore;
+    frame.disposal = disposal;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels = canvas->Pixels();
+    onFrame(frame);
+  };
+
+  // Events are copied into each painter, so they go in before the draw.
+  image.OnBeforeFrame = [&](TGIFPainter*) {
+    waitBefore = clock.NowMs() - lastFrameAt;
+  };
+  image.OnAfterFrame = [&](TGIFPainter* painter) {
+    // The picture control repaints from the render bitmap when painters
+    // compose there.
+    if (!onTarget) image.BlitRenderBitmap(*canvas, whole);
+    lastFrameAt = clock.NowMs();
+    deliver(painter->FrameIndex, painter->CurrentDisposal);
+  };
+  image.OnAnimationLoop = [&](TGIFPainter* painter) {
+    if (++passes > options.passes) painter->Stop();
+  };
+  struct ResetEvents {
+    TGIFImage& image;
+    ~ResetEvents() {
+      image.OnBeforeFrame = nullptr;
+      image.OnAfterFrame = nullptr;
+      image.OnAnimationLoop = nullptr;
+    }
+  } reset{image};
+
+  image.SetPaintOptions(options.paintOptions);
+  const bool animated = image.Frames().Count() > 1 && (options.paintOptions & paAnimate);
+  image.Draw(*canvas, whole);
+  if (!animated) {
+    // Drawn at once, without a painter.
+    deliver(0, 0);
+    return painted;
+  }
+  GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });
+  image.StopAllPainters();
+  return painted;
+}
+
+}  // namespace render_player

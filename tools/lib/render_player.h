@@ -1,0 +1,40 @@
+#pragma once
+// Plays a GIF through the picture and its painter exactly as the viewer
+// does, on virtual time, onto a canvas of the logical screen's size, and
+// hands over the canvas after every painted frame. Shared by
+// `pellux-pack render`, the conformance tests and the benchmarks.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gif/gif_image.h"
+
+namespace render_player {
+
+struct Options {
+  uint32_t background = 0x000000;  // 0xRRGGBB the canvas starts with
+  int passes = 1;                  // passes of the frame sequence to show at most
+  TGIFPaintOptions paintOptions = kViewerPaintOptions;
+};
+
+struct PaintedFrame {
+  int sequence = 0;     // counts painted frames from 0
+  int frameIndex = 0;   // the painter's FrameIndex
+  int64_t waitMs = 0;   // virtual time between the previous frame and this one
+  int disposal = 0;     // the disposal method it was painted with
+  int width = 0, height = 0;
+  const uint32_t* pixels = nullptr;  // 0x00RRGGBB, row-major, top row first
+};
+
+// The largest logical screen rendered (a canvas of 4 bytes a pixel).
+inline constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
+
+// Refuses (EInvalidGraphicOperation) options that would select the dithered
+// build, which the viewer never takes.
+void CheckPaintOptions(TGIFPaintOptions options);
+
+// Returns the number of painted frames (0 for a picture without frames).
+// A logical screen above kMaxCanvasPixels raises EInvalidGraphicOperation.
+int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
+
+}  // namespace render_player

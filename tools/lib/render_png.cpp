@@ -1,0 +1,70 @@
+#include "tools/lib/render_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/core/errors.h"
+
+namespace {
+struct FileCloser {
+  void operator()(FILE* f) const noexcept { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  *text = message ? message : "PNG error";
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+}  // namespace
+
+void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw EFCreateError(FormatMessage(SFCreateError, path));
+  std::string error;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
+  if (!png) throw EOutOfMemory("Out of memory");
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row(size_t(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw EWriteError(path + ": " + error);
+  }
+  if (!info) png_error(png, "Out of memory");
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* source = pixels + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      row[size_t(x) * 3 + 0] = png_byte(source[x] >> 16);
+      row[size_t(x) * 3 + 1] = png_byte(source[x] >> 8);
+      row[size_t(x) * 3 + 2] = png_byte(source[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) throw EWriteError(SWriteError);
+}
+
+RgbaImage ReadPngAsRgba(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) throw EReadError(path + ": " + image.message);
+  image.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    throw EReadError(path + ": " + message);
+  }
+  return out;
+}
