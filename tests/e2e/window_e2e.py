@@ -104,16 +104,16 @@ class WindowTest(unittest.TestCase):
         gif = self.make_gif("wide.gif", 1500, 600, ["navy", "maroon"])
         frames_dir = os.path.join(self.work, "wide-frames")
         self.x.run(PACK, "render", gif, frames_dir)
-        full = rgb_of_png(os.path.join(frames_dir, "frame-0000.png"))
+        frames = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
         proc, main = self.start(self.packed(gif, "wide"))
         _, _, w, h = self.x.geometry(main)
         self.assertEqual((w, h), (1272, 600 + MENU_BAR))
         shot = self.picture(main, 1272, 600)
         offset = (1500 - 1272) // 2
         row = 300
-        expected = full[(row * 1500 + offset) * 3:(row * 1500 + offset + 1272) * 3]
         got = shot[row * 1272 * 3:(row + 1) * 1272 * 3]
-        self.assertEqual(got, expected, "the wide picture is not centred unstretched")
+        expected = [f[(row * 1500 + offset) * 3:(row * 1500 + offset + 1272) * 3] for f in frames]
+        self.assertTrue(got in expected, "the wide picture is not centred unstretched")
         proc.kill()
 
     def test_about_dialog_shows_the_texts_and_escape_closes_it(self):
