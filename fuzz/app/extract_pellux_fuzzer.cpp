@@ -1,0 +1,61 @@
+// Arbitrary media package bytes, either layout, through the main window's
+// package reader: no crash, no read outside the input, no file left behind.
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/viewer_form.h"
+#include "platform/core/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/sound/sound_service.h"
+
+namespace {
+std::string scratchRoot() {
+  static std::string root = [] {
+    char pattern[] = "/tmp/pellux-fuzz-XXXXXX";
+    std::string made = mkdtemp(pattern);
+    setenv("TMPDIR", made.c_str(), 1);
+    platform_sound::UseOfflineOutput();
+    return made;
+  }();
+  return root;
+}
+
+bool emptyFolder(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  int entries = 0;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
+  closedir(dir);
+  return entries == 0;
+}
+
+std::unique_ptr<TStream> emptyFile() { return std::make_unique<TMemoryStream>(); }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string root = scratchRoot();
+  if (size == 0) return 0;
+  {
+    // A bare viewer: the "File access denied" dialog is recorded, nothing else.
+    auto viewer = TPelluxViewer::Create(emptyFile);
+    TMemoryStream package;
+    package.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
+    try {
+      viewer->ExtractPellux(package, static_cast<uint8_t>(1 + (data[0] & 1)));
+    } catch (const Exception&) {
+      // Refused packages end with the system's own message.
+    }
+  }
+  if (!emptyFolder(root)) {
+    std::fprintf(stderr, "files left behind in %s\n", root.c_str());
+    abort();
+  }
+  ResetHeadless();
+  return 0;
+}
