@@ -2,6 +2,10 @@
 // palettes, copies and the unit's start-up.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "gif/gif_extension_blocks.h"
@@ -111,6 +115,21 @@ TEST(PictureDraw, PaintOptionsAndClearStopThePainter) {
   EXPECT_TRUE(s.image->GetEmpty());
 }
 
+TEST(PictureDraw, AddingAFrameWaitsForThePainterFirst) {
+  Scene s(threeFrames());
+  s.image->SetPaintOptions(kViewerPaintOptions);
+  s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(s.WaitBlocked());
+  auto frame = std::make_unique<TGIFSubImage>(s.image.get());
+  frame->Assign(*s.image->Frames().SubImages(2));
+  s.changes = 0;
+  EXPECT_EQ(s.image->AddFrame(std::move(frame)), 3);
+  EXPECT_EQ(s.image->LivePainters.Count(), 0u) << "no painter thread reads the list while it grows";
+  EXPECT_EQ(s.changes, 1);
+  TGIFImage other;
+  EXPECT_THROW(s.image->AddFrame(std::make_unique<TGIFSubImage>(&other)), GIFException);
+}
+
 TEST(PictureDraw, DestroyedWhileAThreadedPainterWaits) {
   Scene s(threeFrames(1500));
   s.image->SetPaintOptions(kViewerPaintOptions);
@@ -126,14 +145,15 @@ TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
   Scene s(threeFrames(), false);
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Frames().SubImages(0)->AcquireBitmap();
-  GuiThreadQueue::Service();
+  // Painters of earlier tests are freed through the queue.
+  GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 5000);
   const size_t objects = LiveGdiObjectCount();
   const int threads = LiveThreadObjectCount();
   for (int i = 0; i < 1000; ++i) {
     s.image->Draw(*s.canvas, Rect(0, 0, 4 + (i & 1), 4));
     s.image->StopAnimation();
   }
-  GuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() == threads; }, 20000);
+  GuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() <= threads; }, 20000);
   EXPECT_EQ(LiveThreadObjectCount(), threads);
   EXPECT_EQ(s.image->LivePainters.Count(), 0u);
   s.image->SetPaintOptions(kViewerPaintOptions | paTile);  // drops the frame caches
@@ -292,7 +312,37 @@ TEST(GIFUnit, StartUpRegistersThePictureClassAndReadsTheScreen) {
   EXPECT_NE(GIFClipboardFormat(), 0u);
   EXPECT_EQ(ClipboardFormatName(GIFClipboardFormat()), "GIF Image");
   EXPECT_EQ(RegisterClipboardFormat("GIF Image"), GIFClipboardFormat());
+  // A picture loaded by file name gets the GIF class.
+  char path[] = "/tmp/pellux-render-XXXXXX.GIF";
+  const int fd = mkstemps(path, 4);
+  ASSERT_GE(fd, 0);
+  const std::vector<uint8_t> bytes = MakeGif(threeFrames());
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  TPicture picture;
+  picture.LoadFromFile(path);
+  unlink(path);
+  auto* gif = dynamic_cast<TGIFImage*>(picture.Graphic());
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(gif->Frames().Count(), 3);
   FinalizeGIFUnit();
   EXPECT_EQ(TPictureFormats::ForFileName("a.gif"), nullptr);
   InitializeGIFUnit();
+}
+
+TEST(PictureDraw, RealTimeAnimationKeepsItsPace) {
+  // On the machine's clock, with generous bounds: delays of 2 units are
+  // waited as 36 ms.
+  auto image = LoadGif(threeFrames(2));
+  image->SetPaintOptions(kViewerPaintOptions);
+  auto canvas = TCanvas::CreateWithPixels(4, 4, clBlack);
+  int frames = 0;
+  image->OnBeforeFrame = [&](TGIFPainter*) { ++frames; };
+  const auto start = std::chrono::steady_clock::now();
+  image->Draw(*canvas, Rect(0, 0, 4, 4));
+  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return frames >= 6; }, 10000));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  image->StopAnimation();
+  EXPECT_GE(ms, 5 * 36 * 0.8);
+  EXPECT_LT(ms, 5000);
 }

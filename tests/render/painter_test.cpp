@@ -285,6 +285,8 @@ TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
       {"do not dispose", disposalPicture(1), kThreadedOnce, kRed, kGreen, kGreen, kRed},
       {"restore background, transparent", disposalPicture(2), kThreadedOnce, kRed, kGreen, under, under},
       {"restore background, opaque", disposalPicture(2), opaque & ~paRepeatForever, kBlue, kGreen, kGreen, kGreen},
+      {"restore background, opaque, tiled", disposalPicture(2), (opaque & ~paRepeatForever) | paTile, kBlue, kGreen,
+       kGreen, kGreen},
       {"restore previous after do not dispose", disposalPicture(3), kThreadedOnce, kRed, kGreen, kRed, kRed},
       {"restore previous after restore background", disposalPicture(3, 2), kThreadedOnce, under, kGreen, under,
        under},
