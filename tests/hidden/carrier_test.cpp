@@ -89,3 +89,21 @@ TEST(HiddenCarrier, EightBitPicturesKeepTheirTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HiddenCarrier, FailingCarrierLeavesThePictureAsDesigned) {
+  // Too small for the length: the picture is loaded, the reader fails, and
+  // nothing of the viewer's drawing set-up has happened to the picture.
+  auto picture = std::make_unique<TGIFImage>();
+  TFishImage fish;
+  fish.SetCarrier(picture.get());
+  BytesStream stream(OneFrameGif(4, 4, std::vector<uint8_t>(16, 2)));
+  EXPECT_THROW(fish.LoadCarrier(stream), FishException);
+  EXPECT_EQ(picture->Frames().Count(), 1);
+  EXPECT_EQ(picture->PaintOptions(), kDefaultPaintOptions);
+  EXPECT_FALSE(picture->OnBeforeFrame);
+  fish.ReleaseCarrier();
+}
+
+}  // namespace
