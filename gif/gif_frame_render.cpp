@@ -19,6 +19,10 @@ void sendProgress(TGIFSubImage& frame, TProgressStage stage, int percent, bool r
   if (TGIFImage* image = frame.OwnerImage())
     image->Progress(&frame, stage, percent, redraw, TRect{}, gif_render_strings::sRendering);
 }
+
+std::unique_lock<std::recursive_mutex> renderGuard(TGIFImage* image) {
+  return image ? std::unique_lock(image->RenderLock()) : std::unique_lock<std::recursive_mutex>();
+}
 }  // namespace
 
 TFrameBitmap MakeFrameBitmap() { return TFrameBitmap(new TBitmap, TBitmapDeleter{&freeFrameBitmap}); }
@@ -27,8 +31,7 @@ HPALETTE TGIFSubImage::FramePalette() {
   TGIFImage* image = OwnerImage();
   // One resolver at a time: a painter thread building a frame and the GUI
   // thread asking for a palette must not fill the caches together.
-  std::unique_lock<std::recursive_mutex> guard;
-  if (image) guard = std::unique_lock(image->PaletteLock());
+  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
   if (Bitmap && Bitmap->GetPalette()) return Bitmap->GetPalette();
   if (Palette) return Palette;
   if (image && image->UsesDitherPalette()) {
@@ -94,9 +97,11 @@ TFrameBitmap TGIFSubImage::BuildBitmap() {
 }
 
 TBitmap* TGIFSubImage::AcquireBitmap() {
+  TGIFImage* image = OwnerImage();
+  // Several painters of one picture may ask for the same frame at once.
+  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
   if (Bitmap) return Bitmap.get();
   if (IsEmpty()) return nullptr;
-  TGIFImage* image = OwnerImage();
   try {
     sendProgress(*this, TProgressStage::psStarting, 0, false);
     try {
@@ -117,6 +122,7 @@ TBitmap* TGIFSubImage::AcquireBitmap() {
 }
 
 bool TGIFSubImage::MaskAvailable() {
+  std::unique_lock<std::recursive_mutex> guard = renderGuard(OwnerImage());
   if (MaskPending && TransparentFlag) {
     ReleaseBitmap();
     AcquireBitmap();

@@ -112,7 +112,9 @@ public:
   // The change notification from any thread: at once in the GUI thread,
   // queued for it from elsewhere (never blocking the caller).
   void NotifyChange(TGIFObject* sender);
-  std::recursive_mutex& PaletteLock() { return paletteLock_; }
+  // Held while a palette is resolved or a frame is rendered: painters of
+  // the same picture build frames in threads of their own.
+  std::recursive_mutex& RenderLock() { return renderLock_; }
 
   // Pixel bytes of all frames together; a frame past it fails to allocate.
   int64_t PixelBudget = kDefaultPixelBudget;
@@ -133,7 +135,7 @@ private:
   TGIFPaintOptions paintOptions_ = kDefaultPaintOptions;
   bool drawInProgress_ = false;
   bool resolvingPalette_ = false;
-  std::recursive_mutex paletteLock_;
+  std::recursive_mutex renderLock_;
   std::unique_ptr<TBitmap, BitmapDeleter> renderBitmap_;
   // Expires with the picture: queued change notifications check it.
   std::shared_ptr<TGIFImage*> self_ = std::make_shared<TGIFImage*>(this);

@@ -38,7 +38,7 @@ bool TGIFImage::UsesDitherPalette() const {
 }
 
 HGDIOBJ TGIFImage::GetPalette() {
-  std::lock_guard guard(paletteLock_);
+  std::lock_guard guard(renderLock_);
   if (resolvingPalette_) RaiseGIFError(gif_strings::sNoColorTable);
   resolvingPalette_ = true;
   ScopeExit done([this] { resolvingPalette_ = false; });
