@@ -97,8 +97,17 @@ void TMemoryStream::LoadFromStream(TStream& source) {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
+  // Read to the end rather than trusting the size: pipes and special files
+  // have none.
   TFileStream file(path, fmOpenRead);
-  LoadFromStream(file);
+  Clear();
+  std::vector<uint8_t> chunk(1 << 16);
+  for (;;) {
+    int64_t n = file.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+    if (n <= 0) break;
+    Write(chunk.data(), n);
+  }
+  position_ = 0;
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) {

@@ -56,8 +56,9 @@ std::vector<uint8_t> BuildPackageLayout1(const std::string& midiExtension, const
   if (midiExtension.size() > 4) throw std::runtime_error("the MIDI extension has at most 4 characters");
   if (waveFrames.size() > 128) throw std::runtime_error("a sound has at most 128 trigger frames");
   std::vector<uint8_t> out;
+  out.reserve(1 + midiExtension.size() + 8 + midi.size() + wave.size() + 2 + 2 * waveFrames.size());
   out.push_back(static_cast<uint8_t>(midiExtension.size()));
-  out.insert(out.end(), midiExtension.begin(), midiExtension.end());
+  for (char c : midiExtension) out.push_back(static_cast<uint8_t>(c));
   put(out, midi.size(), 4);
   out.insert(out.end(), midi.begin(), midi.end());
   put(out, wave.size(), 4);

@@ -34,10 +34,9 @@ std::vector<uint8_t> BuildPayload(const std::vector<TPayloadSectionData>& sectio
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  TFileStream file(path, fmOpenRead);
-  std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-  file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return bytes;
+  TMemoryStream stream;
+  stream.LoadFromFile(path);
+  return stream.Bytes();
 }
 
 void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
