@@ -188,3 +188,30 @@ TEST_F(AboutTest, EscapeClosesTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A carrier the hidden data reader refuses ends start-up after the picture
+// was read: design size, default paint options, no frame handler, and the
+// picture still draws (through its own render bitmap).
+TEST_F(ViewerTest, RefusedCarrierKeepsThePictureAsDesigned) {
+  gif_writer::GifBuilder tiny;
+  tiny.Header("GIF89a").ScreenWithColors(4, 4, {{9, 9, 9}, {200, 0, 0}}).Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1), 2).Trailer();
+  TPelluxViewer& v = Start(ViewerCopy({{1, tiny.Take()}}));
+  ASSERT_EQ(Headless().messages.size(), 1u);
+  EXPECT_EQ(Headless().messages[0].text, "This GIF file doesn't have an enough space.");
+  ASSERT_NE(v.Picture(), nullptr);
+  EXPECT_EQ(v.Picture()->Frames().Count(), 1);
+  EXPECT_EQ(v.Picture()->PaintOptions(), kDefaultPaintOptions);
+  EXPECT_FALSE(v.Picture()->OnBeforeFrame);
+  EXPECT_EQ(v.ClientWidth(), kDesignClientWidth);
+  v.Show();
+  // Centred 4 x 4 picture of colour 1 on the black window.
+  const uint32_t* pixels = v.Image1.Pixels();
+  ASSERT_NE(pixels, nullptr);
+  int x = (kDesignClientWidth - 4) / 2 + 1, y = (kDesignClientHeight - 4) / 2 + 1;
+  EXPECT_EQ(pixels[y * v.Image1.Width + x] & 0xFFFFFF, 0xC80000u);
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, 0u);
+}
+
+}  // namespace
