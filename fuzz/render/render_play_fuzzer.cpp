@@ -1,0 +1,40 @@
+// Any bytes that load as a GIF are played through the picture and its
+// painter, both roads, with every disposal and transparency they carry:
+// no crash, no hang, nothing outside a buffer.
+#include <cstddef>
+#include <cstdint>
+
+#include "gif/gif_image.h"
+#include "tools/lib/render_player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TGIFImage image;
+  try {
+    TMemoryStream stream;
+    stream.Write(data, int64_t(size));
+    stream.SetPosition(0);
+    image.LoadFromStream(stream);
+  } catch (const Exception&) {
+    return 0;
+  }
+  // Large screens only cost time here.
+  if (int64_t(image.GetWidth()) * image.GetHeight() > 512 * 512 || image.Frames().Count() > 64) return 0;
+  for (int i = 0; i < image.Frames().Count(); ++i) {
+    const TGIFSubImage* frame = image.Frames().SubImages(i);
+    if (int64_t(frame->Width()) * frame->Height() > 512 * 512) return 0;
+  }
+  // In the calling thread: straight onto the canvas, and composed in the
+  // picture's own bitmap with a clear at every start and tiling.
+  const TGIFPaintOptions roads[] = {kViewerPaintOptions & ~paThreaded,
+                                    paTransparent | paAnimate | paRepeat | paClearOnStart | paTile};
+  for (TGIFPaintOptions options : roads) {
+    render_player::Options play;
+    play.paintOptions = options;
+    play.passes = 2;
+    try {
+      render_player::Play(image, play, [](const render_player::PaintedFrame&) {});
+    } catch (const Exception&) {
+    }
+  }
+  return 0;
+}
