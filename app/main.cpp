@@ -8,6 +8,8 @@
 
 int main() {
   InitializeGIFUnit();
+  // A painter that runs inside a draw keeps the windows alive between frames.
+  SetGIFMessagePump([] { Application().ProcessMessages(); });
   std::unique_ptr<TPelluxViewer> viewer = TPelluxViewer::Create();
   auto about = std::make_unique<TGIFProperties>();
   viewer->AboutDialog = about.get();
@@ -18,5 +20,6 @@ int main() {
   platform_sound::ShutdownSound();
   viewer.reset();
   about.reset();
+  FinalizeGIFUnit();
   return 0;
 }

@@ -26,6 +26,8 @@ void TImage::Resize(TColor background) {
   DestroyControlCanvas(canvas_);
   canvas_ = MakeControlCanvas(std::max(Width, 0), std::max(Height, 0), background, [this] {
     if (OnCanvasChanged) OnCanvasChanged();
+    // Shown: a palette the frame build realised needs no further change signal.
+    if (TGraphic* g = picture_.Graphic()) g->PaletteModified = false;
   });
 }
 
@@ -45,5 +47,8 @@ TRect TImage::DestRect() const {
 
 void TImage::Paint() {
   painted_ = true;
-  if (TGraphic* g = picture_.Graphic()) g->Draw(Canvas(), DestRect());
+  if (TGraphic* g = picture_.Graphic()) {
+    g->Draw(Canvas(), DestRect());
+    g->PaletteModified = false;
+  }
 }
