@@ -7,22 +7,10 @@
 #include "gif/gif_render_strings.h"
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
+#include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 
 namespace {
-// Runs on every way out of a scope.
-template <class F>
-class ScopeExit {
-public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-  F f_;
-};
-
 constexpr uint32_t kMaskedCopy = MAKEROP4(DSTCOPY, SRCCOPY);  // 0xCCAA0029
 
 bool singleMaskedCopy(HDC dstDC, int dstX, int dstY, int dstW, int dstH, HDC srcDC, int srcX, int srcY,

@@ -9,22 +9,11 @@
 #include "gif/gif_painter.h"
 #include "gif/gif_strings.h"
 #include "gif/gif_unit_startup.h"
+#include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/gui_queue.h"
 
 namespace {
-template <class F>
-class ScopeExit {
-public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-  F f_;
-};
-
 bool anyThreaded(TThreadList<TGIFPainter>& list) {
   TThreadList<TGIFPainter>::Locked lock(list);
   return std::any_of(lock.Items().begin(), lock.Items().end(), [](TGIFPainter* p) { return p->Threaded(); });

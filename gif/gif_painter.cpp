@@ -12,6 +12,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit_startup.h"
+#include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/clock.h"
 #include "platform/threads/gui_queue.h"
@@ -20,17 +21,6 @@ namespace {
 // System colours (negative values) resolve to the window colour, white.
 TColor colorToRGB(TColor color) { return color < 0 ? clWhite : (color & 0xFFFFFF); }
 
-template <class F>
-class ScopeExit {
-public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-  F f_;
-};
 }  // namespace
 
 void TGIFPainter::BitmapDeleter::operator()(TBitmap* bitmap) const noexcept { delete bitmap; }
