@@ -127,21 +127,24 @@ void buildMenu(TForm& form, FltkPeer& peer) {
   peer.menuItems.push_back(Fl_Menu_Item{});
 }
 
-void addChildren(TControl& control, FltkPeer& peer, int originX, int originY) {
+void addChildren(TControl& control, FltkPeer& peer, int originX, int originY, int clipW, int clipH) {
+  // Children are drawn inside their parent; a panel's bevel takes 2 px.
+  const int inset = dynamic_cast<TPanel*>(&control) ? 2 : 0;
   for (TControl* child : control.Children()) {
     int x = originX + child->Left, y = originY + child->Top;
     if (auto* image = dynamic_cast<TImage*>(child)) {
       image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
       peer.images.push_back(new ImageArea(*image, x, y, image->Width, image->Height));
     } else if (auto* label = dynamic_cast<TLabel*>(child)) {
-      peer.labels.push_back(new LiteralLabel(*label, x, y));
+      peer.labels.push_back(new LiteralLabel(*label, x, y, originX + inset, originY + inset, clipW - 2 * inset,
+                                             clipH - 2 * inset));
     } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
       auto* box = new Fl_Box(x, y, panel->Width, panel->Height);
       box->box(panel->BevelOuter == TBevelKind::bvLowered ? FL_THIN_DOWN_BOX : FL_THIN_UP_BOX);
     } else if (auto* button = dynamic_cast<TSpeedButton*>(child)) {
       new GlyphButton(*button, x, y);
     }
-    addChildren(*child, peer, x, y);
+    addChildren(*child, peer, x, y, child->Width, child->Height);
   }
 }
 
@@ -239,7 +242,7 @@ private:
       menu->menu(peer->menuItems.data());
       menu->box(FL_FLAT_BOX);
     }
-    addChildren(form, *peer, 0, bar);
+    addChildren(form, *peer, 0, bar, form.ClientWidth(), form.ClientHeight());
     peer->window->end();
     FltkPeer& ref = *peer;
     form.peer = std::move(peer);

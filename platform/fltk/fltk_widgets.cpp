@@ -33,11 +33,19 @@ void ImageArea::draw() {
   }
 }
 
-LiteralLabel::LiteralLabel(TLabel& label, int x, int y) : Fl_Widget(x, y, 1, 1), label_(label) { refresh(); }
+namespace {
+// Close to the 8-point dialog font of the designs.
+constexpr int kLabelFontSize = 11;
+}  // namespace
+
+LiteralLabel::LiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH)
+    : Fl_Widget(x, y, 1, 1), label_(label), clipX_(clipX), clipY_(clipY), clipW_(clipW), clipH_(clipH) {
+  refresh();
+}
 
 void LiteralLabel::refresh() {
   text_ = DisplayText(label_.Caption());
-  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, 12);
+  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   int tw = 0, th = 0;
   fl_measure(text_.c_str(), tw, th, 0);
   size(std::max(tw, 1), std::max(th, 14));
@@ -47,11 +55,13 @@ void LiteralLabel::refresh() {
 }
 
 void LiteralLabel::draw() {
-  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, 12);
+  fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
   fl_color(GetRValue(c), GetGValue(c), GetBValue(c));
+  fl_push_clip(clipX_, clipY_, clipW_, clipH_);
   // The plain form of fl_draw shows the text as it is.
   fl_draw(text_.c_str(), static_cast<int>(text_.size()), x(), y() + fl_height() - fl_descent());
+  fl_pop_clip();
 }
 
 int LiteralLabel::handle(int event) {

@@ -26,7 +26,8 @@ private:
 // Draws its text literally: no symbol or shortcut markers.
 class LiteralLabel : public Fl_Widget {
 public:
-  LiteralLabel(TLabel& label, int x, int y);
+  // Drawn inside `clip` (the parent panel's inside), as child windows are.
+  LiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH);
   void draw() override;
   int handle(int event) override;
   void refresh();
@@ -34,6 +35,7 @@ public:
 private:
   TLabel& label_;
   std::string text_;
+  int clipX_, clipY_, clipW_, clipH_;
 };
 
 class GlyphButton : public Fl_Button {

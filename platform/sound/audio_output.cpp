@@ -76,6 +76,9 @@ struct AudioOutput::Device {
 
   void Open() {
     QuietAudioLibraries();
+    // SDL would turn SIGINT and SIGTERM into quit events nobody reads here,
+    // and the program would no longer end when asked to.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystem = true;
       if (OpenDevice()) return;

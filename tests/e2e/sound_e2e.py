@@ -115,6 +115,20 @@ class SoundTest(unittest.TestCase):
         self.assertAlmostEqual(seconds, expected, delta=0.15,
                                msg=f"WAV onset {seconds:.3f} s after the MIDI's, expected {expected:.3f} s")
 
+    def test_viewer_playing_sound_ends_when_terminated(self):
+        with open(self.path("tone.wav"), "wb") as f:
+            f.write(wav_file(2.0))
+        subprocess.run(["convert", "-delay", "10", "-loop", "0", "-size", "60x40", "xc:red", "xc:blue",
+                        self.path("two.gif")], check=True)
+        self.x.run(PACK, "package", "-o", self.path("tone.arc"), "--wav", self.path("tone.wav") + "@0")
+        self.x.run(PACK, "build", "-o", self.path("show"), "--viewer", VIEWER, "--gif", self.path("two.gif"),
+                   "--media", self.path("tone.arc"))
+        proc = self.x.start(self.path("show"))
+        self.assertIsNotNone(self.x.find_window(MAIN_TITLE), "the main window did not appear")
+        time.sleep(0.5)
+        proc.terminate()
+        self.assertEqual(proc.wait(timeout=10), -15, "the viewer did not end on SIGTERM")
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
