@@ -6,6 +6,7 @@
 #include "gif/gif_unit_startup.h"
 #include "platform/gdi/canvas.h"
 #include "platform/threads/gui_queue.h"
+#include "platform/threads/thread.h"
 #include "platform/threads/virtual_clock.h"
 
 namespace render_player {
@@ -83,6 +84,8 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   }
   GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });
   image.StopAllPainters();
+  // A finished painter is freed by a step it left in the queue.
+  GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 10000);
   return painted;
 }
 
