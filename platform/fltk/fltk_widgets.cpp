@@ -19,18 +19,21 @@ void ImageArea::draw() {
     fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
     return;
   }
-  row_.resize(static_cast<size_t>(w) * 3);
+  // The whole picture in one image request, so a frame is never shown half
+  // replaced by the next.
+  rgb_.resize(static_cast<size_t>(w) * h * 3);
   const int stride = image_.Width;
+  unsigned char* out = rgb_.data();
   for (int yy = 0; yy < h; ++yy) {
     const uint32_t* src = pixels + static_cast<size_t>(yy) * stride;
     for (int xx = 0; xx < w; ++xx) {
       uint32_t p = src[xx];
-      row_[xx * 3 + 0] = static_cast<unsigned char>(p >> 16);
-      row_[xx * 3 + 1] = static_cast<unsigned char>(p >> 8);
-      row_[xx * 3 + 2] = static_cast<unsigned char>(p);
+      *out++ = static_cast<unsigned char>(p >> 16);
+      *out++ = static_cast<unsigned char>(p >> 8);
+      *out++ = static_cast<unsigned char>(p);
     }
-    fl_draw_image(row_.data(), x(), y() + yy, w, 1, 3, 0);
   }
+  fl_draw_image(rgb_.data(), x(), y(), w, h, 3, 0);
 }
 
 namespace {

@@ -20,7 +20,7 @@ public:
 
 private:
   TImage& image_;
-  std::vector<unsigned char> row_;
+  std::vector<unsigned char> rgb_;
 };
 
 // Draws its text literally: no symbol or shortcut markers.

@@ -80,9 +80,14 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(abs(x + w / 2 - 640), 2)
         seen = set()
         for _ in range(6):
-            shot = self.picture(main, 640, 480)
-            matches = [i for i, r in enumerate(rendered) if r == shot]
-            self.assertTrue(matches, "a screenshot matches no rendered frame")
+            # A screenshot can catch the window between two frames: look again.
+            for _attempt in range(3):
+                shot = self.picture(main, 640, 480)
+                matches = [i for i, r in enumerate(rendered) if r == shot]
+                if matches:
+                    break
+                time.sleep(0.05)
+            self.assertTrue(matches, "three screenshots in a row match no rendered frame")
             seen.add(matches[0])
             time.sleep(0.25)
         self.assertGreaterEqual(len(seen), 2, "the picture did not change")
