@@ -68,6 +68,17 @@ class WindowTest(unittest.TestCase):
     def picture(self, wid, w, h):
         return self.x.pixels(wid, 0, MENU_BAR, w, h)
 
+    @staticmethod
+    def eventually(check, timeout=15.0):
+        """Polls until check() holds; large frames take a while on a loaded machine."""
+        deadline = time.time() + timeout
+        while True:
+            if check():
+                return True
+            if time.time() > deadline:
+                return False
+            time.sleep(0.1)
+
     def test_animation_shows_the_rendered_frames_and_a_key_closes(self):
         gif = self.make_gif("anim.gif", 640, 480, ["red", "green", "blue", "yellow"], delay=40)
         frames_dir = os.path.join(self.work, "frames")
@@ -80,14 +91,16 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(abs(x + w / 2 - 640), 2)
         seen = set()
         for _ in range(6):
-            # A screenshot can catch the window between two frames: look again.
-            for _attempt in range(3):
+            # A screenshot can come before the first frame or between two
+            # frames: look again.
+            matches = []
+
+            def matched():
                 shot = self.picture(main, 640, 480)
-                matches = [i for i, r in enumerate(rendered) if r == shot]
-                if matches:
-                    break
-                time.sleep(0.05)
-            self.assertTrue(matches, "three screenshots in a row match no rendered frame")
+                matches[:] = [i for i, r in enumerate(rendered) if r == shot]
+                return bool(matches)
+
+            self.assertTrue(self.eventually(matched, timeout=5.0), "no screenshot matches a rendered frame")
             seen.add(matches[0])
             time.sleep(0.25)
         self.assertGreaterEqual(len(seen), 2, "the picture did not change")
@@ -100,9 +113,8 @@ class WindowTest(unittest.TestCase):
         _, _, w, h = self.x.geometry(main)
         self.assertEqual((w, h), (1280 - 8, 1024 - 32 + MENU_BAR))
         # Stretched: the band's corners land at the picture area's corners.
-        shot = self.picture(main, w, 1024 - 32)
-        first = shot[0:3]
-        self.assertEqual(first, b"\xff\xff\xff", "top-left is not the band: not stretched")
+        self.assertTrue(self.eventually(lambda: self.x.pixels(main, 0, MENU_BAR, 1, 1) == b"\xff\xff\xff"),
+                        "top-left is not the band: not stretched")
         proc.kill()
 
     def test_wide_picture_is_centred_and_cut_off(self):
@@ -113,12 +125,11 @@ class WindowTest(unittest.TestCase):
         proc, main = self.start(self.packed(gif, "wide"))
         _, _, w, h = self.x.geometry(main)
         self.assertEqual((w, h), (1272, 600 + MENU_BAR))
-        shot = self.picture(main, 1272, 600)
         offset = (1500 - 1272) // 2
         row = 300
-        got = shot[row * 1272 * 3:(row + 1) * 1272 * 3]
         expected = [f[(row * 1500 + offset) * 3:(row * 1500 + offset + 1272) * 3] for f in frames]
-        self.assertTrue(got in expected, "the wide picture is not centred unstretched")
+        self.assertTrue(self.eventually(lambda: self.x.pixels(main, 0, MENU_BAR + row, 1272, 1) in expected),
+                        "the wide picture is not centred unstretched")
         proc.kill()
 
     def test_about_dialog_shows_the_texts_and_escape_closes_it(self):
