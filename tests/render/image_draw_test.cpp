@@ -345,4 +345,7 @@ TEST(PictureDraw, RealTimeAnimationKeepsItsPace) {
   image->StopAnimation();
   EXPECT_GE(ms, 5 * 36 * 0.8);
   EXPECT_LT(ms, 5000);
+  // The stopped painter frees itself through a step it leaves in the queue.
+  image.reset();
+  EXPECT_TRUE(GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 5000));
 }

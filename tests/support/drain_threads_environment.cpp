@@ -1,0 +1,19 @@
+// Linked into test programs that start painters: before the program ends,
+// finished thread objects get to run the step that frees them, so the leak
+// checker sees only real leaks.
+#include <gtest/gtest.h>
+
+#include "platform/threads/gui_queue.h"
+#include "platform/threads/thread.h"
+
+namespace {
+class DrainThreads : public ::testing::Environment {
+public:
+  void TearDown() override {
+    GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 10000);
+  }
+};
+
+// gtest owns registered environments.
+[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new DrainThreads);
+}  // namespace
