@@ -69,14 +69,14 @@ TGIFImage* TPelluxViewer::Picture() { return dynamic_cast<TGIFImage*>(Image1.Pic
 TFishImage* TPelluxViewer::FishImage() const { return parts_->FishImage.get(); }
 
 void TPelluxViewer::FormCreate(void*) {
-  // 1. The hidden data reader, with an empty picture of its own.
+  // The hidden data reader, with an empty picture of its own.
   Parts().FishImage = TFishImage::Create();
 
-  // 2. Built-in texts.
+  // Built-in texts.
   AuthorText = kDefaultAuthorText;
   HomePageText = kDefaultHomePage;
 
-  // 3. to 8. The payload of the program's own file.
+  // The payload of the program's own file.
   {
     std::unique_ptr<TStream> file = openOwnFile_();
     GifStream.reset();
@@ -92,7 +92,7 @@ void TPelluxViewer::FormCreate(void*) {
     ReadSections(*file, directory);
   }
 
-  // 9. One picture, owned by Image1 and read by the hidden data reader.
+  // One picture, owned by Image1 and read by the hidden data reader.
   {
     auto picture = std::make_unique<TGIFImage>();
     TGIFImage* shared = picture.get();
@@ -100,13 +100,13 @@ void TPelluxViewer::FormCreate(void*) {
     FishImage()->SetCarrier(shared);
   }
 
-  // 10. Nothing more to show without a picture.
+  // Nothing more to show without a picture.
   if (!GifStream) return;
 
-  // 11. The picture, and whatever is hidden in its pixels.
+  // The picture, and whatever is hidden in its pixels.
   FishImage()->LoadCarrier(*GifStream);
 
-  // 12. A package hidden in the picture.
+  // A package hidden in the picture.
   if (FishImage()->HasPayload()) {
     const TFishHeader& header = FishImage()->HiddenHeader();
     if ((header.Flags & 1) != 0 || header.PackageKind == 1) {
@@ -117,16 +117,16 @@ void TPelluxViewer::FormCreate(void*) {
     }
   }
 
-  // 13. The window grows to the picture; it never shrinks here.
+  // The window grows to the picture; it never shrinks here.
   TGIFImage* picture = Picture();
   if (picture->GetWidth() > Width) SetOuterSize(picture->GetWidth() + kNominalFrameWidth, Height);
   if (picture->GetHeight() > Height) SetOuterSize(Width, picture->GetHeight() + kNominalFrameHeight);
 
-  // 14. Endless, threaded, straight onto Image1; sounds follow the frames.
+  // Endless, threaded, straight onto Image1; sounds follow the frames.
   picture->SetPaintOptions(kViewerPaintOptions);
   picture->OnBeforeFrame = [this](TGIFPainter* painter) { OnAnimate(painter); };
 
-  // 15. A still picture never reports a frame: every sound starts now.
+  // A still picture never reports a frame: every sound starts now.
   if (picture->Frames().Count() < 2) PlayEverySound();
 }
 
@@ -200,11 +200,11 @@ void TPelluxViewer::About1Click(void*) {
 }
 
 void TPelluxViewer::FormDestroy(void*) {
-  // 1. The picture goes first: freeing it stops its painters.
+  // The picture goes first: freeing it stops its painters.
   Image1.Picture().SetGraphic(nullptr);
-  // 2. The hidden data reader forgets it.
+  // The hidden data reader forgets it.
   if (FishImage()) FishImage()->ReleaseCarrier();
-  // 3. Sounds and their files, then whatever is left of the private folder.
+  // Sounds and their files, then whatever is left of the private folder.
   for (int s = 1; s <= MediaCount; ++s) {
     TMedia& slot = Media[s];
     if (!slot.Player) continue;
