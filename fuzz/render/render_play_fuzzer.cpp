@@ -9,6 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TGIFImage image;
+  // Pictures that decode to hundreds of megabytes only cost memory here;
+  // the reader's own harness covers its budget.
+  image.PixelBudget = int64_t{64} << 20;
   try {
     TMemoryStream stream;
     stream.Write(data, int64_t(size));
