@@ -7,12 +7,12 @@
 using namespace render_test;
 
 namespace {
-std::unique_ptr<TGIFImage> pictureWithFrame(uint16_t w, uint16_t h, FrameSpec frame) {
-  GifSpec spec;
-  spec.width = w, spec.height = h;
+std::unique_ptr<TGIFImage> pictureWithFrame(uint16_t w, uint16_t h, FramePlan frame) {
+  GifPlan plan;
+  plan.width = w, plan.height = h;
   if (frame.pixels.empty()) frame.pixels.assign(size_t(frame.width) * frame.height, 1);
-  spec.frames = {frame};
-  return LoadGif(spec);
+  plan.frames = {frame};
+  return LoadGif(plan);
 }
 
 void paintBackground(TCanvas& canvas, int w, int h) {
@@ -21,8 +21,8 @@ void paintBackground(TCanvas& canvas, int w, int h) {
 }
 
 // A 5 x 4 frame of four colours with a scattered transparent index 0.
-FrameSpec maskedFrame() {
-  FrameSpec f{0, 0, 5, 4};
+FramePlan maskedFrame() {
+  FramePlan f{0, 0, 5, 4};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) f.pixels.push_back(uint8_t((x * 3 + y * 2) % 4));
   f.delay = 0, f.transparent = 0;
@@ -33,23 +33,23 @@ FrameSpec maskedFrame() {
 TEST(FrameTargetRect, ScalesEachEdgeOnItsOwn) {
   struct Case {
     uint16_t w, h;
-    FrameSpec frame;
+    FramePlan frame;
     TRect into, expected;
   };
   const Case cases[] = {
-      {100, 80, FrameSpec{25, 10, 50, 40}, Rect(10, 20, 210, 180), Rect(60, 40, 160, 120)},
-      {100, 80, FrameSpec{25, 10, 50, 40}, Rect(0, 0, 100, 80), Rect(25, 10, 75, 50)},
-      {3, 3, FrameSpec{1, 0, 1, 1}, Rect(0, 0, 2, 3), Rect(1, 0, 1, 1)},
+      {100, 80, FramePlan{25, 10, 50, 40}, Rect(10, 20, 210, 180), Rect(60, 40, 160, 120)},
+      {100, 80, FramePlan{25, 10, 50, 40}, Rect(0, 0, 100, 80), Rect(25, 10, 75, 50)},
+      {3, 3, FramePlan{1, 0, 1, 1}, Rect(0, 0, 2, 3), Rect(1, 0, 1, 1)},
   };
   for (const Case& c : cases) {
     auto image = pictureWithFrame(c.w, c.h, c.frame);
     EXPECT_EQ(image->Frames().SubImages(0)->FrameTargetRect(c.into), c.expected);
   }
   // A logical screen of no width: both horizontal edges come out as -1.
-  GifSpec spec;
-  spec.width = 0, spec.height = 4;
-  spec.frames = {FrameSpec{0, 0, 2, 2}};
-  auto image = LoadGif(spec);
+  GifPlan plan;
+  plan.width = 0, plan.height = 4;
+  plan.frames = {FramePlan{0, 0, 2, 2}};
+  auto image = LoadGif(plan);
   ASSERT_EQ(image->GetWidth(), 0);
   TRect r = image->Frames().SubImages(0)->FrameTargetRect(Rect(0, 0, 10, 10));
   EXPECT_EQ(r.Left, r.Right);
@@ -128,7 +128,7 @@ TEST(DrawFrame, TilesCellByCellAtTheFramesOwnSize) {
   EXPECT_TRUE(cells.empty());
 
   for (bool transparent : {false, true}) {
-    FrameSpec f{10, 10, 20, 20};
+    FramePlan f{10, 10, 20, 20};
     f.delay = 0, f.transparent = transparent ? 3 : -1;
     f.pixels.assign(400, 2);
     f.pixels[0] = 3;

@@ -18,13 +18,13 @@ struct Progress {
 }  // namespace
 
 TEST(FrameBitmap, BuildsIndicesPaletteAndMaskTogether) {
-  GifSpec spec;
-  spec.width = 17, spec.height = 2;
-  FrameSpec f{0, 0, 17, 2};
+  GifPlan plan;
+  plan.width = 17, plan.height = 2;
+  FramePlan f{0, 0, 17, 2};
   f.delay = 0, f.transparent = 2;
   for (int i = 0; i < 34; ++i) f.pixels.push_back(uint8_t(i % 3));
-  spec.frames = {f};
-  auto image = LoadGif(spec);
+  plan.frames = {f};
+  auto image = LoadGif(plan);
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   EXPECT_TRUE(frame.MaskPending);
   TBitmap* bitmap = frame.AcquireBitmap();
@@ -50,11 +50,11 @@ TEST(FrameBitmap, MasksOnlyTransparentIndicesThatOccur) {
   };
   for (Case c : {Case{3, false}, Case{-1, false}, Case{1, true}}) {
     SCOPED_TRACE(c.transparent);
-    GifSpec spec;
-    FrameSpec f{0, 0, 2, 2, {0, 1, 2, 1}};
+    GifPlan plan;
+    FramePlan f{0, 0, 2, 2, {0, 1, 2, 1}};
     f.delay = 0, f.transparent = c.transparent;
-    spec.frames = {f};
-    auto image = LoadGif(spec);
+    plan.frames = {f};
+    auto image = LoadGif(plan);
     TGIFSubImage& frame = *image->Frames().SubImages(0);
     EXPECT_EQ(frame.MaskAvailable(), c.expectMask);
     EXPECT_EQ(frame.MaskPending, c.transparent < 0) << "only a transparent frame computes a mask";
@@ -65,10 +65,10 @@ TEST(FrameBitmap, MasksOnlyTransparentIndicesThatOccur) {
 }
 
 TEST(FrameBitmap, ReportsProgressEvery32RowsAndNothingForEmptyFrames) {
-  GifSpec spec;
-  spec.width = 3, spec.height = 100;
-  spec.frames = {FrameSpec{0, 0, 3, 100}};
-  auto image = LoadGif(spec);
+  GifPlan plan;
+  plan.width = 3, plan.height = 100;
+  plan.frames = {FramePlan{0, 0, 3, 100}};
+  auto image = LoadGif(plan);
   std::vector<Progress> seen;
   image->OnProgress = [&](TGIFObject* sender, TProgressStage stage, int percent, bool redraw, const TRect& r,
                           const std::string& message) {
@@ -96,10 +96,10 @@ TEST(FrameBitmap, ReportsProgressEvery32RowsAndNothingForEmptyFrames) {
 }
 
 TEST(FrameBitmap, ACancelledBuildLeavesNoBitmapAndNoError) {
-  GifSpec spec;
-  spec.width = 2, spec.height = 40;
-  spec.frames = {FrameSpec{0, 0, 2, 40}};
-  auto image = LoadGif(spec);
+  GifPlan plan;
+  plan.width = 2, plan.height = 40;
+  plan.frames = {FramePlan{0, 0, 2, 40}};
+  auto image = LoadGif(plan);
   image->OnProgress = [](TGIFObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
     if (stage == TProgressStage::psRunning && percent > 50) throw EAbort("cancelled");
   };
@@ -109,12 +109,12 @@ TEST(FrameBitmap, ACancelledBuildLeavesNoBitmapAndNoError) {
 }
 
 TEST(FramePalette, LocalTableGlobalTableOrFrameZero) {
-  GifSpec spec;
-  spec.global.clear();
-  FrameSpec first{0, 0, 1, 1, {1}};
+  GifPlan plan;
+  plan.global.clear();
+  FramePlan first{0, 0, 1, 1, {1}};
   first.local = {{1, 2, 3}, {4, 5, 6}};
-  spec.frames = {first, FrameSpec{0, 0, 1, 1, {1}}};
-  auto image = LoadGif(spec);
+  plan.frames = {first, FramePlan{0, 0, 1, 1, {1}}};
+  auto image = LoadGif(plan);
   TGIFSubImage& zero = *image->Frames().SubImages(0);
   TGIFSubImage& one = *image->Frames().SubImages(1);
   HPALETTE borrowed = one.FramePalette();
@@ -126,10 +126,10 @@ TEST(FramePalette, LocalTableGlobalTableOrFrameZero) {
 }
 
 TEST(FramePalette, NoColourTableAnywhereFailsEveryTime) {
-  GifSpec spec;
-  spec.global.clear();
-  spec.frames = {FrameSpec{0, 0, 1, 1, {0}}};
-  auto image = LoadGif(spec);
+  GifPlan plan;
+  plan.global.clear();
+  plan.frames = {FramePlan{0, 0, 1, 1, {0}}};
+  auto image = LoadGif(plan);
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   std::vector<int> endings;
   image->OnProgress = [&](TGIFObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
@@ -148,11 +148,11 @@ TEST(FramePalette, NoColourTableAnywhereFailsEveryTime) {
 }
 
 TEST(FramePalette, ReplacingDropsTheBitmapOnlyForAnotherHandle) {
-  GifSpec spec;
-  FrameSpec f{0, 0, 1, 1, {1}};
+  GifPlan plan;
+  FramePlan f{0, 0, 1, 1, {1}};
   f.local = {{9, 9, 9}, {8, 8, 8}};
-  spec.frames = {f};
-  auto image = LoadGif(spec);
+  plan.frames = {f};
+  auto image = LoadGif(plan);
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   int changes = 0;
   image->OnChange = [&](TGraphic*) { ++changes; };
@@ -172,9 +172,9 @@ TEST(FramePalette, ReplacingDropsTheBitmapOnlyForAnotherHandle) {
 }
 
 TEST(FrameBitmap, CopiesIntoABitmap) {
-  GifSpec spec;
-  spec.frames = {FrameSpec{0, 0, 2, 1, {2, 3}}};
-  auto image = LoadGif(spec);
+  GifPlan plan;
+  plan.frames = {FramePlan{0, 0, 2, 1, {2, 3}}};
+  auto image = LoadGif(plan);
   TBitmap copy;
   image->Frames().SubImages(0)->AssignTo(copy);
   EXPECT_EQ(copy.Canvas().Pixel(0, 0), RGB(0, 255, 0));

@@ -16,17 +16,17 @@
 using namespace render_test;
 
 namespace {
-GifSpec threeFrames(int delay = 10, int loopCount = 0) {
-  GifSpec spec;
-  spec.loopCount = loopCount;
+GifPlan threeFrames(int delay = 10, int loopCount = 0) {
+  GifPlan plan;
+  plan.loopCount = loopCount;
   const uint8_t colours[3] = {1, 2, 3};
   for (uint8_t c : colours) {
-    FrameSpec f{0, 0, 4, 4};
+    FramePlan f{0, 0, 4, 4};
     f.pixels.assign(16, c);
     f.delay = delay;
-    spec.frames.push_back(f);
+    plan.frames.push_back(f);
   }
-  return spec;
+  return plan;
 }
 
 struct Scene {
@@ -35,7 +35,7 @@ struct Scene {
   std::unique_ptr<TGIFImage> image;
   std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(8, 8, clWhite);
   int changes = 0;
-  explicit Scene(const GifSpec& spec, bool held = true) : image(LoadGif(spec)) {
+  explicit Scene(const GifPlan& plan, bool held = true) : image(LoadGif(plan)) {
     clock.SetHeld(held);
     image->OnChange = [this](TGraphic*) { ++changes; };
   }
@@ -78,8 +78,8 @@ TEST(PictureDraw, StillPicturesAndEmptyOnes) {
   EXPECT_EQ(s.image->LivePainters.Count(), 0u);
   EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "frame 0, stretched";
 
-  GifSpec one;
-  one.frames = {FrameSpec{0, 0, 4, 4, std::vector<uint8_t>(16, 3)}};
+  GifPlan one;
+  one.frames = {FramePlan{0, 0, 4, 4, std::vector<uint8_t>(16, 3)}};
   auto single = LoadGif(one);
   single->SetPaintOptions(kViewerPaintOptions);
   single->Draw(*s.canvas, Rect(0, 0, 4, 4));
@@ -183,9 +183,9 @@ TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
 }
 
 TEST(PictureDraw, CheckTargetEndsWhenTheTargetGoes) {
-  GifSpec spec = threeFrames();
-  for (auto& f : spec.frames) f.disposal = 2;  // buffered paints
-  Scene s(spec);
+  GifPlan plan = threeFrames();
+  for (auto& f : plan.frames) f.disposal = 2;  // buffered paints
+  Scene s(plan);
   s.image->SetPaintOptions(kViewerPaintOptions | paCheckTarget);
   auto target = TCanvas::CreateWithPixels(4, 4, clBlack);
   bool ended = false;
@@ -227,13 +227,13 @@ TEST(PictureDraw, ChangesFromOtherThreadsArriveThroughTheQueue) {
 }
 
 TEST(PicturePalette, ReadingWritingAndTheSingleFrameTable) {
-  GifSpec spec;
-  spec.width = 2, spec.height = 2;
-  spec.global.clear();
-  FrameSpec f{0, 0, 2, 2, {0, 1, 1, 0}};
+  GifPlan plan;
+  plan.width = 2, plan.height = 2;
+  plan.global.clear();
+  FramePlan f{0, 0, 2, 2, {0, 1, 1, 0}};
   f.local = {{7, 8, 9}, {1, 2, 3}};
-  spec.frames = {f};
-  auto image = LoadGif(spec);
+  plan.frames = {f};
+  auto image = LoadGif(plan);
   EXPECT_EQ(image->GetPalette(), image->Frames().SubImages(0)->FramePalette());
   image->SetPaintOptions(kViewerPaintOptions);
   EXPECT_EQ(image->Header().GlobalColorTable.Count(), 2) << "the frame's colours became the picture's";
@@ -242,9 +242,9 @@ TEST(PicturePalette, ReadingWritingAndTheSingleFrameTable) {
   image->Draw(*canvas, Rect(0, 0, 2, 2));
   EXPECT_EQ(PixelRGB(*canvas, 1, 0), 0x010203u);
 
-  GifSpec bare;
+  GifPlan bare;
   bare.global.clear();
-  bare.frames = {FrameSpec{}};
+  bare.frames = {FramePlan{}};
   auto none = LoadGif(bare);
   for (int i = 0; i < 2; ++i) {
     try {
@@ -257,9 +257,9 @@ TEST(PicturePalette, ReadingWritingAndTheSingleFrameTable) {
 }
 
 TEST(PictureCopy, KeepsSettingsAndFramesButNotSpeedOrHandlers) {
-  GifSpec spec = threeFrames(7, 3);
-  spec.frames[1].transparent = 2;
-  auto source = LoadGif(spec);
+  GifPlan plan = threeFrames(7, 3);
+  plan.frames[1].transparent = 2;
+  auto source = LoadGif(plan);
   source->SetPaintOptions(kViewerPaintOptions);
   source->BackdropColor = RGB(1, 2, 3);
   source->PainterPriority = tpHigher;

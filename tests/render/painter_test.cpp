@@ -15,21 +15,21 @@ constexpr TGIFPaintOptions kThreadedOnce = paThreaded | paTransparent | paAnimat
 constexpr TGIFPaintOptions kThreadedRepeat = kThreadedOnce | paRepeat;
 constexpr TGIFPaintOptions kSyncOnce = paTransparent | paAnimate | paPaintOnTarget;
 
-GifSpec framesWithDelays(const std::vector<int>& delays, int loopCount = -1) {
-  GifSpec spec;
-  spec.loopCount = loopCount;
+GifPlan framesWithDelays(const std::vector<int>& delays, int loopCount = -1) {
+  GifPlan plan;
+  plan.loopCount = loopCount;
   for (int d : delays) {
-    FrameSpec f{0, 0, 4, 4};
+    FramePlan f{0, 0, 4, 4};
     f.delay = d;
-    spec.frames.push_back(f);
+    plan.frames.push_back(f);
   }
-  return spec;
+  return plan;
 }
 
 // Plays a picture on a virtual clock and writes down what its painter did.
 class PainterRun {
 public:
-  explicit PainterRun(const GifSpec& spec) : PainterRun(LoadGif(spec)) {}
+  explicit PainterRun(const GifPlan& plan) : PainterRun(LoadGif(plan)) {}
   explicit PainterRun(std::unique_ptr<TGIFImage> picture)
       : image(std::move(picture)), canvas(TCanvas::CreateWithPixels(image->GetWidth(), image->GetHeight(), clBlack)) {
     image->OnAnimationStart = [this](TGIFPainter* p) { note('S', p); };
@@ -148,11 +148,11 @@ TEST(PainterTiming, SpeedPercent) {
 TEST(PainterLoops, LoopCountsPassesAndLoopStart) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifPlan plan;
     TGIFPaintOptions options;
     std::string trace;
   };
-  GifSpec loopOnFrame2 = framesWithDelays({1, 1, 1, 1}, 2);
+  GifPlan loopOnFrame2 = framesWithDelays({1, 1, 1, 1}, 2);
   loopOnFrame2.loopFrame = 2;
   const Case cases[] = {
       {"loop 3", framesWithDelays({1, 1}, 3), kThreadedRepeat,
@@ -166,7 +166,7 @@ TEST(PainterLoops, LoopCountsPassesAndLoopStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PainterRun run(c.spec);
+    PainterRun run(c.plan);
     if (!(c.options & paAnimate)) {
       // The picture itself draws frame 0 without a painter; a painter made
       // directly shows one frame.
@@ -209,9 +209,9 @@ TEST(PainterEvents, StopWhileWaitingEndsAtOnce) {
 
 TEST(PainterFailure, AnErrorEndsTheRunQuietlyAndIsKept) {
   // No colour table anywhere: the first frame build fails.
-  GifSpec spec = framesWithDelays({1, 1});
-  spec.global.clear();
-  PainterRun threaded(spec);
+  GifPlan plan = framesWithDelays({1, 1});
+  plan.global.clear();
+  PainterRun threaded(plan);
   threaded.Play(kViewerPaintOptions);
   EXPECT_EQ(threaded.Trace(), "S0 B0@0");
   ASSERT_TRUE(threaded.image->LastPainterError);
@@ -253,19 +253,19 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 // Frame 0 covers the 4 x 4 screen in red; frame 1 is a 2 x 2 green square
 // at (1, 1) whose pixel (0, 0) is transparent; frame 2 a blue pixel at (0, 0).
-GifSpec disposalPicture(int disposal1, int disposal0 = 1, std::vector<std::pair<int, int>> more1 = {}) {
-  GifSpec spec;
-  spec.background = 2;
-  FrameSpec f0{0, 0, 4, 4};
+GifPlan disposalPicture(int disposal1, int disposal0 = 1, std::vector<std::pair<int, int>> more1 = {}) {
+  GifPlan plan;
+  plan.background = 2;
+  FramePlan f0{0, 0, 4, 4};
   f0.pixels.assign(16, 1);
   f0.delay = 1, f0.disposal = disposal0;
-  FrameSpec f1{1, 1, 2, 2, {3, 2, 2, 2}};
+  FramePlan f1{1, 1, 2, 2, {3, 2, 2, 2}};
   f1.delay = 1, f1.disposal = disposal1, f1.transparent = 3;
   f1.moreControls = std::move(more1);
-  FrameSpec f2{0, 0, 1, 1, {3}};
+  FramePlan f2{0, 0, 1, 1, {3}};
   f2.delay = 1, f2.disposal = 1;
-  spec.frames = {f0, f1, f2};
-  return spec;
+  plan.frames = {f0, f1, f2};
+  return plan;
 }
 
 uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * 4 + x)]; }
@@ -274,7 +274,7 @@ uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[s
 TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifPlan plan;
     TGIFPaintOptions options;
     uint32_t frame1At11, frame1At22, frame2At22, frame2At11;
   };
@@ -297,7 +297,7 @@ TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PainterRun run(c.spec);
+    PainterRun run(c.plan);
     run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
     run.canvas->FillRect(Rect(0, 0, 4, 4));
     run.Play(c.options);

@@ -11,21 +11,21 @@
 using namespace render_test;
 
 namespace {
-std::string gifText(const GifSpec& spec) {
-  std::vector<uint8_t> bytes = MakeGif(spec);
+std::string gifText(const GifPlan& plan) {
+  std::vector<uint8_t> bytes = MakeGif(plan);
   return std::string(bytes.begin(), bytes.end());
 }
 
-GifSpec twoFramesWithDisposal() {
-  GifSpec spec;
-  spec.width = 3, spec.height = 2;
-  spec.loopCount = 0;
-  FrameSpec f0{0, 0, 3, 2, std::vector<uint8_t>(6, 1)};
+GifPlan twoFramesWithDisposal() {
+  GifPlan plan;
+  plan.width = 3, plan.height = 2;
+  plan.loopCount = 0;
+  FramePlan f0{0, 0, 3, 2, std::vector<uint8_t>(6, 1)};
   f0.delay = 10, f0.disposal = 1;
-  FrameSpec f1{1, 0, 1, 1, {0}};
+  FramePlan f1{1, 0, 1, 1, {0}};
   f1.delay = 20, f1.disposal = 2, f1.transparent = 0;
-  spec.frames = {f0, f1};
-  return spec;
+  plan.frames = {f0, f1};
+  return plan;
 }
 }  // namespace
 

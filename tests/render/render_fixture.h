@@ -17,8 +17,8 @@ namespace render_test {
 
 using gif_writer::Rgb;
 
-struct FrameSpec {
-  FrameSpec(uint16_t l = 0, uint16_t t = 0, uint16_t w = 1, uint16_t h = 1, std::vector<uint8_t> px = {})
+struct FramePlan {
+  FramePlan(uint16_t l = 0, uint16_t t = 0, uint16_t w = 1, uint16_t h = 1, std::vector<uint8_t> px = {})
       : left(l), top(t), width(w), height(h), pixels(std::move(px)) {}
   uint16_t left, top, width, height;
   std::vector<uint8_t> pixels;  // width * height indices; empty: all 0
@@ -39,25 +39,25 @@ inline std::vector<Rgb> DefaultColours() {
   return colours;
 }
 
-struct GifSpec {
+struct GifPlan {
   uint16_t width = 4, height = 4;
   std::vector<Rgb> global = DefaultColours();
   uint8_t background = 0;
   int loopCount = -1;  // -1: no loop extension
   int loopFrame = 0;   // the frame that carries it
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
 };
 
-inline std::vector<uint8_t> MakeGif(const GifSpec& spec) {
+inline std::vector<uint8_t> MakeGif(const GifPlan& plan) {
   gif_writer::GifBuilder b;
   b.Header();
-  if (spec.global.empty())
-    b.Screen(spec.width, spec.height, 0, spec.background);
+  if (plan.global.empty())
+    b.Screen(plan.width, plan.height, 0, plan.background);
   else
-    b.ScreenWithColors(spec.width, spec.height, spec.global, spec.background);
-  for (size_t i = 0; i < spec.frames.size(); ++i) {
-    const FrameSpec& f = spec.frames[i];
-    if (spec.loopCount >= 0 && int(i) == spec.loopFrame) b.Loop(uint16_t(spec.loopCount));
+    b.ScreenWithColors(plan.width, plan.height, plan.global, plan.background);
+  for (size_t i = 0; i < plan.frames.size(); ++i) {
+    const FramePlan& f = plan.frames[i];
+    if (plan.loopCount >= 0 && int(i) == plan.loopFrame) b.Loop(uint16_t(plan.loopCount));
     auto control = [&](int disposal, int delay) {
       uint8_t flags = uint8_t((disposal & 7) << 2);
       if (f.transparent >= 0) flags |= 1;
@@ -81,7 +81,7 @@ inline std::unique_ptr<TGIFImage> LoadGif(const std::vector<uint8_t>& bytes) {
   image->LoadFromStream(stream);
   return image;
 }
-inline std::unique_ptr<TGIFImage> LoadGif(const GifSpec& spec) { return LoadGif(MakeGif(spec)); }
+inline std::unique_ptr<TGIFImage> LoadGif(const GifPlan& plan) { return LoadGif(MakeGif(plan)); }
 
 // 0x00RRGGBB of a canvas pixel.
 inline uint32_t PixelRGB(TCanvas& canvas, int x, int y) {

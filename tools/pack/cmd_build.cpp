@@ -37,11 +37,11 @@ int run(const std::vector<std::string>& args) {
       CheckMediaArchive(archive);
       sections.push_back({2, std::move(archive)});
     } else if (option == "--section") {
-      std::string spec = cursor.value(option);
-      auto colon = spec.find(':');
+      std::string argument = cursor.value(option);
+      auto colon = argument.find(':');
       if (colon == std::string::npos) throw UsageError{"--section takes KIND:FILE"};
-      auto kind = static_cast<uint8_t>(ParseInteger(spec.substr(0, colon), 0, 255, "section kind"));
-      sections.push_back({kind, ReadWholeFile(spec.substr(colon + 1))});
+      auto kind = static_cast<uint8_t>(ParseInteger(argument.substr(0, colon), 0, 255, "section kind"));
+      sections.push_back({kind, ReadWholeFile(argument.substr(colon + 1))});
     } else {
       throw UsageError{"unknown option '" + option + "'"};
     }

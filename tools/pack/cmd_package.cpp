@@ -17,13 +17,13 @@ struct SoundArg {
   bool framesGiven;
 };
 
-SoundArg parseSound(uint8_t kind, const std::string& spec) {
-  SoundArg sound{kind, spec, {}, false};
-  auto at = spec.rfind('@');
+SoundArg parseSound(uint8_t kind, const std::string& argument) {
+  SoundArg sound{kind, argument, {}, false};
+  auto at = argument.rfind('@');
   if (at == std::string::npos) return sound;
-  sound.path = spec.substr(0, at);
+  sound.path = argument.substr(0, at);
   sound.framesGiven = true;
-  std::string list = spec.substr(at + 1);
+  std::string list = argument.substr(at + 1);
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
