@@ -363,6 +363,28 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     firstChar = static_cast<uint8_t>(firstChar_);
   };
 
+  // A clear code restarts with the literal after it; the end code skips the
+  // rest of the data. Expects the state spilled; false when decoding ends.
+  auto restartAfterClearOrEnd = [&](int code) {
+    if (code != clearCode) {
+      SkipToTerminator();
+      reload();
+      return false;
+    }
+    code = ReadFirstCodeAfterClear();
+    reload();
+    if (code < 0) return false;
+    // A first code that is not a literal is written as its own value but
+    // means something else to the table.
+    irregular_ = code >= clearCode;
+    undefinedZeroed_ = false;
+    out[pos] = static_cast<uint8_t>(code);
+    oldSource = out + pos;
+    oldLength = 1;
+    ++pos;
+    return true;
+  };
+
   while (pos < count) {
     int code;
     if (bitsLeft > codeWidth) [[likely]] {
@@ -388,22 +410,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     if (code < nextCode && !irregular_) [[likely]] {
       if (static_cast<unsigned>(code - clearCode) < 2) [[unlikely]] {
         spill();
-        if (code != clearCode) {
-          SkipToTerminator();
-          reload();
-          break;
-        }
-        code = ReadFirstCodeAfterClear();
-        reload();
-        if (code < 0) break;
-        // A first code that is not a literal is written as its own value but
-        // means something else to the table.
-        irregular_ = code >= clearCode;
-        undefinedZeroed_ = false;
-        out[pos] = static_cast<uint8_t>(code);
-        oldSource = out + pos;
-        oldLength = 1;
-        ++pos;
+        if (!restartAfterClearOrEnd(code)) break;
         continue;
       }
       const uint8_t* src = entrySource_[code];
@@ -433,20 +440,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     } else {
       spill();
       if (static_cast<unsigned>(code - clearCode) < 2) {
-        if (code != clearCode) {
-          SkipToTerminator();
-          reload();
-          break;
-        }
-        code = ReadFirstCodeAfterClear();
-        reload();
-        if (code < 0) break;
-        irregular_ = code >= clearCode;
-        undefinedZeroed_ = false;
-        out[pos] = static_cast<uint8_t>(code);
-        oldSource = out + pos;
-        oldLength = 1;
-        ++pos;
+        if (!restartAfterClearOrEnd(code)) break;
         continue;
       }
       if (!undefinedZeroed_) {
