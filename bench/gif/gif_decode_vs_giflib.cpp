@@ -17,37 +17,17 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "tests/support/giflib_memory.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct MemoryReader {
-  const std::vector<uint8_t>* bytes;
-  size_t position = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  const size_t n = std::min(static_cast<size_t>(count), reader->bytes->size() - reader->position);
-  std::memcpy(buffer, reader->bytes->data() + reader->position, n);
-  reader->position += n;
-  return static_cast<int>(n);
-}
-
-struct GiflibCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using GiflibFile = std::unique_ptr<GifFileType, GiflibCloser>;
-
 GiflibFile GiflibDecode(const std::vector<uint8_t>& bytes) {
-  MemoryReader reader{&bytes};
+  GiflibMemoryReader reader{&bytes};
   int error = 0;
-  GiflibFile gif(DGifOpen(&reader, &ReadFromMemory, &error));
+  GiflibFile gif = GiflibOpenMemory(reader, error);
   if (!gif || DGifSlurp(gif.get()) != GIF_OK) return nullptr;
   gif->UserData = nullptr;
   return gif;

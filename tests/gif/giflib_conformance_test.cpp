@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "tests/support/giflib_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -60,27 +61,6 @@ std::vector<fs::path> WellFormedCorpusFiles(const fs::path& corpus) {
   return files;
 }
 
-struct MemoryReader {
-  const std::vector<uint8_t>* bytes;
-  size_t position = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  const size_t n = std::min(static_cast<size_t>(count), reader->bytes->size() - reader->position);
-  std::memcpy(buffer, reader->bytes->data() + reader->position, n);
-  reader->position += n;
-  return static_cast<int>(n);
-}
-
-struct GiflibCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using GiflibFile = std::unique_ptr<GifFileType, GiflibCloser>;
-
 std::string CompareTables(const ColorMapObject* theirs, const TGIFColorMap& ours) {
   const int count = theirs ? theirs->ColorCount : 0;
   if (count != ours.Count())
@@ -107,9 +87,9 @@ Outcome CompareFile(const fs::path& path) {
   Outcome out;
   const std::vector<uint8_t> bytes = ReadFile(path);
 
-  MemoryReader reader{&bytes};
+  GiflibMemoryReader reader{&bytes};
   int error = 0;
-  GiflibFile gif(DGifOpen(&reader, &ReadFromMemory, &error));
+  GiflibFile gif = GiflibOpenMemory(reader, error);
   if (!gif) {
     out.faults.push_back(std::string("giflib cannot open it: ") + GifErrorString(error));
     return out;
