@@ -18,19 +18,12 @@ MENU_BAR = 25
 class StartupTest(unittest.TestCase):
     def setUp(self):
         self.x = XSession()
-        self.procs = []
 
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
         self.x.close()
 
     def start(self, program):
-        p = self.x.start(program)
-        self.procs.append(p)
-        return p
+        return self.x.start(program)
 
     def assert_centred(self, wid, client_w, client_h):
         x, y, w, h = self.x.geometry(wid)

@@ -31,14 +31,8 @@ class WindowTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.x.close()
 
-    def setUp(self):
-        self.procs = []
-
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        self.x.end_programs()
 
     def make_gif(self, name, width, height, colors, delay=15):
         """An animated GIF of flat frames with a diagonal band, one per colour."""
@@ -59,7 +53,6 @@ class WindowTest(unittest.TestCase):
 
     def start(self, program):
         p = self.x.start(program)
-        self.procs.append(p)
         main = self.x.find_window(MAIN_TITLE)
         self.assertIsNotNone(main, "the main window did not appear")
         time.sleep(0.5)

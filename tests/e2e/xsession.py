@@ -21,9 +21,19 @@ class XSession:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        self.programs = []
         self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", TMPDIR=self.tmp.name)
 
+    def end_programs(self):
+        """Kills what start() started and is still running."""
+        for proc in self.programs:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.programs = []
+
     def close(self):
+        self.end_programs()
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
         self.tmp.cleanup()
@@ -45,6 +55,7 @@ class XSession:
         proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
         proc.log_path = log.name
         log.close()
+        self.programs.append(proc)
         return proc
 
     @staticmethod
