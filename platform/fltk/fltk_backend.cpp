@@ -163,8 +163,6 @@ public:
   void ShowForm(TForm& form) override {
     FltkPeer& peer = realise(form);
     place(form, peer);
-    // Activation decides the picture's placement before the first paint.
-    form.Activate();
     peer.window->show();
   }
 
@@ -178,7 +176,6 @@ public:
     ShowForm(form);
     while (form.Visible() && peer.window->shown()) Fl::wait();
     if (form.Visible()) form.Close();
-    if (TForm* main = Application().MainForm(); main && main != &form && main->Visible()) main->Activate();
   }
 
   void Run(TForm& mainForm) override {

@@ -27,7 +27,6 @@ void THeadlessBackend::ShowForm(TForm& form) {
   } else {
     lastShownBounds = Rect(form.Left, form.Top, form.Left + form.Width, form.Top + form.Height);
   }
-  form.Activate();
   paintImages(form);
 }
 
@@ -37,7 +36,6 @@ void THeadlessBackend::RunModal(TForm& form) {
   ShowForm(form);
   if (onModal) onModal(form);
   if (form.Visible()) form.Close();
-  if (TForm* main = Application().MainForm(); main && main != &form && main->Visible()) main->Activate();
 }
 
 void THeadlessBackend::Run(TForm& mainForm) {

@@ -54,6 +54,8 @@ void TForm::SetOuterSize(int width, int height) {
 void TForm::Show() {
   closing_ = false;
   visible_ = true;
+  // Activation decides the picture's placement before the first paint.
+  Activate();
   Application().Backend().ShowForm(*this);
 }
 
@@ -61,8 +63,11 @@ void TForm::ShowModal() {
   closing_ = false;
   visible_ = true;
   modal = true;
+  Activate();
   Application().Backend().RunModal(*this);
   modal = false;
+  // The window underneath becomes active again.
+  if (TForm* main = Application().MainForm(); main && main != this && main->Visible()) main->Activate();
 }
 
 void TForm::Close() {

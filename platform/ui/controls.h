@@ -116,17 +116,20 @@ public:
   TRect DestRect() const;
   // Repaint request of the control: draws the graphic into the canvas.
   void Paint();
-  // Resizes the canvas to the control's size (cleared to the form colour).
+  // Follows a size change before the first paint: the canvas is made then,
+  // at the control's size, cleared to `background`.
   void Resize(TColor background);
 
   // Called when the canvas content changed; the backend shows it.
   std::function<void()> OnCanvasChanged;
-  // The canvas pixels, 0x00RRGGBB per pixel, top row first.
+  // The canvas pixels, 0x00RRGGBB per pixel, top row first; null before
+  // anything was drawn.
   const uint32_t* Pixels() const;
 
 private:
   TPicture picture_;
   std::unique_ptr<TCanvas> canvas_;
+  TColor background_ = clBlack;
   bool painted_ = false;
 };
 

@@ -13,22 +13,24 @@ TImage::~TImage() {
 }
 
 TCanvas& TImage::Canvas() {
-  if (!canvas_) Resize(clBlack);
+  if (!canvas_) {
+    canvas_ = MakeControlCanvas(std::max(Width, 0), std::max(Height, 0), background_, [this] {
+      if (OnCanvasChanged) OnCanvasChanged();
+      // Shown: a palette the frame build realised needs no further change signal.
+      if (TGraphic* g = picture_.Graphic()) g->PaletteModified = false;
+    });
+  }
   return *canvas_;
 }
 
 const uint32_t* TImage::Pixels() const { return canvas_ ? ControlCanvasPixels(*canvas_) : nullptr; }
 
 void TImage::Resize(TColor background) {
-  // The canvas lives for the control's life; painters hold on to it, so a
-  // resize before the first paint makes a new one and later ones keep it.
-  if (canvas_ && painted_) return;
+  // The canvas lives for the control's life once painted (painters hold on
+  // to it); until then it is made at the size the first paint finds.
+  if (painted_) return;
+  background_ = background;
   DestroyControlCanvas(canvas_);
-  canvas_ = MakeControlCanvas(std::max(Width, 0), std::max(Height, 0), background, [this] {
-    if (OnCanvasChanged) OnCanvasChanged();
-    // Shown: a palette the frame build realised needs no further change signal.
-    if (TGraphic* g = picture_.Graphic()) g->PaletteModified = false;
-  });
 }
 
 TRect TImage::DestRect() const {
