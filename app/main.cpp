@@ -4,7 +4,6 @@
 #include "app/viewer_form.h"
 #include "gif/gif_unit_startup.h"
 #include "platform/sound/sound_service.h"
-#include "platform/threads/gui_queue.h"
 #include "platform/threads/thread.h"
 #include "platform/ui/application.h"
 
@@ -20,7 +19,7 @@ int main() {
   // sounds; the audio output closes before any player's data goes.
   viewer->Destroy();
   // Stopped painters free themselves through steps left in the queue.
-  GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 5000);
+  WaitForThreadObjectsFreed(5000);
   platform_sound::ShutdownSound();
   viewer.reset();
   about.reset();

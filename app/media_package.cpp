@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/little_endian.h"
 #include "app/viewer_form.h"
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"
@@ -23,11 +24,7 @@ std::vector<uint8_t> readBytes(TStream& stream, int64_t count) {
 
 template <class T>
 T readValue(TStream& stream) {
-  uint8_t raw[sizeof(T)] = {};
-  stream.ReadBuffer(raw, sizeof(T));
-  uint32_t value = 0;
-  for (int i = static_cast<int>(sizeof(T)) - 1; i >= 0; --i) value = (value << 8) | raw[i];
-  return static_cast<T>(value);
+  return static_cast<T>(ReadLittleEndian(stream, sizeof(T)));
 }
 
 // F frame numbers: the first 128 are kept, the rest read past.
@@ -54,11 +51,15 @@ std::string upperAscii(std::string text) {
 }
 }  // namespace
 
+void TPelluxViewer::CloseSlotSound(TMedia& slot) {
+  if (!slot.Player) return;  // its player could not be made
+  slot.Player->Close();
+  // A WAV player has no file; deleting nothing fails quietly.
+  if (!slot.Player->FileName.empty()) TPrivateTempDir::DeleteFile(slot.Player->FileName);
+}
+
 void TPelluxViewer::ReleaseSlot(TMedia& slot) {
-  if (slot.Player) {
-    slot.Player->Close();
-    if (!slot.Player->FileName.empty()) TPrivateTempDir::DeleteFile(slot.Player->FileName);
-  }
+  CloseSlotSound(slot);
   slot = TMedia{};
 }
 
@@ -137,7 +138,7 @@ void TPelluxViewer::ExtractPellux(TStream& stream, uint8_t layout) {
       slot.Player->Kind = mkWave;
     } else {
       std::string name = (kind == mkMidi ? "bg" : "mpeg") + std::to_string(s) + (kind == mkMidi ? ".mid" : ".mp3");
-      slot.MediaName = Parts().TempDir.Path().empty() ? name : Parts().TempDir.Path() + name;
+      slot.MediaName = Parts().TempDir.Path() + name;  // the bare name without a folder
       slot.Player = FilePlayer(name, data);
     }
     readTriggerFrames(stream, slot);

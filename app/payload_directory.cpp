@@ -1,14 +1,6 @@
 #include "app/payload_directory.h"
 
-#include "platform/core/errors.h"
-
-uint32_t ReadLittleEndian(TStream& stream, int bytes) {
-  uint8_t raw[4] = {};
-  stream.ReadBuffer(raw, bytes);
-  uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
-  return value;
-}
+#include "app/little_endian.h"
 
 TPayloadDirectory ReadPayloadDirectory(TStream& file) {
   TPayloadDirectory result;

@@ -39,6 +39,3 @@ struct TPayloadDirectory {
 // Walks the directory with seeks only; nothing the file claims is allocated.
 // Every section must end at or before the trailer.
 TPayloadDirectory ReadPayloadDirectory(TStream& file);
-
-// Reads a little-endian unsigned value of 2 or 4 bytes.
-uint32_t ReadLittleEndian(TStream& stream, int bytes);

@@ -205,12 +205,7 @@ void TPelluxViewer::FormDestroy(void*) {
   // The hidden data reader forgets it.
   if (FishImage()) FishImage()->ReleaseCarrier();
   // Sounds and their files, then whatever is left of the private folder.
-  for (int s = 1; s <= MediaCount; ++s) {
-    TMedia& slot = Media[s];
-    if (!slot.Player) continue;
-    slot.Player->Close();
-    if (!slot.Player->FileName.empty()) TPrivateTempDir::DeleteFile(slot.Player->FileName);
-  }
+  for (int s = 1; s <= MediaCount; ++s) CloseSlotSound(Media[s]);
   Parts().TempDir.Remove();
 }
 

@@ -67,7 +67,9 @@ public:
   // lets tools and tests follow the presentation's sound track.
   std::function<void(int slot, bool play)> OnSoundCommand;
   void ExtractPellux(TStream& stream, uint8_t layout);
-  // Closes a slot's player and deletes its file; the slot becomes empty.
+  // Closes a slot's player and deletes its file; the player stays.
+  void CloseSlotSound(TMedia& slot);
+  // The same, and the slot becomes empty.
   void ReleaseSlot(TMedia& slot);
 
   // The module parts the window holds (picture, hidden reader, archive,
