@@ -16,6 +16,10 @@ std::atomic<int> liveObjects{0};
 
 int LiveThreadObjectCount() { return liveObjects.load(); }
 
+bool WaitForThreadObjectsFreed(int64_t timeoutMs) {
+  return GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, timeoutMs);
+}
+
 TThread::TThread(bool createSuspended) {
   ++liveObjects;
   if (!createSuspended) Resume();

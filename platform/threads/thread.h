@@ -65,3 +65,7 @@ private:
 
 // How many thread objects exist; for leak checks in tests.
 int LiveThreadObjectCount();
+// In the GUI thread: serves the request queue until every thread object is
+// gone (a finished one with FreeOnTerminate is freed by a step it leaves in
+// the queue) or `timeoutMs` passed; false on time-out. Before a program ends.
+bool WaitForThreadObjectsFreed(int64_t timeoutMs);

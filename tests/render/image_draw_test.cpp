@@ -146,7 +146,7 @@ TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Frames().SubImages(0)->AcquireBitmap();
   // Painters of earlier tests are freed through the queue.
-  GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 5000);
+  WaitForThreadObjectsFreed(5000);
   const size_t objects = LiveGdiObjectCount();
   const int threads = LiveThreadObjectCount();
   for (int i = 0; i < 1000; ++i) {
@@ -347,5 +347,5 @@ TEST(PictureDraw, RealTimeAnimationKeepsItsPace) {
   EXPECT_LT(ms, 5000);
   // The stopped painter frees itself through a step it leaves in the queue.
   image.reset();
-  EXPECT_TRUE(GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 5000));
+  EXPECT_TRUE(WaitForThreadObjectsFreed(5000));
 }

@@ -3,15 +3,12 @@
 // checker sees only real leaks.
 #include <gtest/gtest.h>
 
-#include "platform/threads/gui_queue.h"
 #include "platform/threads/thread.h"
 
 namespace {
 class DrainThreads : public ::testing::Environment {
 public:
-  void TearDown() override {
-    GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 10000);
-  }
+  void TearDown() override { WaitForThreadObjectsFreed(10000); }
 };
 
 // gtest owns registered environments.

@@ -85,7 +85,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });
   image.StopAllPainters();
   // A finished painter is freed by a step it left in the queue.
-  GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, 10000);
+  WaitForThreadObjectsFreed(10000);
   return painted;
 }
 
