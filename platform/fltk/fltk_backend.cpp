@@ -87,7 +87,7 @@ struct FltkPeer : TForm::Peer {
 
 void menuCallback(Fl_Widget*, void* data) {
   auto* item = static_cast<TMenuItem*>(data);
-  if (item->OnClick) item->OnClick(item);
+  item->Click();
 }
 
 void buildMenu(TForm& form, FltkPeer& peer) {

@@ -1,5 +1,7 @@
 #include "platform/ui/application.h"
 
+#include "platform/core/errors.h"
+#include "platform/threads/gui_queue.h"
 #include "platform/ui/controls.h"
 
 TApplication& TApplication::Instance() {
@@ -7,7 +9,10 @@ TApplication& TApplication::Instance() {
   return instance;
 }
 
-TApplication::TApplication() = default;
+TApplication::TApplication() {
+  // Errors of queued steps that no worker waits for are the GUI thread's.
+  GuiThreadQueue::SetErrorHandler([](std::exception_ptr error) { Instance().HandleException(error); });
+}
 
 TUiBackend& TApplication::Backend() {
   if (!backend_) backend_ = CreateUiBackend();
@@ -42,4 +47,21 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 
 void TApplication::ShowException(const std::exception& error) {
   Backend().MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  if (!error) return;
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EAbort&) {
+      // The silent exception ends an operation without a word.
+    } catch (const std::exception& known) {
+      ShowException(known);
+    } catch (...) {
+      ShowException(Exception("Unknown exception"));
+    }
+  } catch (...) {
+    // The box itself failed (no memory, no display): nothing more to show.
+  }
 }

@@ -64,6 +64,10 @@ public:
   // has none, the title as caption, error icon, OK.
   void ShowException(const std::exception& error);
   static std::string ExceptionBoxText(const std::string& message);
+  // An exception that escaped a handler of the GUI thread: shown in the
+  // exception box (EAbort, the silent exception, is not), then the program
+  // goes on. Nothing escapes from here.
+  void HandleException(std::exception_ptr error) noexcept;
 
   TForm* MainForm() const { return mainForm_; }
   void SetMainForm(TForm* form) { mainForm_ = form; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/handler_guard.h"
 
 TControl::TControl(TControl* parent) : parent_(parent) {
   if (parent_) parent_->children_.push_back(this);
@@ -27,6 +28,24 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Top = top;
   Width = width;
   Height = height;
+}
+
+void TLabel::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+void TSpeedButton::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+void TMenuItem::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
 }
 
 void TLabel::SetCaption(const std::string& caption) {
@@ -78,15 +97,21 @@ void TForm::Close() {
 }
 
 void TForm::Activate() {
-  if (OnActivate) OnActivate(this);
+  RunGuarded([this] {
+    if (OnActivate) OnActivate(this);
+  });
 }
 
 void TForm::HandleKeyDown(int key, unsigned shift) {
-  if (OnKeyDown) OnKeyDown(this, key, shift);
+  RunGuarded([&] {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+  });
 }
 
 void TForm::HandleKeyPress(char key) {
-  if (OnKeyPress) OnKeyPress(this, key);
+  RunGuarded([&] {
+    if (OnKeyPress) OnKeyPress(this, key);
+  });
 }
 
 void TForm::Destroy() {

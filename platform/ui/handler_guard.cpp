@@ -1,0 +1,7 @@
+#include "platform/ui/handler_guard.h"
+
+#include "platform/threads/gui_queue.h"
+
+void ShowExceptionLater(std::exception_ptr error) {
+  GuiThreadQueue::Post([error] { Application().HandleException(error); });
+}
