@@ -155,6 +155,8 @@ public:
     Fl::visual(FL_RGB);
     Fl_Tooltip::enable(1);
     SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
+    // Requests queued before the hook was set (an early end request).
+    Fl::awake(drain, nullptr);
   }
   ~FltkBackend() override { SetGuiWakeHook(nullptr); }
 
@@ -174,7 +176,7 @@ public:
     FltkPeer& peer = realise(form);
     peer.window->set_modal();
     ShowForm(form);
-    while (form.Visible() && peer.window->shown()) Fl::wait();
+    while (form.Visible() && peer.window->shown() && !Application().Terminated()) Fl::wait();
     if (form.Visible()) form.Close();
   }
 

@@ -22,21 +22,28 @@ TUiBackend& TApplication::Backend() {
 void TApplication::ResetBackend() {
   backend_.reset();
   mainForm_ = nullptr;
+  terminated_ = false;
 }
 
 void TApplication::Run(TForm& mainForm) {
   if (!mainForm_) mainForm_ = &mainForm;
+  if (terminated_) return;
   Backend().Run(mainForm);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (mainForm_) mainForm_->Close();
 }
 
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 
-void TApplication::ShowMessage(const std::string& text) {
-  Backend().MessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK);
-}
+void TApplication::ShowMessage(const std::string& text) { MessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK); }
 
 TModalResult TApplication::MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                       TMsgDlgButtons buttons) {
+  // Ending: nobody is asked anything any more.
+  if (terminated_) return mrCancel;
   return Backend().MessageBox(text, caption, kind, buttons);
 }
 
@@ -46,7 +53,7 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  Backend().MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+  MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {

@@ -72,6 +72,12 @@ public:
   TForm* MainForm() const { return mainForm_; }
   void SetMainForm(TForm* form) { mainForm_ = form; }
 
+  // Ends the program through its normal close: the main form closes, open
+  // dialogs and message boxes return, and the main loop does not start or
+  // ends. GUI thread only.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
   // Tests swap in a fresh backend between cases.
   void ResetBackend();
 
@@ -80,6 +86,7 @@ private:
   std::string title_ = "Pellux Executable Viewer";
   std::unique_ptr<TUiBackend> backend_;
   TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
 };
 
 inline TApplication& Application() { return TApplication::Instance(); }

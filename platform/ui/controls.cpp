@@ -55,7 +55,10 @@ void TLabel::SetCaption(const std::string& caption) {
 
 TForm::TForm() { SetOuterSize(kNominalFrameWidth, kNominalFrameHeight); }
 
-TForm::~TForm() { Destroy(); }
+TForm::~TForm() {
+  Destroy();
+  if (Application().MainForm() == this) Application().SetMainForm(nullptr);
+}
 
 void TForm::SetClientSize(int width, int height) { SetOuterSize(width + kNominalFrameWidth, height + kNominalFrameHeight); }
 
@@ -79,6 +82,7 @@ void TForm::Show() {
 }
 
 void TForm::ShowModal() {
+  if (Application().Terminated()) return;
   closing_ = false;
   visible_ = true;
   modal = true;

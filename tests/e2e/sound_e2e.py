@@ -5,6 +5,7 @@ import array
 import glob
 import math
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -115,19 +116,29 @@ class SoundTest(unittest.TestCase):
         self.assertAlmostEqual(seconds, expected, delta=0.15,
                                msg=f"WAV onset {seconds:.3f} s after the MIDI's, expected {expected:.3f} s")
 
-    def test_viewer_playing_sound_ends_when_terminated(self):
+    def test_end_signals_close_the_viewer_normally_and_its_files_go(self):
+        with open(self.path("organ.mid"), "wb") as f:
+            f.write(midi_file())
         with open(self.path("tone.wav"), "wb") as f:
             f.write(wav_file(2.0))
         subprocess.run(["convert", "-delay", "10", "-loop", "0", "-size", "60x40", "xc:red", "xc:blue",
                         self.path("two.gif")], check=True)
-        self.x.run(PACK, "package", "-o", self.path("tone.arc"), "--wav", self.path("tone.wav") + "@0")
+        self.x.run(PACK, "package", "-o", self.path("sounds.arc"), "--midi", self.path("organ.mid") + "@0",
+                   "--wav", self.path("tone.wav") + "@0")
         self.x.run(PACK, "build", "-o", self.path("show"), "--viewer", VIEWER, "--gif", self.path("two.gif"),
-                   "--media", self.path("tone.arc"))
-        proc = self.x.start(self.path("show"))
-        self.assertIsNotNone(self.x.find_window(MAIN_TITLE), "the main window did not appear")
-        time.sleep(0.5)
-        proc.terminate()
-        self.assertEqual(proc.wait(timeout=10), -15, "the viewer did not end on SIGTERM")
+                   "--media", self.path("sounds.arc"))
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                proc = self.x.start(self.path("show"))
+                self.assertIsNotNone(self.x.find_window(MAIN_TITLE), "the main window did not appear")
+                private = glob.glob(os.path.join(self.work, "pellux-*"))
+                self.assertEqual(len(private), 1, "no private temporary folder")
+                self.assertTrue(os.path.exists(os.path.join(private[0], "bg1.mid")))
+                time.sleep(0.5)
+                proc.send_signal(sig)
+                self.assertEqual(proc.wait(timeout=10), 0,
+                                 f"the viewer did not end normally on {sig.name}: " + self.x.log_of(proc)[-2000:])
+                self.assertFalse(os.path.exists(private[0]), f"the private folder is still there after {sig.name}")
 
 
 if __name__ == "__main__":

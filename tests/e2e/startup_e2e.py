@@ -52,6 +52,13 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(set(rgb), {0}, "the picture area is not black")
         self.close_with_key(proc, main)
 
+    def test_end_signal_while_a_box_waits_ends_normally(self):
+        proc = self.start(VIEWER)
+        self.assertIsNotNone(self.x.find_window(DIALOG_TITLE), "the 'File access denied' dialog did not appear")
+        proc.terminate()
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-3000:])
+        self.assertIsNone(self.x.find_window(MAIN_TITLE, timeout=0.5), "the main window opened after the end request")
+
     def test_picture_that_cannot_be_drawn_shows_its_error_and_the_viewer_goes_on(self):
         # A frame without colours after a failed read: the read error at
         # start-up, then the draw error once at the first paint.
