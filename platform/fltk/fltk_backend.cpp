@@ -12,6 +12,7 @@
 
 #include "platform/core/os.h"
 #include "platform/fltk/fltk_dialog.h"
+#include "platform/fltk/fltk_options.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -151,6 +152,8 @@ void addChildren(TControl& control, FltkPeer& peer, int originX, int originY, in
 class FltkBackend : public TUiBackend {
 public:
   FltkBackend() {
+    // First of all: no widget may make the toolkit read its preferences.
+    UseDefaultToolkitOptions();
     Fl::lock();  // enables Fl::awake from worker threads
     Fl::visual(FL_RGB);
     Fl_Tooltip::enable(1);
