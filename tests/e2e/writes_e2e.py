@@ -72,8 +72,10 @@ class WritesTest(unittest.TestCase):
         os.mkdir(home)
         audio = self.path("out.raw")
         trace = self.path("trace.txt")
-        proc = subprocess.Popen(["strace", "-f", "-o", trace, "-e", "trace=" + TRACED, self.path("show")],
-                                env=dict(self.x.env, HOME=home, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio),
+        # The leak checker cannot run under a tracer; the other tests run it.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        env = dict(self.x.env, HOME=home, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio, ASAN_OPTIONS=asan)
+        proc = subprocess.Popen(["strace", "-f", "-o", trace, "-e", "trace=" + TRACED, self.path("show")], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.x.programs.append(proc)
         main = self.x.find_window(MAIN_TITLE, timeout=30)
