@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/core/errors.h"
-
 namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr char kSignalled = 's';
@@ -30,11 +28,19 @@ extern "C" void onTerminationSignal(int) {
 
 TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
   int fds[2];
-  CheckSystemCall(pipe2(fds, O_CLOEXEC) == 0);
+  // Without a pipe or a watcher the signals keep their default action.
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   readEnd_ = fds[0];
   writeEnd_ = fds[1];
   fcntl(writeEnd_, F_SETFL, fcntl(writeEnd_, F_GETFL) | O_NONBLOCK);
-  watcher_ = std::thread([this] { Watch(); });
+  try {
+    watcher_ = std::thread([this] { Watch(); });
+  } catch (...) {
+    close(readEnd_);
+    close(writeEnd_);
+    readEnd_ = writeEnd_ = -1;
+    return;
+  }
   signalPipe.store(writeEnd_);
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
@@ -44,6 +50,7 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
 }
 
 TTerminationSignals::~TTerminationSignals() {
+  if (readEnd_ < 0) return;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -5,7 +5,8 @@
 // the GUI thread to close, so the usual clean-up runs and the exit status
 // is the normal one. A second signal of the same kind ends the program at
 // once, the system's default. While an object lives it owns the three
-// dispositions; its destruction restores the defaults.
+// dispositions; its destruction restores the defaults. When no pipe or
+// watcher can be made, the signals keep their default action.
 #include <functional>
 #include <thread>
 
