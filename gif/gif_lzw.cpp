@@ -16,6 +16,7 @@ namespace {
 constexpr int kTableSize = 4096;
 constexpr int kStackSize = 8192;
 constexpr int kMaxSubBlock = 255;
+constexpr int kKeptBytes = 4;  // bytes of earlier sub-blocks kept for a code that spans them
 constexpr int kPadding = 32;  // zero bytes after a sub-block's data for wide loads
 constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 
@@ -128,8 +129,7 @@ public:
     resetPending_ = true;
     dataEnded_ = terminatorSeen_ = false;
     irregular_ = undefinedZeroed_ = leftover_ = false;
-    acc_ = 0;
-    accBits_ = bitsLeft_ = blockPos_ = blockLength_ = 0;
+    bitPos_ = blockBits_ = 0;
     oldSource_ = nullptr;
     oldLength_ = 0;
     stackTop_ = 0;
@@ -155,21 +155,19 @@ public:
 private:
   // Bits.
   int ReadCode(int width) {
-    if (bitsLeft_ > width) {
-      if (accBits_ < width) TopUp();
-      int code = static_cast<int>(acc_ & ((1u << width) - 1));
-      acc_ >>= width;
-      accBits_ -= width;
-      bitsLeft_ -= width;
+    if (blockBits_ - bitPos_ > width) {
+      int code = static_cast<int>(CodeAt(block_, bitPos_, (1u << width) - 1));
+      bitPos_ += width;
       return code;
     }
     return ReadCodeSlow(width);
   }
   int ReadCodeSlow(int width);
-  void TopUp() {
-    acc_ |= Load64(block_ + blockPos_) << accBits_;
-    blockPos_ += (63 - accBits_) >> 3;
-    accBits_ |= 56;
+  // A code of up to 12 bits starting at any bit of the block.
+  static uint32_t CodeAt(const uint8_t* block, int bitPos, uint32_t mask) {
+    uint32_t word;
+    std::memcpy(&word, block + (bitPos >> 3), 4);  // little-endian, as the bit order wants
+    return (word >> (bitPos & 7)) & mask;
   }
   bool Refill();
   void SkipToTerminator();
@@ -212,12 +210,11 @@ private:
   bool undefinedZeroed_ = false;
   bool leftover_ = false;
 
-  uint64_t acc_ = 0;
-  int accBits_ = 0;
-  int bitsLeft_ = 0;  // valid bits in acc_ and block_ together
-  int blockPos_ = 0;
-  int blockLength_ = 0;
-  uint8_t block_[kMaxSubBlock + kPadding];
+  // The bytes of the current sub-block, after those of earlier ones that
+  // still hold unread bits; zero padding after them.
+  int bitPos_ = 0;     // next bit to read
+  int blockBits_ = 0;  // bits in block_; a read past them finds zeros
+  uint8_t block_[kKeptBytes + kMaxSubBlock + kPadding];
 
   // One slot past the table takes the definitions made while it is full.
   uint16_t prefix_[kTableSize + 1];
@@ -245,32 +242,29 @@ int LzwDecoder::ReadCodeSlow(int width) {
     resetPending_ = false;
     return clearCode_;
   }
-  if (bitsLeft_ <= width) {
+  if (blockBits_ - bitPos_ <= width) {
     if (dataEnded_) {
-      if (bitsLeft_ <= 0) Warn(gif_strings::sBitBufferUnderrun);
+      if (blockBits_ - bitPos_ <= 0) Warn(gif_strings::sBitBufferUnderrun);
       return -1;
     }
     if (!Refill()) return -1;
     // Short sub-blocks: refill until the code's bits are in.
-    while (bitsLeft_ < width && !dataEnded_)
+    while (blockBits_ - bitPos_ < width && !dataEnded_)
       if (!Refill()) return -1;
   }
-  if (accBits_ < width) TopUp();
-  int code = static_cast<int>(acc_ & ((1u << width) - 1));
-  acc_ >>= width;
-  accBits_ -= width;
-  bitsLeft_ -= width;
+  int code = static_cast<int>(CodeAt(block_, bitPos_, (1u << width) - 1));
+  bitPos_ += width;
   return code;
 }
 
 bool LzwDecoder::Refill() {
-  // Keep the bits not yet used; the rest of the accumulator is padding.
-  TopUp();
-  const int kept = std::max(bitsLeft_, 0);
-  acc_ &= kept ? (uint64_t{1} << kept) - 1 : 0;
-  accBits_ = kept;
-  bitsLeft_ = kept;
-  blockPos_ = blockLength_;
+  // Keep the bytes that hold bits not yet read (fewer than a code's).
+  const int blockBytes = blockBits_ >> 3;
+  const int keptFrom = std::min(bitPos_ >> 3, blockBytes);
+  const int kept = blockBytes - keptFrom;
+  std::memmove(block_, block_ + keptFrom, static_cast<size_t>(kept));
+  bitPos_ -= 8 * keptFrom;
+  blockBits_ = 8 * kept;
 
   uint8_t length = 0;
   if (!source_->ReadByte(length)) return false;
@@ -284,12 +278,10 @@ bool LzwDecoder::Refill() {
       Warn(gif_strings::sPrematureEnd);
       count = static_cast<int>(remaining);
     }
-    if (count > 0) source_->Read(block_, count);
+    if (count > 0) source_->Read(block_ + kept, count);
   }
-  std::memset(block_ + count, 0, kPadding);
-  blockLength_ = count;
-  blockPos_ = 0;
-  bitsLeft_ += 8 * count;
+  std::memset(block_ + kept + count, 0, kPadding);
+  blockBits_ += 8 * count;
   return true;
 }
 
@@ -426,8 +418,7 @@ inline void CopyStringFast(uint8_t* dst, const uint8_t* src, uint32_t length) {
 void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
-  uint64_t acc = acc_;
-  int accBits = accBits_, bitsLeft = bitsLeft_, blockPos = blockPos_;
+  int bitPos = bitPos_, blockBits = blockBits_;
   int nextCode = nextCode_, codeWidth = codeWidth_, codeLimit = codeLimit_;
   uint32_t mask = (1u << codeWidth) - 1;
   int growAt = GrowAt(codeLimit);
@@ -441,10 +432,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   const uint32_t safeEnd = count > kRoom ? count - kRoom : 0;  // pos < safeEnd
   auto spill = [&] {
     written_ = pos;
-    acc_ = acc;
-    accBits_ = accBits;
-    bitsLeft_ = bitsLeft;
-    blockPos_ = blockPos;
+    bitPos_ = bitPos;
     nextCode_ = nextCode;
     codeWidth_ = codeWidth;
     codeLimit_ = codeLimit;
@@ -454,10 +442,8 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     if (!irregular_ && oldSource) firstChar_ = *oldSource;
   };
   auto reload = [&] {
-    acc = acc_;
-    accBits = accBits_;
-    bitsLeft = bitsLeft_;
-    blockPos = blockPos_;
+    bitPos = bitPos_;
+    blockBits = blockBits_;
     nextCode = nextCode_;
     codeWidth = codeWidth_;
     codeLimit = codeLimit_;
@@ -504,16 +490,9 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     const bool roomy = pos < safeEnd;
     if (!roomy && pos >= count) break;
     int code;
-    if (bitsLeft > codeWidth) [[likely]] {
-      if (accBits < codeWidth) {
-        acc |= Load64(block_ + blockPos) << accBits;
-        blockPos += (63 - accBits) >> 3;
-        accBits |= 56;
-      }
-      code = static_cast<int>(acc & mask);
-      acc >>= codeWidth;
-      accBits -= codeWidth;
-      bitsLeft -= codeWidth;
+    if (bitPos + codeWidth < blockBits) [[likely]] {
+      code = static_cast<int>(CodeAt(block_, bitPos, mask));
+      bitPos += codeWidth;
     } else {
       spill();
       code = ReadCodeSlow(codeWidth);
