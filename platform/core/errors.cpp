@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace pellux {
+
 std::string FormatMessage(const char* pattern, const std::string& value) {
   std::string text(pattern);
   auto at = text.find("%s");
@@ -28,3 +30,5 @@ void CheckSystemCall(bool ok) {
   }
   throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pellux {
+
 class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -52,3 +54,5 @@ void CheckListIndex(long long index, long long count);
 // Raises EOutOfResources when `ok` is false: the strerror text of errno, or
 // "Out of system resources" when there is none. Returns normally otherwise.
 void CheckSystemCall(bool ok);
+
+}  // namespace pellux

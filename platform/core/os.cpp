@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace pellux {
+
 std::unique_ptr<TFileStream> OpenOwnExecutable() {
   return std::make_unique<TFileStream>("/proc/self/exe", fmOpenRead);
 }
@@ -138,3 +140,5 @@ bool SpawnWebOpener(const std::string& checkedAddress) {
   }).detach();
   return true;
 }
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 int64_t TStream::Size() {
   int64_t here = Seek(0, TSeekOrigin::soCurrent);
   int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -171,3 +173,5 @@ void TFileStream::SetSize(int64_t newSize) {
   if (::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0)
     throw EWriteError(SWriteError);
 }
+
+}  // namespace pellux

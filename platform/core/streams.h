@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
@@ -81,3 +83,5 @@ private:
   std::string path_;
   int fd_ = -1;
 };
+
+}  // namespace pellux
