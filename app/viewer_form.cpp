@@ -14,7 +14,7 @@ TPelluxViewerParts::TPelluxViewerParts() {
   // The archive component reports through the application's dialogs and
   // lets it handle pending messages between blocks.
   BackupFile1.Host.ShowErrorDialog = [](const std::string& caption, const std::string& text) {
-    Application().MessageBox(text, caption, TMsgDlgKind::mtError, mbOK);
+    Application().ShowMessageBox(text, caption, TMsgDlgKind::mtError, mbOK);
   };
   BackupFile1.Host.ProcessMessages = [] { Application().ProcessMessages(); };
 }

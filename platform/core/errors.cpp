@@ -5,7 +5,7 @@
 
 namespace pellux {
 
-std::string FormatMessage(const char* pattern, const std::string& value) {
+std::string FormatText(const char* pattern, const std::string& value) {
   std::string text(pattern);
   auto at = text.find("%s");
   if (at == std::string::npos) at = text.find("%d");
@@ -15,7 +15,7 @@ std::string FormatMessage(const char* pattern, const std::string& value) {
 
 void CheckListIndex(long long index, long long count) {
   if (index < 0 || index >= count)
-    throw EListError(FormatMessage(SListIndexError, std::to_string(index)));
+    throw EListError(FormatText(SListIndexError, std::to_string(index)));
 }
 
 void CheckSystemCall(bool ok) {

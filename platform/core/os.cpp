@@ -52,11 +52,11 @@ const std::string& TPrivateTempDir::Path() {
 std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data, size_t size) {
   const std::string& folder = Path();
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
-    throw EFCreateError(FormatMessage(SFCreateError, name));
+    throw EFCreateError(FormatText(SFCreateError, name));
   std::string path = folder + name;
   ::unlink(path.c_str());  // our own folder: only our own earlier file can be there
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
+  if (fd < 0) throw EFCreateError(FormatText(SFCreateError, path));
   const auto* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   bool ok = true;
@@ -74,7 +74,7 @@ std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data
   return path;
 }
 
-bool TPrivateTempDir::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool TPrivateTempDir::RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void TPrivateTempDir::Remove() {
   if (path_.empty()) return;

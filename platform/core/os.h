@@ -32,7 +32,7 @@ public:
   // the folder is missing) or "Stream write error" on failure.
   std::string WriteFile(const std::string& name, const void* data, size_t size);
   // Removes one entry of the folder by name; false when it was not there.
-  static bool DeleteFile(const std::string& path);
+  static bool RemoveFile(const std::string& path);
   // Removes every entry (never following links) and the folder itself.
   void Remove();
 

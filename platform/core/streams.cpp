@@ -120,12 +120,12 @@ void TMemoryStream::SaveToFile(const std::string& path) {
 TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
   if (mode == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
+    if (fd_ < 0) throw EFCreateError(FormatText(SFCreateError, path));
     return;
   }
   int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(FormatMessage(SFOpenError, path));
+  if (fd_ < 0) throw EFOpenError(FormatText(SFOpenError, path));
 }
 
 TFileStream::~TFileStream() {

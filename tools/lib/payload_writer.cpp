@@ -54,7 +54,7 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
   ::chmod(temporary.c_str(), 0755);
   if (::rename(temporary.c_str(), outPath.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    throw EFCreateError(FormatMessage(SFCreateError, outPath));
+    throw EFCreateError(FormatText(SFCreateError, outPath));
   }
 }
 
