@@ -1,7 +1,8 @@
 #include "platform/core/errors.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/os/error_text.h"
 
 namespace pellux {
 
@@ -20,14 +21,7 @@ void CheckListIndex(long long index, long long count) {
 
 void CheckSystemCall(bool ok) {
   if (ok) return;
-  int code = errno;
-  std::string text;
-  if (code != 0) {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string rather than fill the buffer.
-    const char* message = strerror_r(code, buffer, sizeof buffer);
-    if (message && *message) text = message;
-  }
+  std::string text = ErrorNumberText(errno);
   throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
 

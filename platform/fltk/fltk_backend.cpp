@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/os.h"
+#include "platform/os/web_opener.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/ui/application.h"
@@ -214,7 +214,7 @@ public:
     return RunFltkMessageBox(text, caption, kind, buttons);
   }
 
-  void OpenWebAddress(const std::string& address) override { SpawnWebOpener(address); }
+  void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
 
   TRect WorkArea() override {
     int x, y, w, h;

@@ -1,35 +1,19 @@
-#include "platform/core/os.h"
+// The private folder: mkdtemp (mode 0700) under $TMPDIR or /tmp; files made
+// with O_EXCL | O_NOFOLLOW, mode 0600.
+#include "platform/os/temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/core/errors.h"
 
-extern char** environ;
-
 namespace pellux {
-
-std::unique_ptr<TFileStream> OpenOwnExecutable() {
-  return std::make_unique<TFileStream>("/proc/self/exe", fmOpenRead);
-}
-
-std::string OwnExecutablePath() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-  if (n <= 0) return {};
-  return std::string(buffer.data(), static_cast<size_t>(n));
-}
 
 TPrivateTempDir::~TPrivateTempDir() { Remove(); }
 
@@ -95,50 +79,6 @@ void TPrivateTempDir::Remove() {
   std::string folder = path_.substr(0, path_.size() - 1);
   ::rmdir(folder.c_str());
   path_.clear();
-}
-
-namespace {
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
-std::string CheckedWebAddress(const std::string& text) {
-  for (unsigned char c : text)
-    if (c <= 32 || c == 127) return {};
-  std::string address = text;
-  if (startsWithNoCase(address, "www.")) address = "http://" + address;
-  size_t schemeLength = startsWithNoCase(address, "http://") ? 7 : startsWithNoCase(address, "https://") ? 8 : 0;
-  if (schemeLength == 0 || address.size() == schemeLength) return {};
-  return address;
-}
-
-bool SpawnWebOpener(const std::string& checkedAddress) {
-  if (checkedAddress.empty() || CheckedWebAddress(checkedAddress) != checkedAddress) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(checkedAddress.c_str()), nullptr};
-  pid_t child = 0;
-  int rc = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  std::thread([child] {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
 }
 
 }  // namespace pellux
