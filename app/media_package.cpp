@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/little_endian.h"
+#include "platform/core/little_endian.h"
 #include "app/viewer_form.h"
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"

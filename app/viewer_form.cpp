@@ -1,7 +1,7 @@
 #include "app/viewer_form.h"
 
 #include "app/about_dialog.h"
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "app/viewer_parts.h"
 #include "gif/gif_painter.h"
 #include "platform/core/errors.h"

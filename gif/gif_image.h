@@ -14,7 +14,7 @@
 #include "gif/gif_unit.h"
 #include "platform/threads/thread.h"
 #include "platform/threads/thread_list.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 namespace pellux {
 

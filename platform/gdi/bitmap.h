@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/gdi/canvas.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 namespace pellux {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/types.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 namespace pellux {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "platform/core/streams.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"

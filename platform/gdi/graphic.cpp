@@ -1,4 +1,4 @@
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 #include <map>
 #include <mutex>
