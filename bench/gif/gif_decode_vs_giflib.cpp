@@ -23,6 +23,8 @@
 #include "bench/gif/wuffs_reference.h"
 #endif
 
+using namespace pellux;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
