@@ -3,11 +3,13 @@
 #include "app/about_dialog.h"
 #include "app/viewer_form.h"
 #include "gif/gif_unit_startup.h"
-#include "platform/core/termination_signals.h"
+#include "platform/os/termination_signals.h"
 #include "platform/sound/sound_service.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/thread.h"
 #include "platform/ui/application.h"
+
+using namespace pellux;
 
 int main() {
   // A request to end closes the window as File > Exit does, so its clean-up

@@ -12,6 +12,8 @@
 #include "platform/core/ansi_text.h"
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 namespace {
 class MessageText : public Fl_Widget {
 public:
@@ -96,3 +98,5 @@ TModalResult RunFltkMessageBox(const std::string& rawText, const std::string& ca
   while (window.shown() && !Application().Terminated()) Fl::wait();
   return state.result == mrNone ? mrOk : state.result;
 }
+
+}  // namespace pellux

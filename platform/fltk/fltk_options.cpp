@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 
+namespace pellux {
+
 namespace {
 // The option table and its "already read" mark are private members of the
 // toolkit's class. Naming them in an explicit instantiation is allowed
@@ -27,3 +29,5 @@ void UseDefaultToolkitOptions() {
   values[Fl::OPTION_FNFC_USES_GTK] = 1;
   *optionsReadMark() = 1;
 }
+
+}  // namespace pellux

@@ -7,4 +7,8 @@
 // the way; setting an option asks first. The viewer reads and writes no
 // settings, so before any widget exists the options are stored as already
 // read, with the toolkit's documented defaults.
+namespace pellux {
+
 void UseDefaultToolkitOptions();
+
+}  // namespace pellux

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace pellux {
+
 namespace {
 enum class State { Pending, Running, Done, Cancelled };
 
@@ -214,3 +216,5 @@ bool GuiThreadQueue::HasPending() {
   std::lock_guard guard(q.lock);
   return !q.pending.empty();
 }
+
+}  // namespace pellux

@@ -15,6 +15,8 @@
 #include <exception>
 #include <functional>
 
+namespace pellux {
+
 class GuiThreadQueue {
 public:
   // The GUI thread is the one that started the process, unless rebound.
@@ -50,3 +52,5 @@ public:
   static void Poke();
   static bool HasPending();
 };
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 std::atomic<int> liveObjects{0};
 }
@@ -100,3 +102,5 @@ void TThread::threadMain() {
   finishSignal_.notify_all();
   GuiThreadQueue::Poke();
 }
+
+}  // namespace pellux

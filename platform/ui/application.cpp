@@ -4,6 +4,8 @@
 #include "platform/threads/gui_queue.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 TApplication& TApplication::Instance() {
   static TApplication instance;
   return instance;
@@ -38,13 +40,13 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 
-void TApplication::ShowMessage(const std::string& text) { MessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK); }
+void TApplication::ShowMessage(const std::string& text) { ShowMessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK); }
 
-TModalResult TApplication::MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+TModalResult TApplication::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                       TMsgDlgButtons buttons) {
   // Ending: nobody is asked anything any more.
   if (terminated_) return mrCancel;
-  return Backend().MessageBox(text, caption, kind, buttons);
+  return Backend().ShowMessageBox(text, caption, kind, buttons);
 }
 
 std::string TApplication::ExceptionBoxText(const std::string& message) {
@@ -53,7 +55,7 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+  ShowMessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
@@ -72,3 +74,5 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     // The box itself failed (no memory, no display): nothing more to show.
   }
 }
+
+}  // namespace pellux

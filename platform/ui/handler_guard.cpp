@@ -2,6 +2,10 @@
 
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 void ShowExceptionLater(std::exception_ptr error) {
   GuiThreadQueue::Post([error] { Application().HandleException(error); });
 }
+
+}  // namespace pellux

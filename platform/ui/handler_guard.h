@@ -9,6 +9,8 @@
 
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 template <class Handler>
 void RunGuarded(Handler&& handler) noexcept {
   try {
@@ -21,3 +23,5 @@ void RunGuarded(Handler&& handler) noexcept {
 // For handlers that run inside the toolkit's drawing, where no dialog may
 // open: the box is shown once the loop serves its requests again.
 void ShowExceptionLater(std::exception_ptr error);
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/handler_guard.h"
 
+namespace pellux {
+
 TImage::TImage(TControl* parent) : TControl(parent) {
   // A changed picture may draw again.
   picture_.OnChange = [this](TPicture*) { drawFailed_ = false; };
@@ -71,3 +73,5 @@ void TImage::Paint() {
     ShowExceptionLater(std::current_exception());
   }
 }
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 #include "gif/gif_image.h"
 #include "tests/app/viewer_fixture.h"
 
+using namespace pellux;
+
 namespace {
 
 // A 1x1 screen without a colour table, one 1x1 frame, then an extension

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/core/termination_signals.h"
+#include "platform/os/termination_signals.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ui/controls.h"
+
+using namespace pellux;
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST(ApplicationEnd, TerminateClosesTheMainFormAndAsksNothingMore) {
     main.Show();
     Application().Terminate();
     EXPECT_FALSE(main.Visible());
-    EXPECT_EQ(Application().MessageBox("Sure?", "Q", TMsgDlgKind::mtInformation, mbOKCancel), mrCancel);
+    EXPECT_EQ(Application().ShowMessageBox("Sure?", "Q", TMsgDlgKind::mtInformation, mbOKCancel), mrCancel);
     dialog.ShowModal();
     EXPECT_FALSE(dialog.Visible());
     int loops = 0;

@@ -13,6 +13,8 @@
 #include "platform/threads/thread.h"
 #include "platform/ui/controls.h"
 
+using namespace pellux;
+
 namespace {
 
 [[noreturn]] void Fail() { throw Exception("Broken handler"); }
@@ -56,7 +58,7 @@ TEST_F(HandlerGuardTest, EveryGuiHandlerShowsWhatEscapesAndGoesOn) {
       {"key press", [](Window& w) { w.form.OnKeyPress = [](void*, char&) { Fail(); }; },
        [](Window& w) { w.form.HandleKeyPress('q'); }},
       {"key down", [](Window& w) { w.form.OnKeyDown = [](void*, int&, unsigned) { Fail(); }; },
-       [](Window& w) { w.form.HandleKeyDown(VK_LEFT, 0); }},
+       [](Window& w) { w.form.HandleKeyDown(vkLeft, 0); }},
       {"activation", [](Window& w) { w.form.OnActivate = [](void*) { Fail(); }; },
        [](Window& w) { w.form.Show(); }},
       {"menu command", [](Window&) {}, [](Window& w) { w.form.Menu[0].Click(); }},
