@@ -10,4 +10,8 @@ inline constexpr int kAboutGlyphSize = 40;
 // green on the button face, 24-bit RGB, top row first.
 std::vector<uint8_t> MakeAboutGlyph();
 
+// The same globe as the program's icon, size x size pixels, 0xAARRGGBB,
+// top row first; transparent around the globe.
+std::vector<uint32_t> MakeGlobeIcon(int size);
+
 }  // namespace pellux

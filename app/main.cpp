@@ -1,6 +1,7 @@
 // Program entry: the main window, then the About dialog, then the loop.
 // Nothing of the command line, settings or environment is read.
 #include "app/about_dialog.h"
+#include "app/about_glyph.h"
 #include "app/viewer_form.h"
 #include "gif/gif_unit_startup.h"
 #include "platform/os/termination_signals.h"
@@ -15,6 +16,10 @@ int main() {
   // A request to end closes the window as File > Exit does, so its clean-up
   // runs (painters stopped, sounds closed, files and folder removed).
   TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
+  // Task bars and window switchers show the About button's globe.
+  TProgramIdentity identity{"pellux-viewer", "PelluxViewer", {}};
+  for (int size : {16, 32, 48}) identity.Icons.push_back(TIconImage{size, size, MakeGlobeIcon(size)});
+  Application().SetIdentity(std::move(identity));
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.
   SetGIFMessagePump([] { Application().ProcessMessages(); });

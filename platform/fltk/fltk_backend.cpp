@@ -14,6 +14,7 @@
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_options.h"
 #include "platform/fltk/fltk_widgets.h"
+#include "platform/fltk/x11_desktop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
@@ -86,6 +87,7 @@ struct FltkPeer : TForm::Peer {
   std::vector<std::string> menuLabels;
   std::vector<LiteralLabel*> labels;
   std::vector<ImageArea*> images;
+  std::unique_ptr<FramePlacement> placement;  // goes before the window
 };
 
 void menuCallback(Fl_Widget*, void* data) {
@@ -169,12 +171,22 @@ public:
 
   void ShowForm(TForm& form) override {
     FltkPeer& peer = realise(form);
+    const bool mapping = !peer.window->shown();
     place(form, peer);
-    peer.window->show();
+    ShowOnDesktop(*peer.window);
+    if (mapping && form.Position == TPosition::poScreenCenter)
+      peer.placement = std::make_unique<FramePlacement>(*peer.window);
   }
 
   void HideForm(TForm& form) override {
-    if (auto* peer = dynamic_cast<FltkPeer*>(form.peer.get())) peer->window->hide();
+    auto* peer = dynamic_cast<FltkPeer*>(form.peer.get());
+    if (!peer) return;
+    peer->placement.reset();
+    peer->window->hide();
+    // The window underneath gets the keyboard back.
+    TForm* main = Application().MainForm();
+    auto* mainPeer = main && main != &form && main->Visible() ? dynamic_cast<FltkPeer*>(main->peer.get()) : nullptr;
+    if (mainPeer && mainPeer->window->shown()) FocusWithoutWindowManager(*mainPeer->window);
   }
 
   void RunModal(TForm& form) override {
@@ -221,11 +233,7 @@ public:
 
   void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
 
-  TRect WorkArea() override {
-    int x, y, w, h;
-    Fl::screen_work_area(x, y, w, h);
-    return Rect(x, y, x + w, y + h);
-  }
+  TRect WorkArea() override { return DesktopWorkArea(); }
 
   int ScreenBitsPerPixel() override { return 32; }
 
@@ -256,14 +264,11 @@ private:
   void place(TForm& form, FltkPeer& peer) {
     const int bar = menuBarHeight(form);
     int w = form.ClientWidth(), h = bar + form.ClientHeight();
-    TRect work = WorkArea();
     int x = form.Left, y = form.Top;
     if (form.Position == TPosition::poScreenCenter) {
-      // Centre the nominal outer rectangle; the client sits inside its frame.
-      x = work.Left + (work.Width() - form.Width) / 2 + kNominalFrameWidth / 2;
-      y = work.Top + (work.Height() - form.Height) / 2 + (kNominalFrameHeight - bar) / 2;
-      if (x < work.Left) x = work.Left;
-      if (y < work.Top) y = work.Top;
+      // The nominal frame until the window manager reports its own.
+      TPoint origin = CentredWindowOrigin(WorkArea(), w, h, NominalFrameExtents(bar));
+      x = origin.X, y = origin.Y;
     }
     peer.window->resize(x, y, w, h);
     peer.window->size_range(w, h, w, h);  // fixed size

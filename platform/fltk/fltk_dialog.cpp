@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/core/ansi_text.h"
+#include "platform/fltk/x11_desktop.h"
 #include "platform/ui/application.h"
 
 namespace pellux {
@@ -93,7 +94,7 @@ TModalResult RunFltkMessageBox(const std::string& rawText, const std::string& ca
   int sx, sy, sw, sh;
   Fl::screen_work_area(sx, sy, sw, sh);
   window.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
-  window.show();
+  ShowOnDesktop(window);
   // A nested loop: the request queue is served through the wake hook.
   while (window.shown() && !Application().Terminated()) Fl::wait();
   return state.result == mrNone ? mrOk : state.result;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/types.h"
 
@@ -12,6 +13,21 @@ namespace pellux {
 
 class TForm;
 class TImage;
+
+// A picture standing for the program: 0xAARRGGBB per pixel, top row first.
+struct TIconImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Argb;
+};
+
+// How the desktop names the program's windows and draws them in task bars
+// and switchers. Empty parts are left to the backend.
+struct TProgramIdentity {
+  std::string Name;       // the instance name, lower case
+  std::string ClassName;  // the class, capitalised
+  std::vector<TIconImage> Icons;
+};
 
 enum class TMsgDlgKind { mtPlain, mtError, mtInformation };
 enum TMsgDlgButtons { mbOK = 1, mbOKCancel = 2 };
@@ -54,6 +70,10 @@ public:
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title) { title_ = std::move(title); }
 
+  // Set before the first window is shown.
+  const TProgramIdentity& Identity() const { return identity_; }
+  void SetIdentity(TProgramIdentity identity) { identity_ = std::move(identity); }
+
   TUiBackend& Backend();
   void Run(TForm& mainForm);
   void ProcessMessages();
@@ -86,6 +106,7 @@ public:
 private:
   TApplication();
   std::string title_ = "Pellux Executable Viewer";
+  TProgramIdentity identity_;
   std::unique_ptr<TUiBackend> backend_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

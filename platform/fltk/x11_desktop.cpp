@@ -1,0 +1,195 @@
+#include "platform/fltk/x11_desktop.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+
+namespace pellux {
+
+namespace {
+
+Atom atom(const char* name) { return XInternAtom(fl_display, name, False); }
+
+// A property of 32-bit items (Xlib hands them out as longs).
+std::vector<long> cardinals(Window window, Atom property, Atom type, long maxItems) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(fl_display, window, property, 0, maxItems, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (actualType == type && format == 32) {
+      const long* items = reinterpret_cast<const long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+Window rootWindow() { return RootWindow(fl_display, fl_screen); }
+
+// The EWMH check window is valid when it names itself.
+bool supportingWindowCheck() {
+  const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  std::vector<long> onRoot = cardinals(rootWindow(), check, XA_WINDOW, 1);
+  if (onRoot.empty() || onRoot[0] == 0) return false;
+  // The check window may be gone with its window manager: ignore the error.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  std::vector<long> onChild = cardinals(static_cast<Window>(onRoot[0]), check, XA_WINDOW, 1);
+  XSync(fl_display, False);
+  XSetErrorHandler(previous);
+  return !onChild.empty() && onChild[0] == onRoot[0];
+}
+
+void setIdentity(Window window, const TProgramIdentity& identity) {
+  if (!identity.Name.empty() || !identity.ClassName.empty()) {
+    std::string name = identity.Name, className = identity.ClassName;
+    XClassHint hint;
+    hint.res_name = name.data();
+    hint.res_class = className.data();
+    XSetClassHint(fl_display, window, &hint);
+  }
+  // _NET_WM_PID goes with WM_CLIENT_MACHINE: a pid means nothing elsewhere.
+  utsname host{};
+  if (uname(&host) == 0) {
+    char* machine = host.nodename;
+    XTextProperty text;
+    if (XStringListToTextProperty(&machine, 1, &text)) {
+      XSetWMClientMachine(fl_display, window, &text);
+      XFree(text.value);
+    }
+  }
+  const long pid = getpid();
+  XChangeProperty(fl_display, window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  std::vector<long> icons;
+  for (const TIconImage& icon : identity.Icons) {
+    if (icon.Width <= 0 || icon.Height <= 0 ||
+        icon.Argb.size() != static_cast<size_t>(icon.Width) * static_cast<size_t>(icon.Height))
+      continue;
+    icons.push_back(icon.Width);
+    icons.push_back(icon.Height);
+    icons.insert(icons.end(), icon.Argb.begin(), icon.Argb.end());
+  }
+  if (!icons.empty())
+    XChangeProperty(fl_display, window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icons.data()), static_cast<int>(icons.size()));
+}
+
+}  // namespace
+
+void ShowWithIdentity(Fl_Window& window, const TProgramIdentity& identity) {
+  if (window.shown()) {
+    window.show();
+    return;
+  }
+  fl_open_display();
+  // The toolkit creates and maps the window in one step. Holding the server
+  // until the properties are set means a window manager reads them at its
+  // first look; nothing in between waits for another client.
+  XGrabServer(fl_display);
+  window.show();
+  if (Window xid = fl_xid(&window)) setIdentity(xid, identity);
+  XUngrabServer(fl_display);
+  XFlush(fl_display);
+}
+
+void ShowOnDesktop(Fl_Window& window) {
+  ShowWithIdentity(window, Application().Identity());
+  FocusWithoutWindowManager(window);
+}
+
+void FocusWithoutWindowManager(const Fl_Window& window) {
+  if (!WindowManagerRunning()) TakeInputFocus(window);
+}
+
+namespace {
+constexpr double kFramePollSeconds = 0.01;
+constexpr int kFramePolls = 100;
+}  // namespace
+
+FramePlacement::FramePlacement(Fl_Window& window) : window_(window), attemptsLeft_(kFramePolls) {
+  if (WindowManagerReportsFrames()) Fl::add_timeout(kFramePollSeconds, poll, this);
+}
+
+FramePlacement::~FramePlacement() { Fl::remove_timeout(poll, this); }
+
+void FramePlacement::poll(void* data) {
+  auto* self = static_cast<FramePlacement*>(data);
+  if (!self->window_.shown() || --self->attemptsLeft_ < 0) return;
+  std::optional<TFrameExtents> frame = ReportedFrameExtents(self->window_);
+  if (!frame) {
+    Fl::repeat_timeout(kFramePollSeconds, poll, data);
+    return;
+  }
+  TPoint origin = CentredWindowOrigin(DesktopWorkArea(), self->window_.w(), self->window_.h(), *frame);
+  if (origin.X != self->window_.x() || origin.Y != self->window_.y()) self->window_.position(origin.X, origin.Y);
+}
+
+bool WindowManagerRunning() {
+  fl_open_display();
+  const std::string selection = "WM_S" + std::to_string(fl_screen);
+  return XGetSelectionOwner(fl_display, atom(selection.c_str())) != None || supportingWindowCheck();
+}
+
+bool WindowManagerReportsFrames() {
+  if (!WindowManagerRunning()) return false;
+  const Atom wanted = atom("_NET_FRAME_EXTENTS");
+  for (long supported : cardinals(rootWindow(), atom("_NET_SUPPORTED"), XA_ATOM, 4096))
+    if (static_cast<Atom>(supported) == wanted) return true;
+  return false;
+}
+
+std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window) {
+  Window xid = fl_xid(&window);
+  if (!xid) return std::nullopt;
+  std::vector<long> sides = cardinals(xid, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
+  if (sides.size() != 4) return std::nullopt;
+  for (long side : sides)
+    if (side < 0 || side > 4096) return std::nullopt;
+  return TFrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+                       static_cast<int>(sides[3])};
+}
+
+TRect DesktopWorkArea() {
+  fl_open_display();
+  const TRect screen{0, 0, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen)};
+  std::vector<long> current = cardinals(rootWindow(), atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
+  const long desktop = current.empty() ? 0 : current[0];
+  std::vector<long> areas = cardinals(rootWindow(), atom("_NET_WORKAREA"), XA_CARDINAL, 4 * 64);
+  if (desktop >= 0 && static_cast<size_t>(desktop) * 4 + 4 <= areas.size()) {
+    const long* a = &areas[static_cast<size_t>(desktop) * 4];
+    TRect work{static_cast<int>(std::max<long>(a[0], screen.Left)), static_cast<int>(std::max<long>(a[1], screen.Top)),
+               static_cast<int>(std::min<long>(a[0] + a[2], screen.Right)),
+               static_cast<int>(std::min<long>(a[1] + a[3], screen.Bottom))};
+    if (work.Width() > 0 && work.Height() > 0) return work;
+  }
+  int x, y, w, h;
+  Fl::screen_work_area(x, y, w, h);
+  return TRect{x, y, x + w, y + h};
+}
+
+void TakeInputFocus(const Fl_Window& window) {
+  Window xid = fl_xid(&window);
+  if (!xid) return;
+  XWindowAttributes attributes;
+  // Focusing a window that is not viewable is an error.
+  if (!XGetWindowAttributes(fl_display, xid, &attributes) || attributes.map_state != IsViewable) return;
+  XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+  XFlush(fl_display);
+}
+
+}  // namespace pellux

@@ -1,0 +1,63 @@
+#pragma once
+// The toolkit's windows as the X desktop expects them: named and classed,
+// with the process id and icons in place before a window manager sees them,
+// placed with the frame the window manager reports, and given the keyboard
+// where no window manager would.
+#include <optional>
+
+#include "platform/gdi/types.h"
+#include "platform/ui/window_placement.h"
+
+class Fl_Window;
+
+namespace pellux {
+
+struct TProgramIdentity;
+
+// Shows a top-level window; the program's identity (WM_CLASS, process id,
+// client machine, icons) is on it before its map request reaches anyone.
+void ShowWithIdentity(Fl_Window& window, const TProgramIdentity& identity);
+
+// Shows a top-level window with the application's identity; without a window
+// manager, which would hand out the keyboard, the window takes it.
+void ShowOnDesktop(Fl_Window& window);
+
+// Without a window manager: gives the keyboard to a shown window (such as the
+// main window again when a dialog above it closes).
+void FocusWithoutWindowManager(const Fl_Window& window);
+
+// Re-centres a shown window once its window manager has reported the frame
+// it draws: the framed window is centred in the work area with its title
+// bar inside it. Gives up after a second; lives no longer than the window.
+class FramePlacement {
+public:
+  explicit FramePlacement(Fl_Window& window);
+  ~FramePlacement();
+  FramePlacement(const FramePlacement&) = delete;
+  FramePlacement& operator=(const FramePlacement&) = delete;
+
+private:
+  static void poll(void* self);
+  Fl_Window& window_;
+  int attemptsLeft_;
+};
+
+// A window manager owns the screen (ICCCM manager selection or the EWMH check
+// window).
+bool WindowManagerRunning();
+
+// The running window manager states the frames it draws (_NET_FRAME_EXTENTS).
+bool WindowManagerReportsFrames();
+
+// The frame around a shown window as its window manager reports it, once it
+// has.
+std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window);
+
+// The current desktop's work area (_NET_WORKAREA) inside the screen; the
+// toolkit's idea of it when no window manager states one.
+TRect DesktopWorkArea();
+
+// Gives a shown, viewable window the keyboard.
+void TakeInputFocus(const Fl_Window& window);
+
+}  // namespace pellux
