@@ -22,7 +22,23 @@ class XSession:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
         self.programs = []
+        self.window_manager = None
         self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", TMPDIR=self.tmp.name)
+
+    def start_window_manager(self, timeout=15.0):
+        """Runs openbox on the display (its files in a home of its own) and
+        waits until it manages the screen."""
+        home = os.path.join(self.tmp.name, "wm-home")
+        os.makedirs(home, exist_ok=True)
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("the window manager did not start")
 
     def end_programs(self):
         """Kills what start() started and is still running."""
@@ -34,6 +50,9 @@ class XSession:
 
     def close(self):
         self.end_programs()
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait(timeout=10)
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
         self.tmp.cleanup()
@@ -75,6 +94,13 @@ class XSession:
                     return wid
             time.sleep(0.1)
         return None
+
+    def cardinals(self, wid, prop):
+        """A window property of 32-bit numbers, empty when it is not set."""
+        out = self.run("xprop", "-id", wid, "-notype", "-f", prop, "32c", prop, check=False).stdout
+        if "=" not in out:
+            return []
+        return [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
 
     def geometry(self, wid):
         """(x, y, width, height) of a window on the screen."""
