@@ -18,6 +18,11 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
   CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--gif", gif,
                                  "--section", "7:" + extra, "--homepage", "http://a.b/"});
   ASSERT_EQ(built.status, 0) << built.output;
+  // The closing lines are for whoever passes the copy on.
+#if defined(__x86_64__)
+  EXPECT_NE(built.output.find("for x86-64"), std::string::npos) << built.output;
+#endif
+  EXPECT_NE(built.output.find("chmod +x show"), std::string::npos) << built.output;
   CommandResult shown = RunPack({"inspect", out});
   ASSERT_EQ(shown.status, 0) << shown.output;
   const std::string& o = shown.output;

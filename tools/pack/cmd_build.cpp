@@ -1,9 +1,11 @@
 // pellux-pack build: a viewer copy that carries a presentation.
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/core/os.h"
 #include "tools/lib/payload_writer.h"
+#include "tools/lib/receiver_note.h"
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
 
@@ -14,6 +16,14 @@ std::string viewerBesideUs() {
   std::string self = OwnExecutablePath();
   auto slash = self.find_last_of('/');
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
+}
+
+std::vector<uint8_t> headOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> head(64);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(file.gcount()));
+  return head;
 }
 
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -53,6 +63,7 @@ int run(const std::vector<std::string>& args) {
     if (s.kind == 3 || s.kind == 4)
       if (s.data.size() > 255) std::fprintf(stderr, "pellux-pack build: warning: texts over 255 bytes are cut to 255 by the viewer\n");
   WriteViewerCopy(viewer, out, sections);
+  std::fputs(ReceiverNote(out, headOf(out)).c_str(), stdout);
   return 0;
 }
 
