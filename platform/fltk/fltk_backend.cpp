@@ -183,10 +183,7 @@ public:
     if (!peer) return;
     peer->placement.reset();
     peer->window->hide();
-    // The window underneath gets the keyboard back.
-    TForm* main = Application().MainForm();
-    auto* mainPeer = main && main != &form && main->Visible() ? dynamic_cast<FltkPeer*>(main->peer.get()) : nullptr;
-    if (mainPeer && mainPeer->window->shown()) FocusWithoutWindowManager(*mainPeer->window);
+    returnKeyboardToMain(&form);
   }
 
   void RunModal(TForm& form) override {
@@ -228,7 +225,9 @@ public:
 
   TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override {
-    return RunFltkMessageBox(text, caption, kind, buttons);
+    TModalResult result = RunFltkMessageBox(text, caption, kind, buttons);
+    returnKeyboardToMain(nullptr);
+    return result;
   }
 
   void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
@@ -238,6 +237,14 @@ public:
   int ScreenBitsPerPixel() override { return 32; }
 
 private:
+  // A window above the main window has gone: without a window manager the
+  // keyboard would stay with nobody.
+  static void returnKeyboardToMain(const TForm* gone) {
+    TForm* main = Application().MainForm();
+    auto* peer = main && main != gone && main->Visible() ? dynamic_cast<FltkPeer*>(main->peer.get()) : nullptr;
+    if (peer && peer->window->shown()) FocusWithoutWindowManager(*peer->window);
+  }
+
   FltkPeer& realise(TForm& form) {
     if (auto* existing = dynamic_cast<FltkPeer*>(form.peer.get())) return *existing;
     auto peer = std::make_unique<FltkPeer>();

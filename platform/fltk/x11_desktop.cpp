@@ -166,18 +166,21 @@ std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window) {
 
 TRect DesktopWorkArea() {
   fl_open_display();
-  const TRect screen{0, 0, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen)};
+  // The monitor the toolkit would use (the pointer's), less what panels and
+  // docks keep for themselves on the current desktop.
+  int x, y, w, h;
+  Fl::screen_xywh(x, y, w, h);
+  const TRect monitor{x, y, x + w, y + h};
   std::vector<long> current = cardinals(rootWindow(), atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
   const long desktop = current.empty() ? 0 : current[0];
   std::vector<long> areas = cardinals(rootWindow(), atom("_NET_WORKAREA"), XA_CARDINAL, 4 * 64);
   if (desktop >= 0 && static_cast<size_t>(desktop) * 4 + 4 <= areas.size()) {
     const long* a = &areas[static_cast<size_t>(desktop) * 4];
-    TRect work{static_cast<int>(std::max<long>(a[0], screen.Left)), static_cast<int>(std::max<long>(a[1], screen.Top)),
-               static_cast<int>(std::min<long>(a[0] + a[2], screen.Right)),
-               static_cast<int>(std::min<long>(a[1] + a[3], screen.Bottom))};
+    TRect work{static_cast<int>(std::max<long>(a[0], monitor.Left)), static_cast<int>(std::max<long>(a[1], monitor.Top)),
+               static_cast<int>(std::min<long>(a[0] + a[2], monitor.Right)),
+               static_cast<int>(std::min<long>(a[1] + a[3], monitor.Bottom))};
     if (work.Width() > 0 && work.Height() > 0) return work;
   }
-  int x, y, w, h;
   Fl::screen_work_area(x, y, w, h);
   return TRect{x, y, x + w, y + h};
 }

@@ -53,8 +53,8 @@ bool WindowManagerReportsFrames();
 // has.
 std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window);
 
-// The current desktop's work area (_NET_WORKAREA) inside the screen; the
-// toolkit's idea of it when no window manager states one.
+// The current desktop's work area (_NET_WORKAREA) on the pointer's monitor;
+// the toolkit's idea of it when no window manager states one.
 TRect DesktopWorkArea();
 
 // Gives a shown, viewable window the keyboard.
