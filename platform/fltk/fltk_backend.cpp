@@ -273,8 +273,11 @@ private:
     int w = form.ClientWidth(), h = bar + form.ClientHeight();
     int x = form.Left, y = form.Top;
     if (form.Position == TPosition::poScreenCenter) {
-      // The nominal frame until the window manager reports its own.
-      TPoint origin = CentredWindowOrigin(WorkArea(), w, h, NominalFrameExtents(bar));
+      // The window manager's frame where it tells it beforehand, otherwise
+      // the nominal one until it reports its own.
+      TFrameExtents frame = NominalFrameExtents(bar);
+      if (!peer.window->shown()) frame = PredictedFrameExtents(w, h).value_or(frame);
+      TPoint origin = CentredWindowOrigin(WorkArea(), w, h, frame);
       x = origin.X, y = origin.Y;
     }
     peer.window->resize(x, y, w, h);

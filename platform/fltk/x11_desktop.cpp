@@ -6,6 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <sys/utsname.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,23 +147,86 @@ bool WindowManagerRunning() {
   return XGetSelectionOwner(fl_display, atom(selection.c_str())) != None || supportingWindowCheck();
 }
 
-bool WindowManagerReportsFrames() {
+namespace {
+bool windowManagerSupports(const char* name) {
   if (!WindowManagerRunning()) return false;
-  const Atom wanted = atom("_NET_FRAME_EXTENTS");
+  const Atom wanted = atom(name);
   for (long supported : cardinals(rootWindow(), atom("_NET_SUPPORTED"), XA_ATOM, 4096))
     if (static_cast<Atom>(supported) == wanted) return true;
   return false;
 }
 
-std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window) {
-  Window xid = fl_xid(&window);
-  if (!xid) return std::nullopt;
+std::optional<TFrameExtents> frameExtentsOf(Window xid) {
   std::vector<long> sides = cardinals(xid, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
   if (sides.size() != 4) return std::nullopt;
   for (long side : sides)
     if (side < 0 || side > 4096) return std::nullopt;
   return TFrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
                        static_cast<int>(sides[3])};
+}
+
+// An unmapped window of our own that goes with its scope.
+class ProbeWindow {
+public:
+  ProbeWindow(int width, int height)
+      : xid_(XCreateSimpleWindow(fl_display, rootWindow(), 0, 0, static_cast<unsigned>(std::max(width, 1)),
+                                 static_cast<unsigned>(std::max(height, 1)), 0, 0, 0)) {}
+  ~ProbeWindow() {
+    XDestroyWindow(fl_display, xid_);
+    XFlush(fl_display);
+  }
+  ProbeWindow(const ProbeWindow&) = delete;
+  ProbeWindow& operator=(const ProbeWindow&) = delete;
+  Window xid() const { return xid_; }
+
+private:
+  Window xid_;
+};
+}  // namespace
+
+bool WindowManagerReportsFrames() { return windowManagerSupports("_NET_FRAME_EXTENTS"); }
+
+std::optional<TFrameExtents> PredictedFrameExtents(int width, int height) {
+  fl_open_display();
+  if (!windowManagerSupports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+  // The window manager answers from the hints it would see: a fixed size.
+  ProbeWindow probe(width, height);
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return std::nullopt;
+  hints->flags = PMinSize | PMaxSize;
+  hints->min_width = hints->max_width = std::max(width, 1);
+  hints->min_height = hints->max_height = std::max(height, 1);
+  XSetWMNormalHints(fl_display, probe.xid(), hints);
+  XFree(hints);
+  XSelectInput(fl_display, probe.xid(), PropertyChangeMask);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = probe.xid();
+  request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  request.xclient.format = 32;
+  XSendEvent(fl_display, rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(fl_display);
+  // Only the probe's own events are taken from the queue; the toolkit's stay.
+  const Atom extents = atom("_NET_FRAME_EXTENTS");
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    XEvent event;
+    while (XCheckTypedWindowEvent(fl_display, probe.xid(), PropertyNotify, &event))
+      if (event.xproperty.atom == extents) return frameExtentsOf(probe.xid());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsedMs >= 100) return frameExtentsOf(probe.xid());
+    pollfd connection{ConnectionNumber(fl_display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(100 - elapsedMs));
+    XEventsQueued(fl_display, QueuedAfterReading);
+  }
+}
+
+std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window) {
+  Window xid = fl_xid(&window);
+  return xid ? frameExtentsOf(xid) : std::nullopt;
 }
 
 TRect DesktopWorkArea() {

@@ -49,6 +49,11 @@ bool WindowManagerRunning();
 // The running window manager states the frames it draws (_NET_FRAME_EXTENTS).
 bool WindowManagerReportsFrames();
 
+// The frame the window manager would draw around a fixed-size window of
+// this size, asked before the window exists (_NET_REQUEST_FRAME_EXTENTS), so
+// that it can be placed right the first time. Waits at most 100 ms.
+std::optional<TFrameExtents> PredictedFrameExtents(int width, int height);
+
 // The frame around a shown window as its window manager reports it, once it
 // has.
 std::optional<TFrameExtents> ReportedFrameExtents(const Fl_Window& window);
