@@ -28,6 +28,12 @@ enum SoundResult : uint32_t {
   srNoSoundFont,
   srNotOpen,
   srBadWave,
+  // Conditions of sounds that open and keep time but play silently because
+  // a library is not installed.
+  srNoAudioOutput,
+  srNoSynthesizer,
+  srNoMp3Decoder,
+  srNoWaveDecoder,
 };
 
 // The text of a result code; empty for a code this layer does not know.
@@ -63,7 +69,8 @@ public:
 
   // Playing and not yet at its end.
   bool Sounding() const;
-  // srOk, or why the sound is silent although open (srNoSoundFont).
+  // srOk, or why the sound is silent although open (srNoSoundFont,
+  // srNoAudioOutput, srNoSynthesizer, srNoMp3Decoder).
   uint32_t Condition() const { return condition_; }
 
 private:
@@ -74,8 +81,9 @@ private:
 };
 
 // Open a sound file; SoundError when the file is missing, empty or malformed.
-// A MIDI file opens without a sound font too: it then plays silently, its
-// time advancing, and Condition() says srNoSoundFont.
+// A MIDI file opens without a sound font too, and any sound opens where a
+// library it needs is missing: it then plays silently, its time advancing,
+// and Condition() says why.
 std::unique_ptr<FileSound> OpenMidiFile(const std::string& path);
 std::unique_ptr<FileSound> OpenMp3File(const std::string& path);
 
@@ -85,6 +93,8 @@ class WaveClip;
 // Decodes only within [data, data + size), whatever the RIFF sizes claim.
 // SoundError srBadWave when nothing playable is found.
 std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size);
+// srOk, or why the clip plays silently (srNoAudioOutput, srNoWaveDecoder).
+uint32_t ClipCondition(const WaveClip& clip);
 
 // Starts a clip from its beginning on the WAV channel, replacing whatever WAV
 // sound is playing. StopWave silences the channel.
@@ -96,6 +106,9 @@ bool WaveSounding(const WaveClip* clip);
 // Where a General MIDI sound font is looked for, in order; the first that
 // loads is used, once per process. Call before the first MIDI file opens.
 void SetSoundFontCandidates(std::vector<std::string> paths);
+// Puts one sound font (one the presentation carries) before the candidates
+// already set. Call before the first MIDI file opens.
+void PreferSoundFont(const std::string& path);
 // The default candidates: the usual system places.
 std::vector<std::string> DefaultSoundFontCandidates();
 
