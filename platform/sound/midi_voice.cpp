@@ -16,8 +16,10 @@ namespace {
 // loaded library makes.
 const SynthCalls& Fluid() { return *SynthLibrary(); }
 
-// The synthesizer's default gain is quiet next to WAV and MP3 sounds.
-constexpr double kSynthGain = 0.8;
+// The synthesizer's default gain (0.2) leaves General MIDI material far
+// quieter than WAV and MP3 sounds; at this gain the demo's melody is about
+// 3 dB under its chime (RMS), with headroom left for fuller arrangements.
+constexpr double kSynthGain = 2.0;
 // After the last event the release of the notes still sounds, up to this long.
 constexpr uint64_t kMaxTailSeconds = 3;
 // The synthesizer hands a file it cannot read to further loaders that do not
