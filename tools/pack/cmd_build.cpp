@@ -2,23 +2,17 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/os.h"
 #include "tools/lib/payload_writer.h"
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
+#include "tools/pack/viewer_location.h"
 
 namespace {
-std::string viewerBesideUs() {
-  std::string self = OwnExecutablePath();
-  auto slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
-}
-
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
-  std::string out, viewer = viewerBesideUs();
+  std::string out, viewer = DefaultViewerPath();
   std::vector<TPayloadSectionData> sections;
   while (!cursor.done()) {
     std::string option = cursor.next();
@@ -65,7 +59,8 @@ PackCommandRegistration registration({
     "[--soundfont FILE.sf2] [--section KIND:FILE]...",
     "copy the viewer and append a presentation to it",
     &run,
-    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
+    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
+    "installed one) to OUT,\n"
     "makes it executable and appends a payload whose sections come in the order given\n"
     "(a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
