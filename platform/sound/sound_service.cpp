@@ -61,13 +61,10 @@ public:
   }
 
   void Prefer(const std::string& path) {
-    std::vector<std::string> paths;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      paths = candidates_;
-    }
-    paths.insert(paths.begin(), path);
-    SetCandidates(std::move(paths));
+    std::lock_guard<std::mutex> hold(lock_);
+    candidates_.insert(candidates_.begin(), path);
+    fontTried_ = false;
+    font_.reset();
   }
 
   void SetCandidates(std::vector<std::string> paths) {
