@@ -1,6 +1,10 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB`
 # makes of it. pellux-pack finds the viewer from its own folder through
 # PELLUX_VIEWER_FROM_BINDIR, so the two folders are fixed relative to each other.
+# The Linux layout and package; the Windows programs are distributed otherwise.
+if(PELLUX_WINDOWS OR NOT TARGET pellux-viewer OR NOT TARGET pellux-pack)
+  return()
+endif()
 install(TARGETS pellux-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pellux-viewer RUNTIME DESTINATION ${PELLUX_VIEWER_INSTALL_DIR})
 

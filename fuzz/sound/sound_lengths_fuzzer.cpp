@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sound/sound_lengths.h"
+#include "platform/sound/sdl/sound_lengths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)platform_sound::ReadWaveLength(data, size);
-  (void)platform_sound::ReadMpegAudioLength(std::vector<uint8_t>(data, data + size));
+  (void)pellux::platform_sound::ReadWaveLength(data, size);
+  (void)pellux::platform_sound::ReadMpegAudioLength(std::vector<uint8_t>(data, data + size));
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "app/viewer_parts.h"
 #include "gif/gif_image.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
@@ -15,6 +15,8 @@
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/media_package_writer.h"
 #include "tools/lib/soundfont_writer.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tools/demo/demo_sounds.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

@@ -7,11 +7,12 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/sound/dynamic_library.h"
-#include "platform/sound/sound_lengths.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
+#include "platform/sound/sdl/sound_lengths.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

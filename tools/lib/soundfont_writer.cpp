@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+namespace pellux {
+
 namespace {
 
 class Bytes {
@@ -140,3 +142,5 @@ std::vector<uint8_t> MakeSineSoundFont() {
   body.Append(pdta);
   return Chunk("RIFF", body.out);
 }
+
+}  // namespace pellux

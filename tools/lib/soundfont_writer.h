@@ -5,4 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pellux {
+
 std::vector<uint8_t> MakeSineSoundFont();
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "tools/lib/media_package_writer.h"
 #include "tools/pack/media_archive.h"
 
+namespace pellux {
+
 void CheckMediaArchive(const std::vector<uint8_t>& archive) {
   std::vector<uint8_t> package = RestoreArchiveBytes(archive);
   try {
@@ -20,3 +22,5 @@ void CheckSoundFont(const std::vector<uint8_t>& font) {
   if (font.size() < 12 || std::memcmp(font.data(), "RIFF", 4) != 0 || std::memcmp(font.data() + 8, "sfbk", 4) != 0)
     throw std::runtime_error("--soundfont: not a SoundFont 2 file (no RIFF \"sfbk\" header)");
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 #include "tools/pack/build_checks.h"
 #include "tools/pack/viewer_location.h"
 
+namespace pellux {
+
 namespace {
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -72,3 +74,5 @@ PackCommandRegistration registration({
     "  --section KIND:FILE any section kind 0..255 with a file's bytes",
 });
 }  // namespace
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 
 #include "platform/core/os.h"
 
+namespace pellux {
+
 std::string DefaultViewerPath() {
   std::string self = OwnExecutablePath();  // links resolved
   auto slash = self.find_last_of('/');
@@ -14,3 +16,5 @@ std::string DefaultViewerPath() {
     if (::access(path.c_str(), R_OK) == 0) return path;
   return beside;
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 
 #include "tools/lib/soundfont_writer.h"
 
+using namespace pellux;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-test-soundfont OUT.sf2\n");

@@ -1,0 +1,34 @@
+#pragma once
+// The one audio device of the process, pulling its samples from a mixer.
+#include <memory>
+#include <string>
+
+namespace pellux {
+
+namespace platform_sound {
+
+class Mixer;
+
+class AudioOutput {
+public:
+  // Opens the system's audio device, or, when none opens, SDL's silent dummy
+  // output; without SDL, or when even that fails, a silent output of our own.
+  // Time advances in each, and nothing is printed.
+  explicit AudioOutput(std::shared_ptr<Mixer> mixer);
+  // Closes the device; its callback thread has ended when this returns.
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  bool running() const;
+  // The SDL driver in use ("alsa", "dummy", "disk", ...), empty when none.
+  std::string driver() const;
+
+private:
+  struct Device;
+  std::unique_ptr<Device> device_;
+};
+
+}  // namespace platform_sound
+
+}  // namespace pellux

@@ -1,0 +1,253 @@
+#include "platform/sound/sdl/sdl_sound.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/sound/sdl/audio_output.h"
+#include "platform/sound/sdl/midi_voice.h"
+#include "platform/sound/sdl/mixer.h"
+#include "platform/sound/sdl/sampled_voice.h"
+#include "platform/sound/sdl/sdl_library.h"
+#include "platform/sound/sdl/sndfile_library.h"
+
+namespace pellux {
+
+namespace platform_sound {
+
+namespace {
+
+// The one mixer, the one output and the one sound font of the process. The
+// output is opened when the first sound plays and closed before anything it
+// reads goes away.
+class SoundSystem {
+public:
+  static SoundSystem& Instance() {
+    static SoundSystem system;
+    return system;
+  }
+  ~SoundSystem() { Shutdown(); }
+
+  const std::shared_ptr<Mixer>& mixer() const { return mixer_; }
+
+  void EnsureOutput() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (output_ || offline_ || shutDown_) return;
+    output_ = std::make_unique<AudioOutput>(mixer_);
+  }
+
+  void UseOffline() {
+    std::lock_guard<std::mutex> hold(lock_);
+    offline_ = true;
+    output_.reset();
+  }
+
+  void Shutdown() {
+    std::unique_ptr<AudioOutput> output;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      shutDown_ = true;
+      output = std::move(output_);
+    }
+    output.reset();  // the callback thread has ended past this line
+    mixer_->Clear();
+  }
+
+  // Sounds are heard only through a device, or rendered offline.
+  bool CanBeHeard() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return offline_ || SdlLibrary();
+  }
+
+  void Prefer(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    candidates_.insert(candidates_.begin(), path);
+    fontTried_ = false;
+    font_.reset();
+  }
+
+  void SetCandidates(std::vector<std::string> paths) {
+    std::lock_guard<std::mutex> hold(lock_);
+    candidates_ = std::move(paths);
+    fontTried_ = false;
+    font_.reset();
+  }
+
+  std::shared_ptr<SoundFontBank> Font() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!fontTried_) {
+      fontTried_ = true;
+      font_ = SoundFontBank::Load(candidates_, kOutputRate);
+    }
+    return font_;
+  }
+
+private:
+  SoundSystem() : candidates_(DefaultSoundFontCandidates()) {}
+
+  std::mutex lock_;
+  std::shared_ptr<Mixer> mixer_ = std::make_shared<Mixer>();
+  std::unique_ptr<AudioOutput> output_;
+  bool offline_ = false;
+  bool shutDown_ = false;
+  std::vector<std::string> candidates_;
+  bool fontTried_ = false;
+  std::shared_ptr<SoundFontBank> font_;
+};
+
+std::vector<std::string> SoundFontsIn(const std::string& folder) {
+  std::vector<std::string> found;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() < 5) continue;
+      std::string ext = name.substr(name.size() - 4);
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext == ".sf2" || ext == ".sf3") found.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A MIDI or MP3 sound: one voice of the mixer.
+class MixerSound final : public FileSound {
+public:
+  explicit MixerSound(std::shared_ptr<Voice> voice);
+  ~MixerSound() override;
+
+  uint32_t Play() override;
+  uint32_t Stop() override;
+  uint32_t Close() override;
+  bool Sounding() const override;
+  uint32_t Condition() const override { return condition_; }
+
+private:
+  std::shared_ptr<Voice> voice_;
+  std::shared_ptr<Mixer> mixer_;  // held so that destruction is safe at any time
+  uint32_t condition_ = srOk;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+uint32_t NotOpenResult() { return srNotOpen; }
+
+std::string SoundResultText(uint32_t code) {
+  switch (code) {
+    case srOk: return "The sound command succeeded";
+    case srFileNotFound: return "Sound file not found";
+    case srFileUnreadable: return "Sound file cannot be read";
+    case srEmptyFile: return "Sound file is empty";
+    case srNotMidi: return "Not a MIDI file";
+    case srDamagedMidi: return "MIDI file is damaged";
+    case srNotMp3: return "Not an MP3 file";
+    case srNoSoundFont: return "No General MIDI sound font found: MIDI sounds are silent";
+    case srNotOpen: return "Sound is not open";
+    case srBadWave: return "Not a playable WAV sound";
+    case srNoAudioOutput: return "audio output not available";
+    case srNoSynthesizer: return "MIDI synthesizer not available";
+    case srNoMp3Decoder: return "MP3 decoder not available";
+    case srNoWaveDecoder: return "WAV decoder not available";
+    default: return "";
+  }
+}
+
+SoundError::SoundError(uint32_t code) : Exception(SoundResultText(code)), code_(code) {}
+
+MixerSound::MixerSound(std::shared_ptr<Voice> voice)
+    : voice_(std::move(voice)), mixer_(SoundSystem::Instance().mixer()) {
+  condition_ = SoundSystem::Instance().CanBeHeard() ? voice_->Condition() : srNoAudioOutput;
+}
+
+MixerSound::~MixerSound() {
+  // Off the mixer first: the audio thread must not touch a voice being freed.
+  mixer_->Release(voice_.get());
+}
+
+uint32_t MixerSound::Play() {
+  if (closed_) return srNotOpen;
+  SoundSystem::Instance().EnsureOutput();
+  mixer_->Start(voice_);
+  return condition_;
+}
+
+uint32_t MixerSound::Stop() {
+  if (closed_) return srNotOpen;
+  mixer_->Halt(voice_.get());
+  return srOk;
+}
+
+uint32_t MixerSound::Close() {
+  if (closed_) return srNotOpen;
+  closed_ = true;
+  mixer_->Release(voice_.get());
+  return srOk;
+}
+
+bool MixerSound::Sounding() const { return mixer_->Sounding(voice_.get()); }
+
+std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
+  if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw SoundError(srFileUnreadable);
+  MidiSequence sequence;
+  if (uint32_t read = ReadMidiSequence(bytes.data(), bytes.size(), kOutputRate, sequence); read != srOk)
+    throw SoundError(read);
+  auto voice = std::make_shared<MidiVoice>(std::move(sequence), SoundSystem::Instance().Font());
+  return std::make_unique<MixerSound>(std::move(voice));
+}
+
+std::unique_ptr<FileSound> OpenMp3File(const std::string& path) {
+  if (!SndfileLibrary()) return std::make_unique<MixerSound>(SilentMp3Voice(path));
+  return std::make_unique<MixerSound>(std::make_shared<Mp3Voice>(path));
+}
+
+void PlayWave(std::shared_ptr<const WaveClip> clip) {
+  if (!clip) {
+    StopWave();
+    return;
+  }
+  SoundSystem::Instance().EnsureOutput();
+  SoundSystem::Instance().mixer()->StartWave(std::make_shared<WaveVoice>(std::move(clip)));
+}
+
+uint32_t ClipCondition(const WaveClip& clip) {
+  return SoundSystem::Instance().CanBeHeard() ? clip.condition() : srNoAudioOutput;
+}
+
+void StopWave() { SoundSystem::Instance().mixer()->StopWave(); }
+
+bool WaveSounding(const WaveClip* clip) { return clip && SoundSystem::Instance().mixer()->WaveSounding(clip); }
+
+void SetSoundFontCandidates(std::vector<std::string> paths) { SoundSystem::Instance().SetCandidates(std::move(paths)); }
+
+void PreferSoundFont(const std::string& path) { SoundSystem::Instance().Prefer(path); }
+
+std::vector<std::string> DefaultSoundFontCandidates() {
+  std::vector<std::string> paths = {
+      "/usr/share/sounds/sf2/default-GM.sf2",
+      "/usr/share/sounds/sf3/default-GM.sf3",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/soundfonts/default.sf2",
+  };
+  for (const char* folder : {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"})
+    for (std::string& path : SoundFontsIn(folder)) paths.push_back(std::move(path));
+  return paths;
+}
+
+void UseOfflineOutput() { SoundSystem::Instance().UseOffline(); }
+
+void RenderOffline(float* out, size_t frames) { SoundSystem::Instance().mixer()->Render(out, frames); }
+
+void ShutdownSound() { SoundSystem::Instance().Shutdown(); }
+
+}  // namespace platform_sound
+
+}  // namespace pellux
