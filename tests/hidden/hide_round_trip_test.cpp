@@ -100,6 +100,15 @@ std::vector<Carrier> Carriers() {
                                                              .Trailer()
                                                              .Take()});
 
+  // Indices 4 to 7 lie beyond the 4-entry tables.
+  list.push_back({"indices beyond the tables", GifBuilder()
+                                                  .Header()
+                                                  .ScreenWithColors(60, 60, Rainbow(4))
+                                                  .Frame(0, 0, 60, 60, Noise(3600, 8, 10), 3)
+                                                  .Frame(0, 0, 30, 30, Noise(900, 8, 11), 3, false, Rainbow(4))
+                                                  .Trailer()
+                                                  .Take()});
+
   list.push_back({"4 colours, code size 2, frames at an offset", GifBuilder()
                                                                      .Header("GIF87a")
                                                                      .ScreenWithColors(90, 90, Grey(4))

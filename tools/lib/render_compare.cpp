@@ -3,19 +3,32 @@
 #include <cmath>
 #include <limits>
 
+#include "hidden/fish_image.h"
 #include "platform/core/streams.h"
 
 namespace render_compare {
 namespace {
 
-// Plays a GIF from its bytes, handing over every painted frame.
+// Plays a GIF from its bytes, loaded as the viewer loads it (through the
+// hidden data reader, which may fill up the global colour table), handing
+// over every painted frame.
 void PlayBytes(const std::vector<uint8_t>& gif, const render_player::Options& options,
                const std::function<void(const render_player::PaintedFrame&)>& onFrame) {
   TMemoryStream stream;
   if (!gif.empty()) stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
   stream.SetPosition(0);
   TGIFImage image;
-  image.LoadFromStream(stream);
+  {
+    TFishImage reader;
+    reader.SetCarrier(&image);
+    try {
+      reader.LoadCarrier(stream);
+    } catch (const FishException&) {
+      // No hidden data in it, or too little room for any: the picture is
+      // loaded all the same, as at the viewer's start-up.
+    }
+    reader.ReleaseCarrier();
+  }
   render_player::Play(image, options, onFrame);
 }
 
