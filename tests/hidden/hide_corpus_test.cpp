@@ -127,30 +127,34 @@ protected:
   fs::path corpus_;
 };
 
-TEST_F(HideCorpus, AnimatedGifsGiveTheirDataBackAndLookTheSameWhenTheirColoursFit) {
+class HideCorpusAnimated : public HideCorpus, public testing::WithParamInterface<int> {};
+
+TEST_P(HideCorpusAnimated, GifsGiveTheirDataBackAndLookTheSameWhenTheirColoursFit) {
+  const int bits = GetParam();
   int identical = 0, reduced = 0, refused = 0;
   std::set<std::vector<uint8_t>> seen;  // the corpus holds some files twice
   for (const fs::path& path : AnimatedGifs(corpus_)) {
+    // The photographs' own test covers that one.
     if (Name(path) == kPhotographs[1] || !seen.insert(ReadFile(path)).second) continue;
-    for (int bits : {1, 2, 4}) {
-      SCOPED_TRACE(Name(path) + " at " + std::to_string(bits) + " bits");
-      const Outcome outcome = HideAndCompare(path, bits);
-      if (outcome.refused) {
-        ++refused;
-      } else if (!outcome.changed) {
-        ++identical;
-      } else {
-        ++reduced;
-        // Far from noise, even where 16 colours are all that is left.
-        EXPECT_GT(outcome.worst, bits == 4 ? 15 : 22);
-        std::printf("  %s at %d bits: worst painted frame %.2f dB\n", Name(path).c_str(), bits, outcome.worst);
-      }
+    SCOPED_TRACE(Name(path));
+    const Outcome outcome = HideAndCompare(path, bits);
+    if (outcome.refused) {
+      ++refused;
+    } else if (!outcome.changed) {
+      ++identical;
+    } else {
+      ++reduced;
+      // Far from noise, even where 16 colours are all that is left.
+      EXPECT_GT(outcome.worst, bits == 4 ? 15 : 22);
+      std::printf("  %s: worst painted frame %.2f dB\n", Name(path).c_str(), outcome.worst);
     }
   }
   std::printf("%d look the same, %d reduced, %d refused (too small)\n", identical, reduced, refused);
-  EXPECT_GT(identical, 20);
+  EXPECT_GT(identical, 10);
   EXPECT_GT(reduced, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bits, HideCorpusAnimated, testing::Values(1, 2, 4));
 
 TEST_F(HideCorpus, PhotographsKeepTheirLookWhenReduced) {
   for (const char* file : kPhotographs) {
