@@ -18,6 +18,8 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/render_compare.h"
 
+using namespace pellux;
+
 namespace fs = std::filesystem;
 using hidden_test::BytesStream;
 using hidden_writer::HideOptions;

@@ -14,6 +14,8 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/render_compare.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 using hidden_writer::HideInGif;
 using hidden_writer::HideOptions;

@@ -7,6 +7,8 @@
 
 #include "tools/lib/palette_reduce.h"
 
+using namespace pellux;
+
 using palette_reduce::ReduceColors;
 using palette_reduce::Rgb;
 using palette_reduce::WeightedColor;

@@ -13,6 +13,8 @@
 
 #include "tools/lib/hidden_palette.h"
 
+namespace pellux {
+
 class TGIFImage;
 
 namespace hidden_writer {
@@ -91,3 +93,5 @@ void CarrierPlan::Walk(Enter&& enter, Visit&& visit) {
 }
 
 }  // namespace hidden_writer
+
+}  // namespace pellux

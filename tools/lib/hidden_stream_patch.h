@@ -10,6 +10,8 @@
 #include "tools/lib/hidden_carrier_plan.h"
 #include "tools/lib/hidden_gif_blocks.h"
 
+namespace pellux {
+
 class TGIFImage;
 
 namespace hidden_writer {
@@ -23,3 +25,5 @@ std::vector<uint8_t> RewriteStream(const std::vector<uint8_t>& gif, const GifLay
                                    const std::map<int, std::vector<uint8_t>>& frames);
 
 }  // namespace hidden_writer
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include <map>
 #include <numeric>
 
+namespace pellux {
+
 namespace palette_reduce {
 namespace {
 
@@ -213,3 +215,5 @@ Reduction ReduceColors(const std::vector<WeightedColor>& colors, int target) {
 }
 
 }  // namespace palette_reduce
+
+}  // namespace pellux

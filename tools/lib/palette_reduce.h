@@ -9,6 +9,8 @@
 
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 namespace palette_reduce {
 
 using gif_writer::Rgb;
@@ -31,3 +33,5 @@ Reduction ReduceColors(const std::vector<WeightedColor>& colors, int target);
 int NearestColor(const std::vector<Rgb>& palette, Rgb color);
 
 }  // namespace palette_reduce
+
+}  // namespace pellux

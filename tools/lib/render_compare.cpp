@@ -6,6 +6,8 @@
 #include "hidden/fish_image.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 namespace render_compare {
 namespace {
 
@@ -99,3 +101,5 @@ std::vector<FrameDifference> CompareRenders(const std::vector<uint8_t>& original
 }
 
 }  // namespace render_compare
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 
 #include "tools/lib/render_player.h"
 
+namespace pellux {
+
 namespace render_compare {
 
 struct FrameDifference {
@@ -29,3 +31,5 @@ std::vector<FrameDifference> CompareRenders(const std::vector<uint8_t>& original
 double Psnr(const uint8_t* rgb, const uint32_t* pixels, int64_t count, int64_t* differing = nullptr);
 
 }  // namespace render_compare
+
+}  // namespace pellux

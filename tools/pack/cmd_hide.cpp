@@ -11,6 +11,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 
 // What hiding did to the picture, and how close each changed frame stays
@@ -90,3 +92,5 @@ PackCommandRegistration reg(
      "Fails, writing nothing, when the carrier has too little room (the message says\n"
      "how many bytes fit) or has a frame that cannot be rewritten faithfully."});
 }  // namespace
+
+}  // namespace pellux
