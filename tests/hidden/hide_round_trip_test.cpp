@@ -202,6 +202,31 @@ TEST(HideRoundTrip, ColoursAreReducedOnlyWhenTheyDoNotFit) {
   EXPECT_TRUE(Mentions(report, "reduced frame 0 from 32 to 16 colours")) << testing::PrintToString(report.notes);
 }
 
+TEST(HideRoundTrip, AColourMovedByTheSharedTableIsReportedThoughNoneMerged) {
+  // Frame 0 shows grey 101 only; frame 1 shows 255 other greys, so the
+  // shared table loses half its colours at 1 bit and 101 goes to a
+  // neighbour: frame 0 keeps one colour, yet looks different.
+  std::vector<uint8_t> others(60 * 60);
+  for (size_t i = 0; i < others.size(); ++i) others[i] = static_cast<uint8_t>(i % 255 < 101 ? i % 255 : i % 255 + 1);
+  const auto gif = GifBuilder()
+                       .Header()
+                       .ScreenWithColors(60, 60, Grey(256))
+                       .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 101))
+                       .Frame(0, 0, 60, 60, others)
+                       .Trailer()
+                       .Take();
+  HideOptions options;
+  options.bitsPerSample = 1;
+  HideReport report;
+  const std::vector<uint8_t> out = HideInGif(gif, Noise(40, 256, 19), options, &report);
+  EXPECT_TRUE(report.pictureChanged);
+  EXPECT_TRUE(Mentions(report, "frame 0: 1 of its 1 colours moved")) << testing::PrintToString(report.notes);
+  EXPECT_TRUE(Mentions(report, "reduced frame 1 from 255 to 128 colours")) << testing::PrintToString(report.notes);
+  const auto frames = render_compare::CompareRenders(gif, out);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_GT(frames[0].differing, 0);
+}
+
 TEST(HideRoundTrip, OnlyTablesTransparentIndicesAndImageDataChange) {
   // Frame 0 of the interlaced carrier takes all the data; frame 1 has a
   // table of its own and stays byte for byte as it was.

@@ -36,7 +36,8 @@ public:
   const FrameFacts& Frame(int frame) const { return frames_[static_cast<size_t>(frame)]; }
   // The frames that use a table, in order.
   const std::vector<int>& FramesUsing(int table) const { return users_[static_cast<size_t>(table)]; }
-  int GlobalTableSize() const { return static_cast<int>(tables_[0].entries.size()); }
+  // A table's entries as the viewer has them (the global one filled up).
+  const std::vector<Rgb>& TableEntries(int table) const { return tables_[static_cast<size_t>(table)].entries; }
 
   // Arranges the table on first use; HideError when it cannot be.
   const TableArrangement& Arrangement(int table);
