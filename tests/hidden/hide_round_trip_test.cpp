@@ -111,6 +111,14 @@ std::vector<Carrier> Carriers() {
                                                   .Trailer()
                                                   .Take()});
 
+  // The viewer's reader gives it a global table of white.
+  list.push_back({"no colour table at all", GifBuilder()
+                                               .Header()
+                                               .Screen(50, 60)
+                                               .Frame(0, 0, 50, 60, Noise(3000, 16, 12), 4)
+                                               .Trailer()
+                                               .Take()});
+
   list.push_back({"4 colours, code size 2, frames at an offset", GifBuilder()
                                                                      .Header("GIF87a")
                                                                      .ScreenWithColors(90, 90, Grey(4))
