@@ -125,8 +125,9 @@ public:
   }
 
   // Decodes into out[0..count), stopping early at the end code or the end of
-  // the data.
-  void Run(uint8_t* out, uint32_t count);
+  // the data; returns the pixels delivered. Up to 7 bytes after them may
+  // have been written too (whole-word copies).
+  uint32_t Run(uint8_t* out, uint32_t count);
   // The one request after the pixels: consumes the end code (and the rest of
   // the data) unless a decoded string was left over.
   void Finish();
@@ -328,7 +329,7 @@ void LzwDecoder::DecodeCodeOnStack(int code) {
   oldCode_ = inCode;
 }
 
-void LzwDecoder::Run(uint8_t* out, uint32_t count) {
+uint32_t LzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
   uint64_t acc = acc_;
@@ -472,6 +473,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     pos += std::min(length, room);
   }
   spill();
+  return pos;
 }
 
 void LzwDecoder::Finish() {
@@ -532,19 +534,67 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
   }
 }
 
+void DeinterlaceDeliveredRows(unsigned char* pixels, int width, int height, int64_t delivered) {
+  if (!pixels || width <= 0 || height <= 1) return;
+  const int64_t rows = (delivered + width - 1) / width;  // a partial last row is one
+  if (rows >= height) {
+    DeinterlaceRows(pixels, width, height);
+    return;
+  }
+  // Only the rows that hold data move; the rows after them hold zeros and
+  // are left untouched, so a frame cut short keeps its pages unmapped.
+  const std::vector<int> order = InterlacedRowOrder(height);
+  const size_t rowBytes = static_cast<size_t>(width);
+  std::vector<uint8_t> data(pixels, pixels + static_cast<size_t>(rows) * rowBytes);
+  std::memset(pixels, 0, data.size());
+  for (int64_t k = 0; k < rows; ++k)
+    std::memcpy(pixels + static_cast<size_t>(order[k]) * rowBytes, data.data() + static_cast<size_t>(k) * rowBytes,
+                rowBytes);
+}
+
+namespace {
+
+// Pixels the data never reached get the fill value. A zero fill needs no
+// writing: the buffer came zero-filled from the system, which maps its
+// pages only when they are written, so a frame whose data stops early costs
+// only what was decoded.
+void FillUndelivered(TGIFSubImage& frame, uint32_t delivered) {
+  uint8_t* pixels = frame.PixelData();
+  const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
+  if (!pixels || delivered >= count) return;
+  uint8_t fill = 0;
+  if (frame.TransparentFlag && frame.ControlExtension)
+    fill = static_cast<uint8_t>(frame.ControlExtension->TransparentIndex());
+  if (fill != 0) {
+    std::memset(pixels + delivered, fill, count - delivered);
+    return;
+  }
+  std::memset(pixels + delivered, 0, std::min<uint32_t>(count - delivered, 8));  // the copies' overrun
+}
+
+void FinishPixels(TGIFSubImage& frame, uint32_t delivered) {
+  FillUndelivered(frame, delivered);
+  if (!frame.IsInterlaced()) return;
+  const bool zeroFill = !(frame.TransparentFlag && frame.ControlExtension) ||
+                        frame.ControlExtension->TransparentIndex() == 0;
+  if (zeroFill)
+    DeinterlaceDeliveredRows(frame.PixelData(), frame.Width(), frame.Height(), delivered);
+  else
+    DeinterlaceRows(frame.PixelData(), frame.Width(), frame.Height());
+}
+
+}  // namespace
+
 void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   frame.AllocatePixels();
   uint8_t* pixels = frame.PixelData();
   const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
-  uint8_t fill = 0;
-  if (frame.TransparentFlag && frame.ControlExtension)
-    fill = static_cast<uint8_t>(frame.ControlExtension->TransparentIndex());
-  if (fill != 0 && pixels) std::memset(pixels, fill, count);
 
   ImageDataSource source(stream);
   uint8_t codeSize = 0;
   if (!source.ReadByte(codeSize)) {
     source.Sync();
+    FinishPixels(frame, 0);
     return;
   }
   if (codeSize >= 12) {
@@ -552,6 +602,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     uint8_t length = 0;
     while (source.ReadByte(length) && length != 0) source.Skip(length);
     source.Sync();
+    FinishPixels(frame, 0);
     return;
   }
 
@@ -561,9 +612,10 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   std::unique_ptr<LzwDecoder> decoder = std::move(spare);
   if (!decoder) decoder = std::make_unique<LzwDecoder>();
   decoder->Start(frame, source, codeSize);
+  uint32_t delivered = 0;
   try {
     try {
-      decoder->Run(pixels, count);
+      delivered = decoder->Run(pixels, count);
     } catch (...) {
       decoder->Finish();
       throw;
@@ -575,5 +627,5 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   }
   source.Sync();
   spare = std::move(decoder);
-  if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
+  FinishPixels(frame, delivered);
 }

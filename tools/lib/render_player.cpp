@@ -18,12 +18,20 @@ void CheckPaintOptions(TGIFPaintOptions options) {
                                    " select the dithered build, which the viewer never uses");
 }
 
+void CheckRenderable(TGIFImage& image) {
+  if (image.GetEmpty()) return;  // nothing is ever painted
+  const std::string size = std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight());
+  if (image.GetWidth() == 0 || image.GetHeight() == 0)
+    throw EInvalidGraphicOperation("The picture's logical screen of " + size +
+                                   " pixels is empty: there is nothing to render");
+  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxCanvasPixels)
+    throw EInvalidGraphicOperation("The picture's logical screen of " + size + " pixels is too large to render");
+}
+
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame) {
   CheckPaintOptions(options.paintOptions);
-  if (image.GetEmpty()) return 0;  // nothing is ever painted
-  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxCanvasPixels)
-    throw EInvalidGraphicOperation("The picture's logical screen of " + std::to_string(image.GetWidth()) + " x " +
-                                   std::to_string(image.GetHeight()) + " pixels is too large to render");
+  CheckRenderable(image);
+  if (image.GetEmpty()) return 0;
   TVirtualClock clock;
   TScopedClock useClock(clock);
 
