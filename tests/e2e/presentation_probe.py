@@ -6,7 +6,8 @@ window is open.
 
 Used by the end-to-end tests; run by hand for any set of GIFs:
     python3 tests/e2e/presentation_probe.py BUILD/bin GIF...
-prints one line a file and the largest VmHWM."""
+prints one line a file and the largest VmHWM (PROBE_WORKERS displays side
+by side, each picture playing PROBE_SETTLE seconds)."""
 import os
 import queue
 import sys
@@ -136,8 +137,9 @@ def probe_files(bin_dir, gifs, workers=6, **watch_args):
 def main(argv):
     bin_dir, gifs = argv[1], argv[2:]
     workers = int(os.environ.get("PROBE_WORKERS", "6"))
+    settle = float(os.environ.get("PROBE_SETTLE", "0.4"))  # seconds each picture plays
     started = time.time()
-    results = probe_files(bin_dir, gifs, workers=workers)
+    results = probe_files(bin_dir, gifs, workers=workers, settle=settle)
     for r in results:
         print("%-90s status %-5s boxes %d VmHWM %7d kB %s" % (r.gif, r.status, r.dialogs, r.hwm_kb,
                                                                "; ".join(r.problems) or "ok"))
