@@ -32,11 +32,13 @@ void CheckPaintOptions(TGIFPaintOptions options);
 
 // Refuses (EInvalidGraphicOperation, saying why) a picture with frames whose
 // logical screen has no width or height, or more than the GIF unit's
-// kMaxCanvasPixels (a picture grown after it was read): no canvas can be made.
+// kMaxCanvasPixels (a picture grown after it was read): no image file can
+// be written of it.
 void CheckRenderable(TGIFImage& image);
 
 // Returns the number of painted frames (0 for a picture without frames).
-// Runs CheckRenderable first.
+// A logical screen above kMaxCanvasPixels raises EInvalidGraphicOperation;
+// one without width or height is played (the viewer plays it too).
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
 
 }  // namespace render_player
