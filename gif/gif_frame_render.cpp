@@ -13,6 +13,8 @@
 #include "platform/core/zero_bytes.h"
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 void freeFrameBitmap(TBitmap* bitmap) { delete bitmap; }
 
@@ -139,3 +141,5 @@ void TGIFSubImage::AssignTo(TBitmap& bitmap) {
   else
     bitmap.SetSize(0, 0);
 }
+
+}  // namespace pellux

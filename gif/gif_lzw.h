@@ -4,6 +4,8 @@
 
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 class TGIFSubImage;
 
 // Fills the frame's pixel buffer from the image data at the stream's position
@@ -18,3 +20,5 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height);
 // The same for a buffer whose first `delivered` bytes hold data and whose
 // rest is zero; the zero rows that stay zero are not written.
 void DeinterlaceDeliveredRows(unsigned char* pixels, int width, int height, int64_t delivered);
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include "gif/gif_strings.h"
 
+namespace pellux {
+
 void RaiseGIFError(const std::string& message) { throw GIFException(message); }
 
 void CheckCanvasSize(const char* what, int width, int height) {
@@ -52,3 +54,5 @@ HPALETTE CreateColorCubePalette() {
   CheckGdiCall(palette != nullptr);
   return palette;
 }
+
+}  // namespace pellux

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+namespace pellux {
+
 inline bool AllZeroBytes(const uint8_t* bytes, size_t count) {
   return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 
 #include "platform/gdi/surface.h"
 
+namespace pellux {
+
 // A checked view of an image in memory; the rows stay where they are.
 struct DecodedBitmapImage {
   int width = 0;
@@ -28,3 +30,5 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size);
 
 // Rows bottom-up, with the whole colour table of 1- and 8-bit images.
 std::vector<uint8_t> EncodeBitmapImage(const BitmapObject& bitmap);
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 #include "gif_test_support.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using gif_writer::CodePacker;
@@ -74,10 +76,28 @@ TEST(GifLzw, FillValueForPixelsTheDataDoesNotReach) {
   }
 }
 
-TEST(GifLzw, DataEndingEarlyLeavesTheFillRightAfterTheLastDecodedPixel) {
-  // Pixels 1 and 2 at random make long strings, which are copied in whole
-  // words; the data ends (end code) after any number of codes, and exactly
-  // the fill must follow what those codes decoded.
+TEST(GifLzw, DataEndingEarlyLeavesTheFillAfterItsLastString) {
+  // Long strings are copied in whole words; what they write past their end
+  // must not stay when no later string covers it.
+  Bytes pixels(2000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(1 + i % 3);
+  for (bool transparent : {true, false}) {
+    GifBuilder b;
+    b.Header().Screen(10000, 1);
+    b.GraphicControl(transparent ? 0x01 : 0x00, 0, 7);
+    b.ImageDescriptor(0, 0, 10000, 1).ImageData(4, gif_writer::LzwEncode(pixels, 4)).Trailer();
+    RecordingPicture p;
+    ASSERT_EQ(p.Load(b.Data()), "");
+    Bytes expected = pixels;
+    expected.resize(10000, transparent ? 7 : 0);
+    EXPECT_EQ(p.Pixels(0), expected) << transparent;
+  }
+}
+
+TEST(GifLzw, DataEndingAfterAnyCodeLeavesOnlyTheFillInEveryRowOrder) {
+  // The data ends (end code) after any number of codes of random 1s and 2s,
+  // in either row order, with no transparency, transparent index 0 or 3:
+  // exactly the fill follows what those codes decoded.
   const int w = 7, h = 19;
   std::mt19937 random(7);
   Bytes display(w * h);

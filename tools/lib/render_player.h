@@ -9,6 +9,8 @@
 
 #include "gif/gif_image.h"
 
+namespace pellux {
+
 namespace render_player {
 
 struct Options {
@@ -42,3 +44,5 @@ void CheckRenderable(TGIFImage& image);
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
 
 }  // namespace render_player
+
+}  // namespace pellux
