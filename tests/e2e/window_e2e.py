@@ -54,7 +54,8 @@ class WindowTest(unittest.TestCase):
     def start(self, program):
         p = self.x.start(program)
         main = self.x.find_window(MAIN_TITLE)
-        self.assertIsNotNone(main, "the main window did not appear")
+        self.assertIsNotNone(main, f"the main window did not appear (exit status {p.poll()}): " +
+                             self.x.log_of(p)[-2000:])
         time.sleep(0.5)
         return p, main
 
