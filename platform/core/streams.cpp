@@ -1,9 +1,5 @@
 #include "platform/core/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -113,61 +109,4 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
 void TMemoryStream::SaveToFile(const std::string& path) {
   TFileStream file(path, fmCreate);
   file.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
-}
-
-TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
-  if (mode == fmCreate) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
-    return;
-  }
-  int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(FormatMessage(SFOpenError, path));
-}
-
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::read(fd_, out + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
-  auto* in = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(fd_, in + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-               : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                  : SEEK_END;
-  off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
-  if (result < 0) {
-    // Seeking before the start clamps to 0, as the memory stream does.
-    result = ::lseek(fd_, 0, SEEK_CUR);
-    if (offset < 0 && whence != SEEK_END) result = ::lseek(fd_, 0, SEEK_SET);
-  }
-  return result < 0 ? 0 : static_cast<int64_t>(result);
-}
-
-void TFileStream::SetSize(int64_t newSize) {
-  if (::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0)
-    throw EWriteError(SWriteError);
 }

@@ -54,18 +54,28 @@ private:
   int64_t position_ = 0;
 };
 
-// Open modes after the class library's.
+// Open modes after the class library's: an access mode or'ed with a share
+// mode. fmCreate is a mode of its own (exclusive while open).
 enum TFileMode : unsigned {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
   fmCreate = 0xFFFF,
 };
 
 class TFileStream : public TStream {
 public:
-  // Opens close-on-exec; fmCreate creates or truncates ("Cannot create file
-  // %s"), the others open an existing file ("Cannot open file %s").
+  // Opens an existing file ("Cannot open file %s"), or with fmCreate creates
+  // or truncates one ("Cannot create file %s"). Never inherited by child
+  // processes. A share mode refuses later opens that it denies, while this
+  // stream is open: on Windows as the system does, on POSIX through advisory
+  // locks. Compat is deny-write here, so that readers share a file and a
+  // writer has it alone.
   TFileStream(const std::string& path, unsigned mode);
   ~TFileStream() override;
 
@@ -74,10 +84,9 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
 
-  int Handle() const { return fd_; }
   const std::string& FileName() const { return path_; }
 
 private:
   std::string path_;
-  int fd_ = -1;
+  intptr_t handle_ = -1;  // the system's file descriptor or handle
 };
