@@ -4,6 +4,8 @@
 
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 // Reads an unsigned value of 1 to 4 bytes; "Stream read error" when short.
 inline uint32_t ReadLittleEndian(TStream& stream, int bytes) {
   uint8_t raw[4] = {};
@@ -12,3 +14,5 @@ inline uint32_t ReadLittleEndian(TStream& stream, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
   return value;
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 // Counts from the package are checked against the bytes left before
 // anything is reserved.
@@ -145,3 +147,5 @@ void TPelluxViewer::ExtractPellux(TStream& stream, uint8_t layout) {
     HasSound = true;
   }
 }
+
+}  // namespace pellux

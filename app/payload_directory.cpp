@@ -2,6 +2,8 @@
 
 #include "app/little_endian.h"
 
+namespace pellux {
+
 TPayloadDirectory ReadPayloadDirectory(TStream& file) {
   TPayloadDirectory result;
   const int64_t size = file.Size();
@@ -32,3 +34,5 @@ TPayloadDirectory ReadPayloadDirectory(TStream& file) {
   result.status = TPayloadStatus::psPresent;
   return result;
 }
+
+}  // namespace pellux

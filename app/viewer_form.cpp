@@ -8,6 +8,8 @@
 #include "platform/core/os.h"
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 TPelluxViewerParts::TPelluxViewerParts() {
   // The archive component reports through the application's dialogs and
   // lets it handle pending messages between blocks.
@@ -209,4 +211,4 @@ void TPelluxViewer::FormDestroy(void*) {
   Parts().TempDir.Remove();
 }
 
-
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+namespace pellux {
+
 int32_t DateTimeToFileDate(std::time_t moment) {
   std::tm local{};
   if (localtime_r(&moment, &local) == nullptr) return -1;
@@ -32,3 +34,5 @@ bool FileExists(const std::string& path) {
   struct stat info {};
   return StatFile(path, info);
 }
+
+}  // namespace pellux

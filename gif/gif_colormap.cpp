@@ -8,6 +8,8 @@
 #include "gif/gif_strings.h"
 #include "gif/gif_subimage.h"
 
+namespace pellux {
+
 void TGIFColorMap::Assign(const TGIFColorMap& source) {
   if (&source == this) return;
   entries_ = source.entries_;
@@ -155,3 +157,5 @@ void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) 
 }
 
 void TGIFLocalColorMap::ColorsChanged() { frame_->AssignFramePalette(nullptr); }
+
+}  // namespace pellux

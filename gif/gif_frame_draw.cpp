@@ -10,6 +10,8 @@
 #include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 namespace {
 constexpr uint32_t kMaskedCopy = MAKEROP4(DSTCOPY, SRCCOPY);  // 0xCCAA0029
 
@@ -140,3 +142,5 @@ void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparen
   }
   canvas.StretchDraw(target, AcquireBitmap());
 }
+
+}  // namespace pellux

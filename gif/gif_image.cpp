@@ -5,6 +5,8 @@
 #include "gif/gif_strings.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 TGIFImage::TGIFImage()
     : frames_(std::make_unique<TGIFImageList>(this)), header_(std::make_unique<TGIFHeader>(this)) {
   Clear();
@@ -127,3 +129,5 @@ void TGIFImage::ReleasePixelBytes(int64_t bytes) { pixelBytesInUse_ = std::max<i
 void TGIFImage::SaveToStream(TStream&) {
   throw EInvalidGraphicOperation("Saving GIF pictures is not supported");
 }
+
+}  // namespace pellux

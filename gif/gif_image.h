@@ -16,6 +16,8 @@
 #include "platform/threads/thread_list.h"
 #include "platform/ui/graphic.h"
 
+namespace pellux {
+
 class TBitmap;
 class TCanvas;
 
@@ -140,3 +142,5 @@ private:
   // Expires with the picture: queued change notifications check it.
   std::shared_ptr<TGIFImage*> self_ = std::make_shared<TGIFImage*>(this);
 };
+
+}  // namespace pellux

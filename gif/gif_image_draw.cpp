@@ -13,6 +13,8 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 bool anyThreaded(TThreadList<TGIFPainter>& list) {
   TThreadList<TGIFPainter>::Locked lock(list);
@@ -248,3 +250,5 @@ void TGIFImage::AssignTo(TBitmap& bitmap) {
   else
     bitmap.SetSize(0, 0);
 }
+
+}  // namespace pellux

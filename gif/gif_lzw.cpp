@@ -11,6 +11,8 @@
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
 
+namespace pellux {
+
 namespace {
 
 constexpr int kTableSize = 4096;
@@ -577,3 +579,5 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   spare = std::move(decoder);
   if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
 }
+
+}  // namespace pellux

@@ -17,6 +17,8 @@
 #include "platform/threads/clock.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 // System colours (negative values) resolve to the window colour, white.
 TColor colorToRGB(TColor color) { return color < 0 ? clWhite : (color & 0xFFFFFF); }
@@ -203,7 +205,7 @@ void TGIFPainter::runPasses() {
 void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   const int64_t delay = nextDelay_;
   if (delay <= 0) {
-    ::Sleep(0);
+    pellux::Sleep(0);
     return;
   }
   frame.AcquireBitmap();
@@ -234,7 +236,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   wait = std::max<int64_t>(wait, 1);
   uint32_t t = timeGetTime();
   while (wait > 0 && !Terminated()) {
-    ::Sleep(std::min<int64_t>(wait, kWaitSliceMs));
+    pellux::Sleep(std::min<int64_t>(wait, kWaitSliceMs));
     const uint32_t later = timeGetTime();
     wait -= int64_t(uint32_t(later - t));
     t = later;
@@ -351,3 +353,5 @@ void TGIFPainter::restoreBackground() {
   }
   back.FillRect(frame->FrameTargetRect(whole));
 }
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/gdi/raster.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 std::atomic<bool> lowColorDisplay{false};
 std::atomic<unsigned> gifClipboardFormat{0};
@@ -93,3 +95,5 @@ void PumpGIFMessages() {
   }
   if (pump) pump();
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "platform/core/streams.h"
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace ps = platform_sound;
 
 namespace {
@@ -117,3 +119,5 @@ bool TMyMediaPlayer::Sounding() const {
   if (Kind == mkWave) return clip_ && ps::WaveSounding(clip_.get());
   return device_ && device_->Sounding();
 }
+
+}  // namespace pellux

@@ -19,6 +19,8 @@
 #include "gif/gif_image.h"
 #include "tests/support/giflib_memory.h"
 
+using namespace pellux;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

@@ -13,6 +13,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sound/sound_service.h"
 
+using namespace pellux;
+
 namespace {
 std::string scratchRoot() {
   static std::string root = [] {

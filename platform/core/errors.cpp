@@ -1,7 +1,6 @@
 #include "platform/core/errors.h"
 
-#include <cerrno>
-#include <cstring>
+namespace pellux {
 
 std::string FormatMessage(const char* pattern, const std::string& value) {
   std::string text(pattern);
@@ -18,13 +17,8 @@ void CheckListIndex(long long index, long long count) {
 
 void CheckSystemCall(bool ok) {
   if (ok) return;
-  int code = errno;
-  std::string text;
-  if (code != 0) {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string rather than fill the buffer.
-    const char* message = strerror_r(code, buffer, sizeof buffer);
-    if (message && *message) text = message;
-  }
+  std::string text = LastSystemErrorText();
   throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
+
+}  // namespace pellux

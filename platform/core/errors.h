@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pellux {
+
 class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -49,6 +51,10 @@ std::string FormatMessage(const char* pattern, const std::string& value);
 // Raises EListError for an index outside 0..count-1.
 void CheckListIndex(long long index, long long count);
 
-// Raises EOutOfResources when `ok` is false: the strerror text of errno, or
+// Raises EOutOfResources when `ok` is false: the system's text for its last error, or
 // "Out of system resources" when there is none. Returns normally otherwise.
 void CheckSystemCall(bool ok);
+// The system's text for the error of the last failed call; "" when none.
+std::string LastSystemErrorText();
+
+}  // namespace pellux

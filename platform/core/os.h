@@ -6,6 +6,8 @@
 
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 // The program's own executable, opened read-only and close-on-exec through
 // the kernel's link to it: never a path the caller could choose.
 std::unique_ptr<TFileStream> OpenOwnExecutable();
@@ -47,3 +49,5 @@ std::string CheckedWebAddress(const std::string& text);
 // (no shell), stdio on /dev/null, and reaps it in the background. Returns
 // false when it could not be started.
 bool SpawnWebOpener(const std::string& checkedAddress);
+
+}  // namespace pellux

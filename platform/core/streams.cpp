@@ -7,6 +7,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 int64_t TStream::Size() {
   int64_t here = Seek(0, TSeekOrigin::soCurrent);
   int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -110,3 +112,5 @@ void TMemoryStream::SaveToFile(const std::string& path) {
   TFileStream file(path, fmCreate);
   file.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
@@ -90,3 +92,5 @@ private:
   std::string path_;
   intptr_t handle_ = -1;  // the system's file descriptor or handle
 };
+
+}  // namespace pellux

@@ -17,6 +17,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 
+namespace pellux {
+
 namespace {
 
 int menuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }
@@ -266,3 +268,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<FltkBackend>(); }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "platform/core/ansi_text.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
 void ImageArea::draw() {
@@ -100,3 +102,5 @@ GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
   }
   callback([](Fl_Widget*, void* data) { static_cast<TSpeedButton*>(data)->Click(); }, &button_);
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap_image.h"
 
+namespace pellux {
+
 namespace {
 std::vector<RGBQUAD> cubeWithGreys() {
   std::vector<RGBQUAD> table;
@@ -203,3 +205,5 @@ uint8_t* TBitmap::ScanLine(int row) {
   if (row < 0 || row >= GetHeight()) throw EInvalidGraphicOperation("Scan line index out of range");
   return image()->Row(row);
 }
+
+}  // namespace pellux

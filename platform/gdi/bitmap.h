@@ -7,6 +7,8 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/graphic.h"
 
+namespace pellux {
+
 // Numbered as the class library numbers them.
 enum TPixelFormat : uint8_t { pfDevice = 0, pf1bit = 1, pf4bit = 2, pf8bit = 3, pf15bit = 4,
                               pf16bit = 5, pf24bit = 6, pf32bit = 7, pfCustom = 8 };
@@ -56,3 +58,5 @@ private:
   HPALETTE palette_ = nullptr;
   std::unique_ptr<TCanvas> canvas_;
 };
+
+}  // namespace pellux

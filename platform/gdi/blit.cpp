@@ -8,6 +8,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 constexpr uint32_t White = 0xFFFFFF;
 
@@ -247,3 +249,5 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   surface->StoreColor(x, y, color & 0xFFFFFF);
   return surface->ColorAt(x, y);
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 TCanvas::TCanvas(uint32_t* pixels, int width, int height, int strideBytes)
     : pixels_(pixels), surfaceWidth_(width), surfaceHeight_(height) {
   dc_ = (pixels && width > 0 && height > 0) ? CreateSurfaceDC(pixels, width, height, strideBytes)
@@ -110,3 +112,5 @@ void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas) {
 }
 
 const uint32_t* ControlCanvasPixels(TCanvas& canvas) { return canvas.Pixels(); }
+
+}  // namespace pellux

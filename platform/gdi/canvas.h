@@ -10,6 +10,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 class TGraphic;
 class TBitmap;
 
@@ -88,3 +90,5 @@ std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor backgro
 // Invalidates and frees it.
 void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);
 const uint32_t* ControlCanvasPixels(TCanvas& canvas);
+
+}  // namespace pellux

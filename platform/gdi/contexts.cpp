@@ -10,6 +10,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
@@ -262,3 +264,5 @@ int MulDiv(int a, int b, int c) {
   if (quotient > (negative ? uint64_t(1) << 31 : uint64_t(INT32_MAX))) return -1;
   return negative ? static_cast<int>(-int64_t(quotient)) : static_cast<int>(quotient);
 }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace pellux {
+
 namespace {
 struct Registry {
   std::mutex lock;
@@ -72,3 +74,5 @@ size_t LiveGdiObjectCount() {
   std::lock_guard guard(r.lock);
   return r.objects.size() - r.stockCount;
 }
+
+}  // namespace pellux

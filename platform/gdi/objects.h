@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace pellux {
+
 // Object kinds, numbered as the original system numbers them.
 enum GdiObjectType : uint32_t {
   OBJ_NONE = 0,
@@ -48,3 +50,5 @@ HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object);
 uint32_t GetObjectType(HGDIOBJ handle);
 // Number of live objects other than stock ones, for leak checks in tests.
 size_t LiveGdiObjectCount();
+
+}  // namespace pellux

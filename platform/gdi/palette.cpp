@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace pellux {
+
 HPALETTE CreatePalette(const PALETTEENTRY* entries, int count) {
   if (!entries || count <= 0 || count > 256) {
     errno = EINVAL;
@@ -32,3 +34,5 @@ unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, con
   std::copy_n(in, n, object->entries.begin() + start);
   return n;
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 
 #include "platform/gdi/objects.h"
 
+namespace pellux {
+
 struct PALETTEENTRY {
   uint8_t peRed;
   uint8_t peGreen;
@@ -32,3 +34,5 @@ HPALETTE CreatePalette(const PALETTEENTRY* entries, int count);
 // With a null `out` returns the palette's entry count.
 unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out);
 unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, const PALETTEENTRY* in);
+
+}  // namespace pellux

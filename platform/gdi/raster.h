@@ -7,6 +7,8 @@
 
 #include "platform/gdi/surface.h"
 
+namespace pellux {
+
 // Ternary raster operations: bits 16-23 hold the truth table indexed by
 // (pattern << 2) | (source << 1) | destination.
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
@@ -109,3 +111,5 @@ inline bool GdiFlush() { return true; }
 // a * b / c in 64 bits, rounded to nearest (halves away from zero);
 // -1 for a zero divisor or a result outside 32 bits.
 int MulDiv(int a, int b, int c);
+
+}  // namespace pellux

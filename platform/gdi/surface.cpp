@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace pellux {
+
 namespace {
 COLORREF fromQuad(const RGBQUAD& q) {
   return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
@@ -106,3 +108,5 @@ int DcObject::BitsPerPixel() const {
   if (surface && !surface->stock) return surface->BitsPerPixel();
   return kind_ == OBJ_DC ? ScreenBitsPerPixel : 1;
 }
+
+}  // namespace pellux

@@ -15,6 +15,8 @@
 #include "platform/gdi/palette.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 using HDC = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
 using COLORREF = uint32_t;  // red bits 0-7, green 8-15, blue 16-23
@@ -112,3 +114,5 @@ private:
 
 // The depth of the screen: true colour.
 inline constexpr int ScreenBitsPerPixel = 32;
+
+}  // namespace pellux

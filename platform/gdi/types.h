@@ -2,6 +2,8 @@
 // Geometry and colour values shared by every drawing call.
 #include <cstdint>
 
+namespace pellux {
+
 // Red in bits 0..7, green 8..15, blue 16..23.
 using TColor = int32_t;
 inline constexpr TColor clBlack = 0x000000;
@@ -33,3 +35,5 @@ struct TRect {
 };
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 struct TRecordedMessage {
   std::string text;
   std::string caption;
@@ -49,3 +51,5 @@ public:
 THeadlessBackend& Headless();
 // Drops the current backend so the next case starts from a fresh one.
 void ResetHeadless();
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 namespace {
 
 // The advisory lock that stands for a share mode (see the header).
@@ -88,3 +90,5 @@ void TFileStream::SetSize(int64_t newSize) {
   if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0)
     throw EWriteError(SWriteError);
 }
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -111,3 +113,5 @@ bool AudioOutput::running() const { return device_->id != 0; }
 std::string AudioOutput::driver() const { return device_->driver; }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

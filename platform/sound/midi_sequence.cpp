@@ -5,6 +5,8 @@
 
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -204,3 +206,5 @@ uint32_t ReadMidiSequence(const uint8_t* data, size_t size, int sampleRate, Midi
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -185,3 +187,5 @@ size_t MidiVoice::Render(float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "platform/sound/midi_sequence.h"
 #include "platform/sound/voice.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 // The General MIDI sound font, loaded once; every MIDI voice holds a share.
@@ -57,3 +59,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 
 #include "platform/sound/sampled_voice.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 void Mixer::Start(const std::shared_ptr<Voice>& voice) {
@@ -66,3 +68,5 @@ void Mixer::Clear() {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "platform/sound/voice.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 class WaveVoice;
@@ -38,3 +40,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -72,3 +74,5 @@ size_t RateConverter::Render(StereoSource& source, float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -179,3 +181,5 @@ size_t Mp3Voice::Render(float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/sound/rate_converter.h"
 #include "platform/sound/voice.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 // A decoded WAV image: stereo frames at its own rate.
@@ -60,3 +62,5 @@ private:
 uint32_t CheckSoundFile(const std::string& path);
 
 }  // namespace platform_sound
+
+}  // namespace pellux

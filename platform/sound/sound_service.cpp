@@ -12,6 +12,8 @@
 #include "platform/sound/mixer.h"
 #include "platform/sound/sampled_voice.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 namespace {
@@ -200,3 +202,5 @@ void RenderOffline(float* out, size_t frames) { SoundSystem::Instance().mixer()-
 void ShutdownSound() { SoundSystem::Instance().Shutdown(); }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

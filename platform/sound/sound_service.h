@@ -11,6 +11,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace platform_sound {
 
 // Every sound is rendered at this rate, interleaved stereo float.
@@ -111,3 +113,5 @@ void RenderOffline(float* out, size_t frames);
 void ShutdownSound();
 
 }  // namespace platform_sound
+
+}  // namespace pellux

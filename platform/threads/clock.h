@@ -8,6 +8,8 @@
 
 #include "platform/threads/event.h"
 
+namespace pellux {
+
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
 inline constexpr int64_t INFINITE = -1;
@@ -56,3 +58,5 @@ inline bool SetEvent(TAutoResetEvent* event) {
   event->Set();
   return true;
 }
+
+}  // namespace pellux

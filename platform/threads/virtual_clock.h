@@ -21,6 +21,8 @@
 
 #include "platform/threads/clock.h"
 
+namespace pellux {
+
 enum TWaitKind { wkSleep, wkEvent };
 
 struct TWaitRecord {
@@ -63,3 +65,5 @@ private:
   std::multiset<int64_t> deadlines_;
   std::vector<TWaitRecord> waits_;
 };
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 TApplication& TApplication::Instance() {
   static TApplication instance;
   return instance;
@@ -43,3 +45,5 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 void TApplication::ShowException(const std::exception& error) {
   Backend().MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
 }
+
+}  // namespace pellux

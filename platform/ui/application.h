@@ -8,6 +8,8 @@
 
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TForm;
 class TImage;
 
@@ -86,3 +88,5 @@ void ServiceGuiRequests();
 // Tells the backend's loop to wake and call ServiceGuiRequests (set by the
 // backend; may be called from any thread).
 void SetGuiWakeHook(std::function<void()> wake);
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 #include "platform/gdi/types.h"
 #include "platform/ui/graphic.h"
 
+namespace pellux {
+
 class TForm;
 class TCanvas;
 
@@ -199,3 +201,5 @@ private:
   bool closing_ = false;
   bool destroyed_ = false;
 };
+
+}  // namespace pellux

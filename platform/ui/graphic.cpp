@@ -5,6 +5,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 std::string lowerAscii(std::string text) {
   for (auto& c : text)
@@ -96,3 +98,5 @@ void TPicture::LoadFromFile(const std::string& path) {
   graphic->LoadFromFile(path);
   SetGraphic(std::move(graphic));
 }
+
+}  // namespace pellux

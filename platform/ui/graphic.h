@@ -11,6 +11,8 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TCanvas;
 
 class TGraphic {
@@ -89,3 +91,5 @@ public:
 private:
   std::unique_ptr<TGraphic> graphic_;
 };
+
+}  // namespace pellux

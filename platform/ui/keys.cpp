@@ -1,5 +1,7 @@
 #include "platform/ui/keys.h"
 
+namespace pellux {
+
 char CharacterOf(const TKeyEvent& e) {
   if (e.meta || (e.shift & ssAlt)) return 0;
   if (e.shift & ssCtrl) {
@@ -16,3 +18,5 @@ char CharacterOf(const TKeyEvent& e) {
   if (!e.text.empty()) return e.text[0];
   return 0;
 }
+
+}  // namespace pellux

@@ -13,6 +13,8 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/media_package_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 struct Command {

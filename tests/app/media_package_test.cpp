@@ -11,6 +11,8 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tools/lib/media_package_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using sound_test::MakeWav;

@@ -7,6 +7,8 @@
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
 
+using namespace pellux;
+
 namespace {
 
 TEST_F(ViewerTest, WindowGrowsToThePictureButNeverShrinks) {

@@ -10,6 +10,8 @@
 #include "gif_test_support.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using gif_writer::CodePacker;

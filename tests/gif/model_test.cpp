@@ -7,6 +7,8 @@
 #include "gif_test_support.h"
 #include "platform/gdi/palette.h"
 
+using namespace pellux;
+
 namespace {
 
 template <class F>

@@ -8,6 +8,8 @@
 #include "platform/core/streams.h"
 #include "platform/gdi/bitmap.h"
 
+using namespace pellux;
+
 namespace {
 void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));

@@ -6,6 +6,8 @@
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/virtual_clock.h"
 
+using namespace pellux;
+
 TEST(AutoResetEvent, OneSetLetsOneWaitThrough) {
   TAutoResetEvent event;
   EXPECT_EQ(WaitForSingleObject(&event, 0), wrTimeout);

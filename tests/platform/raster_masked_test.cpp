@@ -4,6 +4,8 @@
 
 #include "tests/platform/raster_fixture.h"
 
+using namespace pellux;
+
 namespace {
 // Keeps the destination where the mask bit is 1, copies the source where it is 0.
 constexpr uint32_t MaskedCopy = MAKEROP4(DSTCOPY, SRCCOPY);

@@ -5,6 +5,8 @@
 #include "platform/core/errors.h"
 #include "tests/platform/raster_fixture.h"
 
+using namespace pellux;
+
 TEST(RasterOps, TernaryOperationsOnColours) {
   const COLORREF s = 0x0FF0A5, d = 0x3C3C3C, p = 0x123456;
   struct Case { uint32_t rop; COLORREF expected; } cases[] = {

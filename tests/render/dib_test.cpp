@@ -6,6 +6,8 @@
 #include "gif/gif_unit.h"
 #include "platform/core/errors.h"
 
+using namespace pellux;
+
 namespace {
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);

@@ -4,6 +4,8 @@
 #include "gif/gif_frame_draw.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {

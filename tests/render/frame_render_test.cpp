@@ -4,6 +4,8 @@
 #include "gif/gif_extension_blocks.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "platform/threads/gui_queue.h"
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 namespace render_test {
 
 using gif_writer::Rgb;
@@ -102,3 +104,5 @@ inline bool WaitForPainters(TGIFImage& image, int64_t timeoutMs = 20000) {
 }
 
 }  // namespace render_test
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include "platform/sound/sound_service.h"
 #include "tests/sound/sound_fixtures.h"
 
+using namespace pellux;
+
 using namespace platform_sound;
 using sound_test::MakeMidi;
 

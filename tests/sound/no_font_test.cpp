@@ -6,6 +6,8 @@
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
 
+using namespace pellux;
+
 namespace ps = platform_sound;
 
 TEST(NoSoundFont, MidiOpensAndPlaysSilentlyWithItsReasonKept) {

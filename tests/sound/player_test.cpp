@@ -8,6 +8,8 @@
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
 
+using namespace pellux;
+
 namespace ps = platform_sound;
 using sound_test::ScratchDir;
 

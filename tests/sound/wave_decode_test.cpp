@@ -7,6 +7,8 @@
 #include "platform/sound/sound_service.h"
 #include "tests/sound/sound_fixtures.h"
 
+using namespace pellux;
+
 using namespace platform_sound;
 
 TEST(WaveDecode, MonoBecomesStereoAtItsOwnRate) {

@@ -9,6 +9,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 namespace {
 void putLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -55,3 +57,5 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
     throw EFCreateError(FormatMessage(SFCreateError, outPath));
   }
 }
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/threads/thread.h"
 #include "platform/threads/virtual_clock.h"
 
+namespace pellux {
+
 namespace render_player {
 
 void CheckPaintOptions(TGIFPaintOptions options) {
@@ -90,3 +92,5 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
 }
 
 }  // namespace render_player
+
+}  // namespace pellux

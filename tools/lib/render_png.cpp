@@ -7,6 +7,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 struct FileCloser {
   void operator()(FILE* f) const noexcept { std::fclose(f); }
@@ -68,3 +70,5 @@ RgbaImage ReadPngAsRgba(const std::string& path) {
   }
   return out;
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
 
+namespace pellux {
+
 namespace {
 std::string printable(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -61,3 +63,5 @@ PackCommandRegistration registration({
     "section its logical screen size and frames.",
 });
 }  // namespace
+
+}  // namespace pellux

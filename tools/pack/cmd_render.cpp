@@ -12,6 +12,8 @@
 #include "tools/lib/render_png.h"
 #include "tools/pack/args.h"
 
+namespace pellux {
+
 namespace {
 
 uint32_t parseColour(const std::string& text) {
@@ -90,3 +92,5 @@ const PackCommandRegistration reg({
 });
 
 }  // namespace
+
+}  // namespace pellux
