@@ -1,4 +1,8 @@
 # Third-party libraries, found once for every module.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(PelluxWindows)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)

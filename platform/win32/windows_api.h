@@ -1,0 +1,15 @@
+#pragma once
+// The one way our win32 files include the system's headers: without the
+// macros that would rename our own functions of the same names.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#undef FormatMessage
+#undef DeleteFile
+#undef CreateEvent
+#undef GetMessage
