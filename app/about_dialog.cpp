@@ -69,7 +69,7 @@ void TGIFProperties::FormActivate(void*) {
 }
 
 void TGIFProperties::FormKeyDown(void*, int& key, unsigned) {
-  if (key == VK_ESCAPE) Close();
+  if (key == vkEscape) Close();
 }
 
 void OpenHomePage(const std::string& text) {

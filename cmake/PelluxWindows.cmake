@@ -1,9 +1,7 @@
-# Dependencies of the 32-bit Windows build (MinGW-w64 cross compiler): zlib
-# linked statically, GoogleTest built from the sources Debian ships, and the
-# test programs run under Wine in a prefix private to this build tree.
-find_package(Threads REQUIRED)
-set(ZLIB_USE_STATIC_LIBS ON)
-find_package(ZLIB REQUIRED)
+# What the 32-bit Windows build (MinGW-w64 cross compiler) needs besides
+# zlib: the single-header PNG writer, GoogleTest built from the sources Debian
+# ships, and the test programs run under Wine in a prefix private to this
+# build tree.
 find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 if(PELLUX_TESTS)
@@ -21,7 +19,5 @@ if(PELLUX_TESTS)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-run COPYONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 endif()
-# Benchmarks need Google Benchmark, which has no MinGW build here.
+# Google Benchmark has no MinGW build here.
 set(PELLUX_BENCH OFF)
-
-set(PELLUX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "GIF corpus folder")

@@ -90,7 +90,7 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   Progress(this, TProgressStage::psEnding, 100, true, TRect{}, gif_strings::sLoading);
 }
 
-void TGIFImage::SetPalette(HGDIOBJ palette) {
+void TGIFImage::SetPalette(HPALETTE palette) {
   if (palette == palette_) return;
   if (palette_) DeleteObject(palette_);
   const bool renderStale = RenderBitmap() && RenderBitmap()->GetPalette() != palette;

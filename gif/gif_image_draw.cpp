@@ -28,7 +28,7 @@ bool TGIFImage::UsesDitherPalette() const {
   return (paintOptions_ & paDither) && (!(paintOptions_ & paDitherLowColorOnly) || LowColorDisplay());
 }
 
-HGDIOBJ TGIFImage::GetPalette() {
+HPALETTE TGIFImage::GetPalette() {
   std::lock_guard guard(renderLock_);
   if (resolvingPalette_) RaiseGIFError(gif_strings::sNoColorTable);
   resolvingPalette_ = true;

@@ -79,7 +79,7 @@ TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
   buffer->SetHeight(TargetRect.Height());
   buffer->SetWidth(TargetRect.Width());
   TCanvas& canvas = buffer->Canvas();
-  canvas.CopyMode = SRCCOPY;
+  canvas.CopyMode = ropSrcCopy;
   canvas.Brush.Color = FillColor;
   canvas.Brush.Style = bsSolid;
   if (copyTarget) canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
@@ -220,7 +220,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
     wait = MulDiv(int(clamped), 100, SpeedPercent);
     lastWait_ = wait;
   } else {
-    wait = Threaded() ? INFINITE : int64_t(kMaximumDelay) * kMsPerDelayUnit;
+    wait = Threaded() ? kWaitForever : int64_t(kMaximumDelay) * kMsPerDelayUnit;
   }
   lastTime_ = now;
 
@@ -317,7 +317,7 @@ void TGIFPainter::paintFrameBuffered() {
     if (savePrevious) PreviousBuffer->Canvas().CopyRect(whole, BackBuffer->Canvas(), whole);
     if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
     if (copyToTarget) {
-      TargetCanvas->CopyMode = SRCCOPY;
+      TargetCanvas->CopyMode = ropSrcCopy;
       TargetCanvas->CopyRect(TargetRect, *work, workRect);
     }
   }

@@ -49,7 +49,7 @@ public:
 
   // Rendering cache, filled by the renderer.
   TFrameBitmap Bitmap;
-  HGDIOBJ Mask = nullptr;  // owned monochrome bitmap handle
+  HBITMAP Mask = nullptr;  // owned monochrome bitmap handle
   bool MaskPending = true;
   HPALETTE Palette = nullptr;  // owned
 

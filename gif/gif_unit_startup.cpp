@@ -36,7 +36,7 @@ bool readLowColorDisplay() {
   if (!screen) return false;
   bool low = false;
   try {
-    low = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) <= 8;
+    low = GetDeviceCaps(screen, capBitsPerPixel) * GetDeviceCaps(screen, capPlanes) <= 8;
   } catch (...) {
     ReleaseDC(nullptr, screen);
     throw;

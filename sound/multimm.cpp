@@ -79,7 +79,7 @@ void TMyMediaPlayer::Play() {
   switch (Kind) {
     case mkMidi:
     case mkMp3:
-      LastError = device_ ? device_->Play() : ps::srNotOpen;
+      LastError = device_ ? device_->Play() : ps::NotOpenResult();
       break;
     case mkWave:
       // The WAV sounding stops either way, as when the new one fails to start.
@@ -95,7 +95,7 @@ void TMyMediaPlayer::Stop() {
   switch (Kind) {
     case mkMidi:
     case mkMp3:
-      LastError = device_ ? device_->Stop() : ps::srNotOpen;
+      LastError = device_ ? device_->Stop() : ps::NotOpenResult();
       break;
     case mkWave:
       ps::StopWave();
@@ -107,7 +107,7 @@ void TMyMediaPlayer::Stop() {
 
 void TMyMediaPlayer::Close() {
   if (DeviceID == 0) return;
-  LastError = device_ ? device_->Close() : ps::srNotOpen;
+  LastError = device_ ? device_->Close() : ps::NotOpenResult();
 }
 
 std::string TMyMediaPlayer::ErrorText() const {

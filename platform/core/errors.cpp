@@ -1,8 +1,12 @@
 #include "platform/core/errors.h"
 
+#include <cerrno>
+
+#include "platform/os/error_text.h"
+
 namespace pellux {
 
-std::string FormatMessage(const char* pattern, const std::string& value) {
+std::string FormatText(const char* pattern, const std::string& value) {
   std::string text(pattern);
   auto at = text.find("%s");
   if (at == std::string::npos) at = text.find("%d");
@@ -12,12 +16,12 @@ std::string FormatMessage(const char* pattern, const std::string& value) {
 
 void CheckListIndex(long long index, long long count) {
   if (index < 0 || index >= count)
-    throw EListError(FormatMessage(SListIndexError, std::to_string(index)));
+    throw EListError(FormatText(SListIndexError, std::to_string(index)));
 }
 
 void CheckSystemCall(bool ok) {
   if (ok) return;
-  std::string text = LastSystemErrorText();
+  std::string text = ErrorNumberText(errno);
   throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
 

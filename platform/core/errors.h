@@ -46,7 +46,7 @@ inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
 
 // Replaces the first "%s" of a message pattern with a value.
-std::string FormatMessage(const char* pattern, const std::string& value);
+std::string FormatText(const char* pattern, const std::string& value);
 
 // Raises EListError for an index outside 0..count-1.
 void CheckListIndex(long long index, long long count);

@@ -56,8 +56,8 @@ private:
   int64_t position_ = 0;
 };
 
-// Open modes after the class library's: an access mode or'ed with a share
-// mode. fmCreate is a mode of its own (exclusive while open).
+// Open modes after the class library's: one access mode, or'ed with one
+// share mode (what others may do while the file is open).
 enum TFileMode : unsigned {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
@@ -72,12 +72,9 @@ enum TFileMode : unsigned {
 
 class TFileStream : public TStream {
 public:
-  // Opens an existing file ("Cannot open file %s"), or with fmCreate creates
-  // or truncates one ("Cannot create file %s"). Never inherited by child
-  // processes. A share mode refuses later opens that it denies, while this
-  // stream is open: on Windows as the system does, on POSIX through advisory
-  // locks. Compat is deny-write here, so that readers share a file and a
-  // writer has it alone.
+  // Opens not inherited by child processes; fmCreate creates or truncates
+  // ("Cannot create file %s"), the others open an existing file ("Cannot open
+  // file %s").
   TFileStream(const std::string& path, unsigned mode);
   ~TFileStream() override;
 
@@ -90,7 +87,7 @@ public:
 
 private:
   std::string path_;
-  intptr_t handle_ = -1;  // the system's file descriptor or handle
+  intptr_t file_ = -1;  // the system's open file (platform/os/system_file.h)
 };
 
 }  // namespace pellux

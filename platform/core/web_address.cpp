@@ -1,7 +1,6 @@
-#include <cstring>
-#include <string>
+#include "platform/core/web_address.h"
 
-#include "platform/core/os.h"
+#include <cstring>
 
 namespace pellux {
 

@@ -62,7 +62,7 @@ void LiteralLabel::refresh() {
 void LiteralLabel::draw() {
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
-  fl_color(GetRValue(c), GetGValue(c), GetBValue(c));
+  fl_color(RedOf(c), GreenOf(c), BlueOf(c));
   fl_push_clip(clipX_, clipY_, clipW_, clipH_);
   // The plain form of fl_draw shows the text as it is.
   fl_draw(text_.c_str(), static_cast<int>(text_.size()), x(), y() + fl_height() - fl_descent());

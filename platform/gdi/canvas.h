@@ -21,7 +21,7 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
 };
 
-inline constexpr uint32_t cmSrcCopy = SRCCOPY;
+inline constexpr uint32_t cmSrcCopy = ropSrcCopy;
 
 class TCanvas {
 public:
@@ -46,8 +46,8 @@ public:
   // StretchBlt of `source`'s area with CopyMode, in this canvas's stretch mode.
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
   // Null draws nothing; a TBitmap is drawn by the bitmap rules (its palette
-  // selected as background and realised, HALFTONE when this canvas has 8
-  // bits or fewer and fewer than the bitmap, else COLORONCOLOR, CopyMode);
+  // selected as background and realised, smHalftone when this canvas has 8
+  // bits or fewer and fewer than the bitmap, else smColorOnColor, CopyMode);
   // any other graphic draws itself.
   void StretchDraw(const TRect& rect, TGraphic* graphic);
   void Draw(int x, int y, TGraphic* graphic);

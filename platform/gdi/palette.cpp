@@ -10,8 +10,8 @@ HPALETTE CreatePalette(const PALETTEENTRY* entries, int count) {
     errno = EINVAL;
     return nullptr;
   }
-  return RegisterGdiObject(
-      std::make_unique<PaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count)));
+  return HandleCast<HPALETTE>(RegisterGdiObject(
+      std::make_unique<PaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count))));
 }
 
 unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out) {

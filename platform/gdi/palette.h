@@ -15,18 +15,16 @@ struct PALETTEENTRY {
   uint8_t peFlags;
 };
 
-inline constexpr uint8_t PC_RESERVED = 0x01;
-inline constexpr uint8_t PC_EXPLICIT = 0x02;
-inline constexpr uint8_t PC_NOCOLLAPSE = 0x04;
+inline constexpr uint8_t pcReserved = 0x01;
+inline constexpr uint8_t pcExplicit = 0x02;
+inline constexpr uint8_t pcNoCollapse = 0x04;
 
 class PaletteObject : public GdiObject {
 public:
   explicit PaletteObject(std::vector<PALETTEENTRY> entries) : entries(std::move(entries)) {}
-  GdiObjectType Type() const override { return OBJ_PAL; }
+  GdiObjectType Type() const override { return otPalette; }
   std::vector<PALETTEENTRY> entries;
 };
-
-using HPALETTE = HGDIOBJ;
 
 // A palette of version 0x300 with `count` entries (1..256); null on a bad count.
 HPALETTE CreatePalette(const PALETTEENTRY* entries, int count);

@@ -55,7 +55,7 @@ void THeadlessBackend::ImageChanged(TImage&) { ++imageChanges; }
 
 void THeadlessBackend::ProcessMessages() { ServiceGuiRequests(); }
 
-TModalResult THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+TModalResult THeadlessBackend::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                           TMsgDlgButtons buttons) {
   messages.push_back({text, caption, kind, buttons});
   if (onMessage) onMessage(messages.back());

@@ -26,7 +26,7 @@ public:
   void FormChanged(TForm& form) override;
   void ImageChanged(TImage& image) override;
   void ProcessMessages() override;
-  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+  TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override;
   void OpenWebAddress(const std::string& address) override;
   TRect WorkArea() override { return workArea; }

@@ -28,7 +28,7 @@ enum TWaitKind { wkSleep, wkEvent };
 struct TWaitRecord {
   TWaitKind Kind;
   int64_t StartMs;      // virtual time when the wait began
-  int64_t RequestedMs;  // as asked (INFINITE for ever)
+  int64_t RequestedMs;  // as asked (kWaitForever for ever)
   TWaitResult Result;   // wrTimeout for sleeps
   int64_t EndMs;        // virtual time when it ended
 };

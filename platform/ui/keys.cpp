@@ -9,10 +9,10 @@ char CharacterOf(const TKeyEvent& e) {
     return 0;
   }
   switch (e.key) {
-    case VK_ESCAPE: return 27;
-    case VK_RETURN: return 13;
-    case VK_TAB: return 9;
-    case VK_BACK: return 8;
+    case vkEscape: return 27;
+    case vkReturn: return 13;
+    case vkTab: return 9;
+    case vkBack: return 8;
     default: break;
   }
   if (!e.text.empty()) return e.text[0];

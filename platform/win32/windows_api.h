@@ -1,6 +1,5 @@
 #pragma once
-// The one way our win32 files include the system's headers: without the
-// macros that would rename our own functions of the same names.
+// The one way our win32 files include the system's headers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,8 +7,3 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#undef FormatMessage
-#undef DeleteFile
-#undef CreateEvent
-#undef GetMessage

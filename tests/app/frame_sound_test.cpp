@@ -3,7 +3,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/virtual_clock.h"
 #include "tests/app/gif_fixtures.h"

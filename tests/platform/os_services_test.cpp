@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/core/errors.h"
-#include "platform/core/os.h"
+#include "platform/core/web_address.h"
+#include "platform/os/own_executable.h"
+#include "platform/os/temp_folder.h"
 #include "platform/core/streams.h"
 
 #ifndef _WIN32
@@ -197,8 +199,8 @@ TEST_F(PrivateTempDirTest, RemovalTakesTheFolderAndItsFiles) {
     std::string first = temp.WriteFile("bg1.mid", "a", 1);
     temp.WriteFile("mpeg2.mp3", "b", 1);
     folder = temp.Path();
-    EXPECT_TRUE(TPrivateTempDir::DeleteFile(first));
-    EXPECT_FALSE(TPrivateTempDir::DeleteFile(first));
+    EXPECT_TRUE(TPrivateTempDir::RemoveFile(first));
+    EXPECT_FALSE(TPrivateTempDir::RemoveFile(first));
     EXPECT_FALSE(fs::exists(first));
     temp.Remove();
     EXPECT_FALSE(fs::exists(folder));

@@ -88,7 +88,7 @@ inline std::unique_ptr<TGIFImage> LoadGif(const GifPlan& plan) { return LoadGif(
 // 0x00RRGGBB of a canvas pixel.
 inline uint32_t PixelRGB(TCanvas& canvas, int x, int y) {
   COLORREF c = GetPixel(canvas.Handle(), x, y);
-  return (GetRValue(TColor(c)) << 16) | (GetGValue(TColor(c)) << 8) | GetBValue(TColor(c));
+  return (RedOf(TColor(c)) << 16) | (GreenOf(TColor(c)) << 8) | BlueOf(TColor(c));
 }
 
 inline std::vector<uint32_t> CanvasPixels(TCanvas& canvas, int width, int height) {

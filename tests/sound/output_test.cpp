@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
 

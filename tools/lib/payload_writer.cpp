@@ -59,7 +59,7 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
   fs::rename(from, to, error);
   if (error) {
     fs::remove(from, error);
-    throw EFCreateError(FormatMessage(SFCreateError, outPath));
+    throw EFCreateError(FormatText(SFCreateError, outPath));
   }
 }
 

@@ -31,7 +31,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
 
   const int width = image.GetWidth();
   const int height = image.GetHeight();
-  const TColor background = RGB(uint8_t(options.background >> 16), uint8_t(options.background >> 8),
+  const TColor background = MakeColor(uint8_t(options.background >> 16), uint8_t(options.background >> 8),
                                 uint8_t(options.background));
   std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(width, height, background);
   const TRect whole = Rect(0, 0, width, height);

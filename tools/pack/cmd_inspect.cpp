@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "platform/core/streams.h"
 #include "tools/lib/executable_kind.h"
 #include "tools/pack/args.h"

@@ -1,8 +1,8 @@
-#include "platform/sound/mixer.h"
+#include "platform/sound/sdl/mixer.h"
 
 #include <algorithm>
 
-#include "platform/sound/sampled_voice.h"
+#include "platform/sound/sdl/sampled_voice.h"
 
 namespace pellux {
 

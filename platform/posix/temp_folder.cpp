@@ -1,35 +1,19 @@
-#include "platform/core/os.h"
+// The private folder: mkdtemp (mode 0700) under $TMPDIR or /tmp; files made
+// with O_EXCL | O_NOFOLLOW, mode 0600.
+#include "platform/os/temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/core/errors.h"
 
-extern char** environ;
-
 namespace pellux {
-
-std::unique_ptr<TFileStream> OpenOwnExecutable() {
-  return std::make_unique<TFileStream>("/proc/self/exe", fmOpenRead | fmShareDenyWrite);
-}
-
-std::string OwnExecutablePath() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-  if (n <= 0) return {};
-  return std::string(buffer.data(), static_cast<size_t>(n));
-}
 
 TPrivateTempDir::~TPrivateTempDir() { Remove(); }
 
@@ -52,11 +36,11 @@ const std::string& TPrivateTempDir::Path() {
 std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data, size_t size) {
   const std::string& folder = Path();
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
-    throw EFCreateError(FormatMessage(SFCreateError, name));
+    throw EFCreateError(FormatText(SFCreateError, name));
   std::string path = folder + name;
   ::unlink(path.c_str());  // our own folder: only our own earlier file can be there
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
+  if (fd < 0) throw EFCreateError(FormatText(SFCreateError, path));
   const auto* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   bool ok = true;
@@ -74,7 +58,7 @@ std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data
   return path;
 }
 
-bool TPrivateTempDir::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool TPrivateTempDir::RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void TPrivateTempDir::Remove() {
   if (path_.empty()) return;
@@ -95,27 +79,6 @@ void TPrivateTempDir::Remove() {
   std::string folder = path_.substr(0, path_.size() - 1);
   ::rmdir(folder.c_str());
   path_.clear();
-}
-
-bool SpawnWebOpener(const std::string& checkedAddress) {
-  if (checkedAddress.empty() || CheckedWebAddress(checkedAddress) != checkedAddress) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(checkedAddress.c_str()), nullptr};
-  pid_t child = 0;
-  int rc = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  std::thread([child] {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
 }
 
 }  // namespace pellux

@@ -1,12 +1,10 @@
-#include <cerrno>
-#include <cstring>
+#include "platform/os/error_text.h"
 
-#include "platform/core/errors.h"
+#include <cstring>
 
 namespace pellux {
 
-std::string LastSystemErrorText() {
-  int code = errno;
+std::string ErrorNumberText(int code) {
   if (code == 0) return {};
   char buffer[256] = {};
   // GNU strerror_r may return a static string rather than fill the buffer.

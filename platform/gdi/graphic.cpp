@@ -1,4 +1,4 @@
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 #include <map>
 #include <mutex>
@@ -93,7 +93,7 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
 
 void TPicture::LoadFromFile(const std::string& path) {
   const TPictureFormat* format = TPictureFormats::ForFileName(path);
-  if (!format) throw EInvalidGraphic(FormatMessage("Unknown picture file extension (.%s)", extensionOf(path)));
+  if (!format) throw EInvalidGraphic(FormatText("Unknown picture file extension (.%s)", extensionOf(path)));
   std::unique_ptr<TGraphic> graphic = format->create();
   graphic->LoadFromFile(path);
   SetGraphic(std::move(graphic));

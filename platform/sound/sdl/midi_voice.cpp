@@ -1,4 +1,4 @@
-#include "platform/sound/midi_voice.h"
+#include "platform/sound/sdl/midi_voice.h"
 
 #include <fluidsynth.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 
 namespace pellux {
 

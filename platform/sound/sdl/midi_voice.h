@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/midi_sequence.h"
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/midi_sequence.h"
+#include "platform/sound/sdl/voice.h"
 
 namespace pellux {
 

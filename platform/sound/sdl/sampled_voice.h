@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/rate_converter.h"
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/rate_converter.h"
+#include "platform/sound/sdl/voice.h"
 
 namespace pellux {
 

@@ -1,30 +1,15 @@
+// A subfolder of the user's temporary folder with a random name and an
+// access list for the user alone; files created new, never opened if there.
 #include "platform/win32/windows_api.h"
-#include <shellapi.h>
 
 #include <random>
 #include <vector>
 
 #include "platform/core/errors.h"
-#include "platform/core/os.h"
+#include "platform/os/temp_folder.h"
 #include "platform/win32/wide_text.h"
 
 namespace pellux {
-
-std::string OwnExecutablePath() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return win32::Utf8FromWide(std::wstring(buffer.data(), n));
-    if (buffer.size() >= 32768) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-std::unique_ptr<TFileStream> OpenOwnExecutable() {
-  // Shared for reading, not for writing, as long as the payload is read.
-  return std::make_unique<TFileStream>(OwnExecutablePath(), fmOpenRead | fmShareDenyWrite);
-}
 
 namespace {
 
@@ -113,12 +98,12 @@ const std::string& TPrivateTempDir::Path() {
 std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data, size_t size) {
   const std::string& folder = Path();
   if (folder.empty() || name.empty() || HasPathSeparator(name))
-    throw EFCreateError(FormatMessage(SFCreateError, name));
+    throw EFCreateError(FormatText(SFCreateError, name));
   std::string path = folder + name;
   std::wstring widePath = win32::WideFromUtf8(path);
   ::DeleteFileW(widePath.c_str());  // our own folder: only our own earlier file can be there
   HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EFCreateError(FormatMessage(SFCreateError, path));
+  if (file == INVALID_HANDLE_VALUE) throw EFCreateError(FormatText(SFCreateError, path));
   const auto* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   bool ok = true;
@@ -136,7 +121,7 @@ std::string TPrivateTempDir::WriteFile(const std::string& name, const void* data
   return path;
 }
 
-bool TPrivateTempDir::DeleteFile(const std::string& path) {
+bool TPrivateTempDir::RemoveFile(const std::string& path) {
   return ::DeleteFileW(win32::WideFromUtf8(path).c_str()) != 0;
 }
 
@@ -157,14 +142,6 @@ void TPrivateTempDir::Remove() {
   folder.pop_back();
   ::RemoveDirectoryW(folder.c_str());
   path_.clear();
-}
-
-bool SpawnWebOpener(const std::string& checkedAddress) {
-  if (checkedAddress.empty() || CheckedWebAddress(checkedAddress) != checkedAddress) return false;
-  // Values above 32 mean the shell accepted the address.
-  auto result = reinterpret_cast<intptr_t>(::ShellExecuteW(nullptr, L"open", win32::WideFromUtf8(checkedAddress).c_str(),
-                                                           L"", nullptr, SW_SHOWNORMAL));
-  return result > 32;
 }
 
 }  // namespace pellux

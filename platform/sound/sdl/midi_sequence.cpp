@@ -1,9 +1,9 @@
-#include "platform/sound/midi_sequence.h"
+#include "platform/sound/sdl/midi_sequence.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 
 namespace pellux {
 

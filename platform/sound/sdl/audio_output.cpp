@@ -1,4 +1,4 @@
-#include "platform/sound/audio_output.h"
+#include "platform/sound/sdl/audio_output.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <mutex>
 
-#include "platform/sound/mixer.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/mixer.h"
+#include "platform/sound/sdl/sdl_sound.h"
 
 namespace pellux {
 

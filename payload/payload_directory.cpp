@@ -1,6 +1,6 @@
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 
-#include "app/little_endian.h"
+#include "platform/core/little_endian.h"
 
 namespace pellux {
 

@@ -1,12 +1,10 @@
-#include <cerrno>
 #include <cstring>
 
-#include "platform/core/errors.h"
+#include "platform/os/error_text.h"
 
 namespace pellux {
 
-std::string LastSystemErrorText() {
-  int code = errno;
+std::string ErrorNumberText(int code) {
   if (code == 0) return {};
   char buffer[256] = {};
   if (strerror_s(buffer, sizeof buffer, code) != 0) return {};

@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian values as the payload and the media packages store them.
+// Little-endian values read from a stream, as the payload container and the
+// media packages store them.
 #include <cstdint>
 
 #include "platform/core/streams.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/voice.h"
 
 namespace pellux {
 
