@@ -10,10 +10,19 @@
 namespace pellux {
 
 namespace {
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+constexpr const char* kViewerName = "pellux-viewer.exe";
+#else
+constexpr const char* kPathSeparators = "/";
+constexpr const char* kViewerName = "pellux-viewer";
+#endif
+
 std::string viewerBesideUs() {
   std::string self = OwnExecutablePath();
-  auto slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
+  auto slash = self.find_last_of(kPathSeparators);
+  std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  return folder + "/" + kViewerName;
 }
 
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -63,6 +72,7 @@ PackCommandRegistration registration({
     "copy the viewer and append a presentation to it",
     &run,
     "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
+    "a Linux or a Windows one (--viewer pellux-viewer.exe makes a presentation for Windows),\n"
     "makes it executable and appends a payload whose sections come in the order given:\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
     "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
