@@ -5,7 +5,8 @@
 //   wine-probe texts TITLE                   -> one line per child window: class<TAB>text
 //   wine-probe capture TITLE COUNT MS PREFIX -> COUNT raw top-down BGRA files PREFIX-N.bgra
 //   wine-probe changes TITLE SECONDS         -> one line per change of the client area: milliseconds since the last
-//   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}" is Escape, "{alt-X}" Alt+X)
+//   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}", "{enter}", "{alt-X}" for Alt+X)
+//   wine-probe click TITLE X Y               -> a left click at client coordinates X, Y
 //   wine-probe close TITLE                   -> asks the window to close
 // Exit status 0 on success, 2 when the window is not there.
 #define WIN32_LEAN_AND_MEAN
@@ -103,6 +104,9 @@ void TypeKeys(const std::string& text) {
     if (text.compare(i, 5, "{esc}") == 0) {
       Press(VK_ESCAPE, false), Press(VK_ESCAPE, true);
       i += 4;
+    } else if (text.compare(i, 7, "{enter}") == 0) {
+      Press(VK_RETURN, false), Press(VK_RETURN, true);
+      i += 6;
     } else if (text.compare(i, 5, "{alt-") == 0 && i + 6 < text.size() && text[i + 6] == '}') {
       WORD letter = WORD(toupper(static_cast<unsigned char>(text[i + 5])));
       Press(VK_MENU, false), Press(letter, false), Press(letter, true), Press(VK_MENU, true);
@@ -172,6 +176,17 @@ int main(int argc, char** argv) {
     SetForegroundWindow(window);
     Sleep(100);
     TypeKeys(argv[3]);
+  } else if (command == "click" && argc == 5) {
+    SetForegroundWindow(window);
+    Sleep(100);
+    POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof clicks[0]);
   } else if (command == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else {
