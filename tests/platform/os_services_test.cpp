@@ -169,6 +169,8 @@ TEST_F(PrivateTempDirTest, IsAFreshFolderOfItsOwnUnderTheSystemTemporaryFolder) 
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 #endif
+  // On Windows the folder gets an access list for the user alone; Wine does
+  // not keep access lists of files, so it cannot be read back there.
 }
 
 TEST_F(PrivateTempDirTest, CreatesFilesExclusivelyByPlainName) {

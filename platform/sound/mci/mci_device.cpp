@@ -1,9 +1,8 @@
 #include "platform/sound/mci/mci_device.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/sound/mci/mci_text.h"
 #include <mmsystem.h>
 
-#include "platform/win32/wide_text.h"
 
 namespace pellux::platform_sound {
 
@@ -25,7 +24,7 @@ MciDevice::~MciDevice() { Close(); }
 
 uint32_t MciDevice::Open(const std::string& path) {
   Close();
-  std::wstring element = win32::WideFromUtf8(path);
+  std::wstring element = MciWide(path);
   MCI_OPEN_PARMSW open{};
   open.lpstrElementName = element.c_str();
   // The element only, no device type: the system chooses by the extension.
@@ -83,7 +82,7 @@ int64_t MciDevice::LengthMilliseconds() const {
 std::string MciErrorText(uint32_t code) {
   wchar_t buffer[4096] = {};
   if (!::mciGetErrorStringW(code, buffer, sizeof buffer / sizeof buffer[0])) return {};
-  return win32::Utf8FromWide(buffer);
+  return MciUtf8(buffer);
 }
 
 uint32_t MciNotOpenCode() { return MCIERR_INVALID_DEVICE_ID; }

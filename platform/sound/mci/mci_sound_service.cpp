@@ -1,6 +1,6 @@
 // The sound service on the system's own players: MIDI and MP3 files through
 // the media control interface, WAV images from memory through the WAV player.
-#include "platform/win32/windows_api.h"
+#include "platform/sound/mci/mci_text.h"
 #include <mmsystem.h>
 
 #include <chrono>
