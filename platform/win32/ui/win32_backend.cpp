@@ -142,7 +142,8 @@ public:
   }
 
   void Run(TForm& mainForm) override {
-    mainForm.Show();
+    // Showing activates the form: its handler is one of the loop's roads.
+    Guarded([&] { mainForm.Show(); });
     MSG message;
     while (mainForm.Visible()) {
       BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
