@@ -22,12 +22,19 @@ make_prefix() {
   touch "$WINEPREFIX/.pellux-ready"
 }
 
-if [ ! -e "$WINEPREFIX/.pellux-ready" ]; then
-  mkdir -p "$(dirname -- "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  [ -e "$WINEPREFIX/.pellux-ready" ] || make_prefix
-  exec 9>&-
+mkdir -p "$(dirname -- "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+[ -e "$WINEPREFIX/.pellux-ready" ] || make_prefix
+# A Wine server ties the virtual desktop to the X display it met first; one
+# left running for another display (an earlier test's Xvfb, gone now) would
+# take no window. Tests with a display of their own run alone, so the server
+# is only ever ended between programs.
+if [ "$(cat "$WINEPREFIX/.pellux-display" 2>/dev/null)" != "${DISPLAY:-}" ]; then
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  printf '%s' "${DISPLAY:-}" >"$WINEPREFIX/.pellux-display"
 fi
+exec 9>&-
 
 exec wine "$@"

@@ -193,7 +193,7 @@ TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndT
   };
   const Road roads[] = {
       {"menu command",
-       [](TestForm& f) { f.Menu[1].OnClick = [fail = once<EAbort>("Menu failed")](void*) { fail(); }; },
+       [](TestForm& f) { f.Menu[1].OnClick = [fail = once<EInvalidGraphicOperation>("Menu failed")](void*) { fail(); }; },
        [](TestForm& f) { ::PostMessageW(windowOf(f), WM_COMMAND, 2, 0); }},
       {"key",
        [](TestForm& f) { f.OnKeyPress = [fail = once<EConvertError>("Key failed")](void*, char&) { fail(); }; },

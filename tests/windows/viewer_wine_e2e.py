@@ -92,7 +92,18 @@ class ViewerUnderWine(unittest.TestCase):
 
     @classmethod
     def wine(cls, *args, check=True):
-        return subprocess.run([WINE, *args], env=cls.env, capture_output=True, text=True, check=check, timeout=120)
+        # Output through files, not pipes: the first program that needs the
+        # desktop starts Wine's desktop process, which inherits its standard
+        # handles and keeps a pipe open until the Wine server ends.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run([WINE, *args], env=cls.env, stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(done.args, done.returncode, out.read().decode(errors="replace"),
+                                                 err.read().decode(errors="replace"))
+        if check:
+            result.check_returncode()
+        return result
 
     def probe(self, *args):
         return self.wine(PROBE, *args, check=False)

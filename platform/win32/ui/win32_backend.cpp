@@ -15,6 +15,16 @@ namespace {
 
 constexpr UINT kServiceRequests = WM_APP + 1;
 
+// The program is ending: the system's message boxes of this thread return
+// (as Cancel where they have it).
+BOOL CALLBACK closeMessageBox(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  if (::GetClassNameW(window, kind, 16) && ::lstrcmpW(kind, L"#32770") == 0)
+    ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void closeMessageBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), closeMessageBox, 0); }
+
 // Workers wake the GUI thread by posting one message to this window; every
 // loop of the thread (ours, the system's message boxes) dispatches it.
 class RequestWindow {
@@ -46,20 +56,8 @@ private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
     posted_ = false;  // requests arriving from now on post again
-    // A posted step that throws leaves the rest queued: go on with them.
-    bool again = true;
-    while (again) {
-      again = false;
-      try {
-        ServiceGuiRequests();
-      } catch (const std::exception& error) {
-        ShowEscapedException(&error);
-        again = true;
-      } catch (...) {
-        ShowEscapedException(nullptr);
-        again = true;
-      }
-    }
+    RunGuarded([] { ServiceGuiRequests(); });
+    if (Application().Terminated()) closeMessageBoxes();
     return 0;
   }
 
@@ -121,19 +119,20 @@ public:
     // dialog closes.
     bool quit = false;
     WPARAM quitCode = 0;
-    while (form.Visible()) {
+    while (form.Visible() && !Application().Terminated()) {
       ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
       MSG message;
-      while (form.Visible() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      while (form.Visible() && !Application().Terminated() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
           quit = true;
           quitCode = message.wParam;
-          Guarded([&] { form.Close(); });
+          RunGuarded([&] { form.Close(); });
           break;
         }
         dispatch(message);
       }
     }
+    if (form.Visible()) form.Close();  // the program is ending
     if (owner) {
       ::EnableWindow(owner, TRUE);
       ::SetActiveWindow(owner);
@@ -143,7 +142,7 @@ public:
 
   void Run(TForm& mainForm) override {
     // Showing activates the form: its handler is one of the loop's roads.
-    Guarded([&] { mainForm.Show(); });
+    RunGuarded([&] { mainForm.Show(); });
     MSG message;
     while (mainForm.Visible()) {
       BOOL got = ::GetMessageW(&message, nullptr, 0, 0);

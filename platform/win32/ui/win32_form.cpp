@@ -304,25 +304,22 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   TForm& form = *peer->form;
   switch (message) {
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && form.Visible()) Guarded([&] { form.Activate(); });
+      if (LOWORD(wParam) != WA_INACTIVE && form.Visible()) form.Activate();
       return 0;
     case WM_CLOSE:
-      Guarded([&] { form.Close(); });
+      RunGuarded([&] { form.Close(); });
       return 0;
     case WM_COMMAND:
       if (lParam == 0 && HIWORD(wParam) == 0) {
         size_t id = LOWORD(wParam);
         if (id >= 1 && id <= peer->commands.size()) {
-          TMenuItem* item = peer->commands[id - 1];
-          Guarded([&] {
-            if (item->OnClick) item->OnClick(item);
-          });
+          peer->commands[id - 1]->Click();
         }
         return 0;
       }
       if (HIWORD(wParam) == BN_CLICKED) {
         for (PlacedButton& placed : peer->buttons)
-          if (placed.window == reinterpret_cast<HWND>(lParam)) Guarded([&] { placed.button->Click(); });
+          if (placed.window == reinterpret_cast<HWND>(lParam)) placed.button->Click();
         ::SetFocus(window);  // keys stay with the form
         return 0;
       }
@@ -331,7 +328,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       int key = static_cast<int>(wParam);
       peer->lastVirtualKey = key;
       unsigned shift = shiftState() & ~unsigned(ssAlt);
-      Guarded([&] { form.HandleKeyDown(key, shift); });
+      form.HandleKeyDown(key, shift);
       return 0;
     }
     case WM_CHAR: {
@@ -339,7 +336,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       event.key = peer->lastVirtualKey;
       event.text = typedText(static_cast<wchar_t>(wParam));
       event.shift = shiftState();
-      if (char typed = CharacterOf(event)) Guarded([&] { form.HandleKeyPress(typed); });
+      if (char typed = CharacterOf(event)) form.HandleKeyPress(typed);
       return 0;
     }
     case WM_ERASEBKGND: {
@@ -353,7 +350,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: {
       PAINTSTRUCT paint{};
       ::HDC dc = ::BeginPaint(window, &paint);
-      Guarded([&] { paintForm(*peer, dc); });
+      RunGuarded([&] { paintForm(*peer, dc); });
       ::EndPaint(window, &paint);
       return 0;
     }
@@ -373,7 +370,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_LBUTTONUP: {
       POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (TLabel* label = clickableLabelAt(*peer, point)) Guarded([&] { label->Click(); });
+      if (TLabel* label = clickableLabelAt(*peer, point)) label->Click();
       return 0;
     }
     default: break;
@@ -400,7 +397,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
           if (p.window == window) placed = &p;
       // An expose is a repaint request of the control (the first one starts
       // the animation); a change of the canvas only needs it shown again.
-      if (image && placed && !placed->canvasChanged) Guarded([&] { image->Paint(); });
+      if (image && placed && !placed->canvasChanged) image->Paint();
       if (placed) placed->canvasChanged = false;
       const uint32_t* pixels = image ? image->Pixels() : nullptr;
       if (pixels && image->Width > 0 && image->Height > 0) {

@@ -1,7 +1,6 @@
 // Message boxes, the standard exception box and text for the system.
 #include "platform/win32/ui/win32_ui.h"
 
-#include "platform/core/errors.h"
 #include "platform/win32/wide_text.h"
 
 namespace pellux::win32 {
@@ -34,18 +33,6 @@ TModalResult RunMessageBox(HWND owner, const std::string& text, const std::strin
   std::wstring wideCaption = WideMessage(caption);
   int answer = ::MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(), style);
   return answer == IDOK ? mrOk : answer == IDCANCEL ? mrCancel : mrNone;
-}
-
-void ShowEscapedException(const std::exception* error) noexcept {
-  try {
-    if (error) {
-      Application().ShowException(*error);
-    } else {
-      Application().ShowException(Exception("Unknown exception"));
-    }
-  } catch (...) {
-    // The box itself failed (out of memory): nothing more can be said.
-  }
 }
 
 }  // namespace pellux::win32

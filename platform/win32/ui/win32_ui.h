@@ -1,33 +1,18 @@
 #pragma once
-// What the parts of the Windows UI backend share: the guard every handler
-// of the message loop runs under, the window classes, and the record a form
-// keeps of its window.
+// What the parts of the Windows UI backend share: the window classes and
+// the record a form keeps of its window. Every handler the message loop
+// runs goes through RunGuarded (platform/ui/handler_guard.h): nothing is
+// thrown through the system's frames.
 #include "platform/win32/windows_api.h"
 
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/handler_guard.h"
 
 namespace pellux::win32 {
-
-// Runs one handler of the message loop (paint, command, key, activation, a
-// queued step, a modal loop): an exception that escapes it is shown in the
-// standard exception box and the loop goes on. Nothing is thrown through the
-// system's frames.
-void ShowEscapedException(const std::exception* error) noexcept;
-template <class Handler>
-void Guarded(Handler&& handler) noexcept {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowEscapedException(&error);
-  } catch (...) {
-    ShowEscapedException(nullptr);
-  }
-}
 
 // Text for the system: UTF-8 of our own, and payload text (single-byte) as
 // the ANSI code page reads it.
