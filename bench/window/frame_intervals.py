@@ -99,6 +99,7 @@ def measure_wine(x, work, bin_dir, seconds):
     proc = subprocess.Popen([wine, show], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     probe = os.path.join(bin_dir, "wine-probe.exe")
     try:
+        time.sleep(2)  # probing a Wine program that is still starting can hang Wine's start-up
         run(probe, "wait", TITLE, "20000")
         time.sleep(1.0)
         out = run(probe, "changes", TITLE, str(seconds)).stdout

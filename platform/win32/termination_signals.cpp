@@ -1,52 +1,57 @@
-// The console's requests to end (Ctrl+C, Ctrl+Break, the console closing),
-// for a program started from a console; a GUI program's window gets the
-// system's close requests as WM_CLOSE, which closes it normally anyway. The
-// system calls the handler in a thread of its own: that is the watcher.
-#include "platform/os/termination_signals.h"
-
+// The console's control events (Ctrl+C, Ctrl+Break, closing the console, log
+// off, shutdown): the system runs the handler in a thread of its own, which
+// serves as the watcher. A GUI program gets its window's close and the
+// session's end through its window instead.
 #include "platform/win32/windows_api.h"
 
 #include <atomic>
-#include <mutex>
+
+#include "platform/os/termination_signals.h"
 
 namespace pellux {
 
 namespace {
-struct ConsoleWatch {
+struct EventTarget {
   std::function<void()> onRequest;
-  std::atomic<bool> seen[3] = {false, false, false};  // Ctrl+C, Ctrl+Break, close
+  std::atomic<unsigned> seen{0};  // one bit per kind of event
 };
 
-std::mutex watcherLock;
-ConsoleWatch* current = nullptr;
+std::atomic<EventTarget*> activeWatcher{nullptr};
 
-BOOL WINAPI onConsoleEvent(DWORD event) {
-  int kind = event == CTRL_C_EVENT ? 0 : event == CTRL_BREAK_EVENT ? 1 : event == CTRL_CLOSE_EVENT ? 2 : -1;
-  std::lock_guard guard(watcherLock);
-  if (!current || kind < 0) return FALSE;
-  // A second request of the same kind takes the system's default: the end.
-  if (current->seen[kind].exchange(true)) return FALSE;
-  current->onRequest();
+BOOL WINAPI OnControlEvent(DWORD kind) {
+  EventTarget* watcher = activeWatcher.load();
+  if (!watcher || kind >= 32) return FALSE;
+  const unsigned bit = 1u << kind;
+  // A second event of the same kind gets the system's default: the end.
+  if (watcher->seen.fetch_or(bit) & bit) return FALSE;
+  try {
+    if (watcher->onRequest) watcher->onRequest();
+  } catch (...) {
+    // Nothing to tell from here; a second event still ends the program.
+  }
   return TRUE;
 }
 }  // namespace
 
 struct TTerminationSignals::Watcher {
-  ConsoleWatch watch;
+  EventTarget target;
 };
 
-TTerminationSignals::TTerminationSignals(std::function<void()> onRequest)
-    : watcher_(std::make_unique<Watcher>()) {
-  watcher_->watch.onRequest = std::move(onRequest);
-  std::lock_guard guard(watcherLock);
-  current = &watcher_->watch;
-  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+TTerminationSignals::TTerminationSignals(std::function<void()> onRequest) {
+  auto watcher = std::make_unique<Watcher>();
+  watcher->target.onRequest = std::move(onRequest);
+  activeWatcher.store(&watcher->target);
+  if (!::SetConsoleCtrlHandler(OnControlEvent, TRUE)) {
+    activeWatcher.store(nullptr);
+    return;
+  }
+  watcher_ = std::move(watcher);
 }
 
 TTerminationSignals::~TTerminationSignals() {
-  ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-  std::lock_guard guard(watcherLock);
-  current = nullptr;
+  if (!watcher_) return;
+  ::SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  activeWatcher.store(nullptr);
 }
 
 }  // namespace pellux

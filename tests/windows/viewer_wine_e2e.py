@@ -69,6 +69,9 @@ class ViewerUnderWine(unittest.TestCase):
             os.chmod(script, stat.S_IRWXU)
         cls.env = dict(cls.x.env, HOME=cls.home, BROWSER=os.path.join(cls.bin, "fake-browser"),
                        PATH=cls.bin + ":" + os.environ["PATH"])
+        # A Wine server left from an earlier run holds a desktop on another
+        # display (or none): let it end, so that ours is made on this one.
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=PREFIX), timeout=120)
         cls.wine(ASSETS, windows_path(cls.work))
         cls.gif = os.path.join(cls.work, "demo.gif")
         cls.wine(PACK, "package", "-o", windows_path(cls.path("sounds.arc")), "--midi",
@@ -84,6 +87,8 @@ class ViewerUnderWine(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # Ends the Wine server, and with it the desktop on our display.
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), timeout=60)
         cls.x.close()
 
     @classmethod
@@ -109,9 +114,13 @@ class ViewerUnderWine(unittest.TestCase):
         return self.wine(PROBE, *args, check=False)
 
     def start(self, program):
-        log = open(self.path(f"viewer-{time.time_ns()}.log"), "wb")
-        proc = subprocess.Popen([WINE, program], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        with open(self.path(f"viewer-{time.time_ns()}.log"), "wb") as log:
+            proc = subprocess.Popen([WINE, program], env=self.env, stdout=log, stderr=subprocess.STDOUT)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        # A Wine program started while another one is still coming up can
+        # hang in Wine's start-up (seen with the first viewer of a session):
+        # let the viewer come up first.
+        time.sleep(2)
         return proc
 
     def client(self, title, timeout_ms=20000):
@@ -166,8 +175,9 @@ class ViewerUnderWine(unittest.TestCase):
             seen.add(self.frames.index(picture))
         self.assertGreaterEqual(len(seen), 5, "the animation did not run")
         # The chime plays at frame 6: its samples reach the ALSA file device.
-        self.assertTrue(os.path.exists(self.audio_out) and any(open(self.audio_out, "rb").read()),
-                        "no sound reached the audio output")
+        self.assertTrue(os.path.exists(self.audio_out), "no sound reached the audio output")
+        with open(self.audio_out, "rb") as f:
+            self.assertTrue(any(f.read()), "only silence reached the audio output")
         self.assertEqual(self.probe("key", MAIN_TITLE, "q").returncode, 0)
         self.assertEqual(proc.wait(timeout=30), 0)
         self.assertEqual(private_folders() - before, set(), "the private temporary folder outlived the window")

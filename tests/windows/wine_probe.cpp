@@ -11,7 +11,6 @@
 // Exit status 0 on success, 2 when the window is not there.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,14 +153,15 @@ int main(int argc, char** argv) {
     RECT r = ClientOnScreen(window);
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
   } else if (command == "changes" && argc == 4) {
-    timeBeginPeriod(1);
-    DWORD end = timeGetTime() + DWORD(std::atof(argv[3]) * 1000);
+    // No multimedia timers here: loading the sound drivers beside a viewer
+    // that is starting its own can hang under Wine.
+    DWORD end = GetTickCount() + DWORD(std::atof(argv[3]) * 1000);
     std::vector<unsigned char> last = Capture(window);
     LARGE_INTEGER frequency, before, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&before);
     bool first = true;
-    while (timeGetTime() < end) {
+    while (int(GetTickCount() - end) < 0) {
       std::vector<unsigned char> shot = Capture(window);
       QueryPerformanceCounter(&now);
       if (shot != last) {
@@ -171,7 +171,6 @@ int main(int argc, char** argv) {
         last.swap(shot);
       }
     }
-    timeEndPeriod(1);
   } else if (command == "key" && argc == 4) {
     SetForegroundWindow(window);
     Sleep(100);

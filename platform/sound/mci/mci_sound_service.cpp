@@ -119,6 +119,13 @@ void StopWave() { WaveChannel::Instance().Stop(); }
 
 bool WaveSounding(const WaveClip* clip) { return WaveChannel::Instance().Sounding(clip); }
 
+// The system's WAV player needs nothing loaded by us.
+uint32_t ClipCondition(const WaveClip&) { return srOk; }
+
+// The system's MIDI device plays with its own instruments: a sound font the
+// presentation carries has no use here.
+void PreferSoundFont(const std::string&) {}
+
 void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
 
 }  // namespace pellux::platform_sound
