@@ -7,9 +7,9 @@
 namespace pellux {
 
 // The closing lines of build for a presentation written to path, whose file
-// begins with head: the kind of computer it runs on (from the program's own
-// header) and, for Linux programs, that a copy received by mail or download
-// must be made executable first.
+// begins with head (a few kilobytes are enough): the system it runs on, from
+// the viewer's own headers, and, for a Linux program, that a copy received by
+// mail or download must be made executable first.
 std::string ReceiverNote(const std::string& path, const std::vector<uint8_t>& head);
 
 }  // namespace pellux

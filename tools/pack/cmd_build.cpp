@@ -14,7 +14,7 @@ namespace pellux {
 namespace {
 std::vector<uint8_t> headOf(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> head(64);
+  std::vector<uint8_t> head(4096);  // holds the headers of both executable formats
   file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(file.gcount()));
   return head;
@@ -73,7 +73,8 @@ PackCommandRegistration registration({
     "copy the viewer and append a presentation to it",
     &run,
     "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
-    "installed one) to OUT,\n"
+    "installed one) to OUT, a Linux or a Windows one (--viewer pellux-viewer.exe makes a\n"
+    "presentation for Windows),\n"
     "makes it executable and appends a payload whose sections come in the order given\n"
     "(a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
