@@ -1,6 +1,7 @@
 """A private X display for end-to-end tests, and helpers to find, drive and
 photograph the viewer's windows on it."""
 import os
+import random
 import re
 import subprocess
 import tempfile
@@ -11,14 +12,23 @@ class XSession:
     def __init__(self, width=1280, height=1024):
         self.width, self.height = width, height
         self.tmp = tempfile.TemporaryDirectory(prefix="pellux-e2e-")
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
+        # A display number well away from the low ones other sessions on the
+        # machine use (and clean up after): one of theirs going away took a
+        # test display's socket with it.
+        for attempt in range(20):
+            read_fd, write_fd = os.pipe()
+            candidate = str(random.randrange(200, 900))
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", ":" + candidate, "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_fd)
+            with os.fdopen(read_fd) as pipe:
+                number = pipe.readline().strip()
+            if number:
+                break
+            self.xvfb.wait()  # that display is taken: another number
+        else:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
         self.programs = []
