@@ -1,13 +1,9 @@
 #include "tools/lib/payload_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
-#include "platform/core/errors.h"
 #include "platform/core/streams.h"
+#include "tools/lib/output_file.h"
 
 namespace {
 void putLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
@@ -39,19 +35,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return stream.Bytes();
 }
 
-void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
+void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections) {
-  std::vector<uint8_t> image = ReadWholeFile(viewerPath);
-  std::vector<uint8_t> payload = BuildPayload(sections, image.size());
-  std::string temporary = outPath + ".partial";
-  {
-    TFileStream out(temporary, fmCreate);
-    out.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
-    out.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
-  }
-  ::chmod(temporary.c_str(), 0755);
-  if (::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw EFCreateError(FormatMessage(SFCreateError, outPath));
-  }
+  std::vector<uint8_t> payload = BuildPayload(sections, viewer.size());
+  OutputFile out(outPath, OutputRules{.standardOutput = false, .executable = true});
+  out.Write(viewer);
+  out.Write(payload);
+  out.Commit();
 }

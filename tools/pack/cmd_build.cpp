@@ -1,8 +1,8 @@
 // pellux-pack build: a viewer copy that carries a presentation.
-#include <cstdio>
 #include <string>
 
 #include "platform/core/os.h"
+#include "tools/lib/file_identity.h"
 #include "tools/lib/payload_writer.h"
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
@@ -16,48 +16,109 @@ std::string viewerBesideUs() {
 
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
-  std::string out, viewer = viewerBesideUs();
+struct BuildPlan {
+  std::string out;
+  std::string viewer = viewerBesideUs();
+  bool strict = false;
   std::vector<TPayloadSectionData> sections;
+  // What the checks look at, in section order.
+  std::vector<std::pair<std::string, size_t>> gifs;    // name, section index
+  std::vector<std::pair<std::string, size_t>> media;   // name, section index
+  bool anyPicture = false;                             // --gif or --section 1:
+};
+
+BuildPlan parse(const std::vector<std::string>& args, InputFiles& inputs) {
+  ArgCursor cursor(args);
+  BuildPlan plan;
   while (!cursor.done()) {
     std::string option = cursor.next();
+    if (cursor.positional()) throw UsageError{"unexpected argument '" + option + "'"};
     if (option == "-o") {
-      out = cursor.value(option);
+      plan.out = cursor.value(option);
     } else if (option == "--viewer") {
-      viewer = cursor.value(option);
+      plan.viewer = cursor.value(option);
+    } else if (option == "--strict") {
+      plan.strict = true;
     } else if (option == "--gif") {
-      sections.push_back({1, ReadWholeFile(cursor.value(option))});
+      std::string name = cursor.value(option);
+      plan.gifs.emplace_back(name, plan.sections.size());
+      plan.sections.push_back({1, inputs.Read(name)});
+      plan.anyPicture = true;
     } else if (option == "--author") {
-      sections.push_back({3, textBytes(cursor.value(option))});
+      plan.sections.push_back({3, textBytes(cursor.value(option))});
     } else if (option == "--homepage") {
-      sections.push_back({4, textBytes(cursor.value(option))});
+      plan.sections.push_back({4, textBytes(cursor.value(option))});
     } else if (option == "--media") {
-      std::vector<uint8_t> archive = ReadWholeFile(cursor.value(option));
-      CheckMediaArchive(archive);
-      sections.push_back({2, std::move(archive)});
+      std::string name = cursor.value(option);
+      plan.media.emplace_back(name, plan.sections.size());
+      plan.sections.push_back({2, inputs.Read(name)});
     } else if (option == "--section") {
       std::string argument = cursor.value(option);
       auto colon = argument.find(':');
       if (colon == std::string::npos) throw UsageError{"--section takes KIND:FILE"};
       auto kind = static_cast<uint8_t>(ParseInteger(argument.substr(0, colon), 0, 255, "section kind"));
-      sections.push_back({kind, ReadWholeFile(argument.substr(colon + 1))});
+      plan.sections.push_back({kind, inputs.Read(argument.substr(colon + 1))});
+      if (kind == 1) plan.anyPicture = true;
     } else {
       throw UsageError{"unknown option '" + option + "'"};
     }
   }
-  if (out.empty()) throw UsageError{"-o OUT is required"};
-  for (const auto& s : sections)
-    if (s.kind == 3 || s.kind == 4)
-      if (s.data.size() > 255) std::fprintf(stderr, "pellux-pack build: warning: texts over 255 bytes are cut to 255 by the viewer\n");
-  WriteViewerCopy(viewer, out, sections);
+  if (plan.out.empty()) throw UsageError{"-o OUT is required"};
+  return plan;
+}
+
+// Everything but --section is read the way the viewer will read it.
+void check(const BuildPlan& plan, CheckReport& report) {
+  std::optional<PictureFacts> shown;
+  for (const auto& [name, index] : plan.gifs) {
+    PictureFacts facts = CheckPicture(plan.sections[index].data, name, report);
+    CheckPictureSize(facts, name, report);
+    shown = std::move(facts);
+  }
+  if (plan.gifs.size() > 1) report.Warn("several --gif pictures: the viewer shows only the last one");
+  if (!plan.anyPicture) report.Warn("no --gif: the presentation shows only a black window");
+
+  std::vector<SoundPackage> packages;
+  for (const auto& [name, index] : plan.media) {
+    SoundPackage package = ReadMediaArchive(plan.sections[index].data, name);
+    package.origin = "--media " + name;
+    CheckPackageSounds(package);
+    packages.push_back(std::move(package));
+  }
+  // A raw picture section after the last --gif is the one shown, unread.
+  size_t lastPicture = 0;
+  for (size_t i = 0; i < plan.sections.size(); ++i)
+    if (plan.sections[i].kind == 1) lastPicture = i;
+  if (shown && plan.gifs.back().second != lastPicture) shown.reset();
+  if (shown && shown->hidden) {
+    CheckPackageSounds(*shown->hidden);
+    packages.push_back(*shown->hidden);
+  }
+  CheckSlots(PlanSlots(packages), shown ? &*shown : nullptr, report);
+
+  for (const TPayloadSectionData& section : plan.sections) {
+    const std::string text(section.data.begin(), section.data.end());
+    if (section.kind == 3) CheckAuthorText(text, report);
+    if (section.kind == 4) CheckHomepageText(text, report);
+  }
+  report.Finish();
+}
+
+int run(const std::vector<std::string>& args) {
+  InputFiles inputs;
+  BuildPlan plan = parse(args, inputs);
+  const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
+  inputs.RefuseAsOutput(plan.out);
+  CheckReport report(plan.strict);
+  check(plan, report);
+  WriteViewerCopy(viewer, plan.out, plan.sections);
   return 0;
 }
 
 PackCommandRegistration registration({
     "build",
     "build -o OUT [--viewer PATH] [--gif FILE] [--author TEXT] [--homepage TEXT] [--media ARCHIVE] "
-    "[--section KIND:FILE]...",
+    "[--section KIND:FILE]... [--strict]",
     "copy the viewer and append a presentation to it",
     &run,
     "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
@@ -66,6 +127,12 @@ PackCommandRegistration registration({
     "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
     "  --author TEXT       the author text (kind 3, at most 255 bytes are shown)\n"
     "  --homepage TEXT     the homepage address (kind 4)\n"
-    "  --section KIND:FILE any section kind 0..255 with a file's bytes",
+    "  --section KIND:FILE any section kind 0..255 with a file's bytes, not checked\n"
+    "  --strict            refuse to build when any check warns\n"
+    "Before writing, the picture, the sounds and the texts are read the way the viewer\n"
+    "reads them: what the viewer cannot show is refused, what it will show otherwise\n"
+    "than expected (sounds that never play, a homepage it will not open, a picture larger\n"
+    "than the screen) is warned about. OUT is written through a temporary file and never\n"
+    "replaces one of the inputs, a device or a folder.",
 });
 }  // namespace

@@ -5,19 +5,30 @@
 
 #include "hidden/fish_image.h"
 #include "platform/core/streams.h"
+#include "tools/lib/file_identity.h"
+#include "tools/lib/output_file.h"
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw UsageError{"needs GIF and OUT"};
+  std::vector<std::string> operands;
+  for (ArgCursor cursor(args); !cursor.done();) {
+    std::string arg = cursor.next();
+    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
+    operands.push_back(arg);
+  }
+  if (operands.size() != 2) throw UsageError{"needs GIF and OUT"};
+  InputFiles inputs;
   TMemoryStream gif;
-  gif.LoadFromFile(args[0]);
+  const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
+  gif.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  inputs.RefuseAsOutput(operands[1]);
   TFishImage reader;
   reader.LoadCarrier(gif);
   TMemoryStream data;
   reader.ExtractPayload(&data);
-  data.SaveToFile(args[1]);
+  WriteOutputFile(operands[1], data.Bytes(), OutputRules{.standardOutput = true});
   return 0;
 }
 
@@ -26,5 +37,5 @@ PackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
                              "Loads GIF the way the viewer loads its picture, finds the hidden header in its\n"
                              "pixel indices and writes the hidden data to OUT. Exits with 1 and the viewer's\n"
                              "message when there is none or it cannot be read; OUT is then not written. When\n"
-                             "the header says no data is present, OUT is written empty."});
+                             "the header says no data is present, OUT is written empty. OUT - is standard output."});
 }  // namespace

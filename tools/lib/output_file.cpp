@@ -1,0 +1,132 @@
+#include "tools/lib/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+const char* kindOfNonRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
+  if (path.empty()) throw std::runtime_error("an empty output name");
+  if (path == "-") {
+    if (!rules.standardOutput)
+      throw std::runtime_error("-: this command writes a file, not standard output (name a file \"-\" as ./-)");
+    toStandardOutput_ = true;
+    fd_ = 1;
+    target_ = "standard output";
+    return;
+  }
+  // Follow links to the file they lead to, which may not exist yet.
+  target_ = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(target_.c_str(), &info) != 0) {
+      if (errno != ENOENT) fail(errno);
+      mode_ = (rules.executable ? 0755 : 0666) & ~currentUmask();
+      break;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      if (hops >= 40) fail(ELOOP);
+      char link[PATH_MAX];
+      const ssize_t length = ::readlink(target_.c_str(), link, sizeof link - 1);
+      if (length < 0) fail(errno);
+      link[length] = '\0';
+      target_ = link[0] == '/' ? std::string(link) : folderOf(target_) + "/" + link;
+      continue;
+    }
+    if (!S_ISREG(info.st_mode))
+      throw std::runtime_error(path + ": is " + kindOfNonRegular(info.st_mode) +
+                               "; only a regular file or a new name can be written" +
+                               (rules.standardOutput ? " (- writes to standard output)" : ""));
+    mode_ = info.st_mode & 07777;
+    if (rules.executable) mode_ |= (mode_ & 0444) >> 2;  // executable wherever readable
+    keepOwner_ = true;
+    owner_ = info.st_uid;
+    group_ = info.st_gid;
+    break;
+  }
+  std::string pattern = folderOf(target_) + "/." + baseOf(target_) + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd_ < 0) fail(errno);
+  temporary_ = buffer.data();
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() noexcept {
+  if (toStandardOutput_) return;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+void OutputFile::fail(int error) {
+  discard();
+  throw std::runtime_error(name_ + ": " + std::strerror(error));
+}
+
+void OutputFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) throw std::runtime_error(name_ + ": written after it was closed");
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(fd_, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(errno);
+    if (put == 0) fail(EIO);
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+void OutputFile::Commit() {
+  if (toStandardOutput_) return;  // every write was checked as it went
+  if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
+  if (keepOwner_ && ::geteuid() == 0) (void)::fchown(fd_, owner_, group_);  // as root: the owner stays
+  if (::fchmod(fd_, mode_) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  temporary_.clear();
+}
+
+void WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, const OutputRules& rules) {
+  OutputFile out(path, rules);
+  out.Write(bytes);
+  out.Commit();
+}

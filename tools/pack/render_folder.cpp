@@ -1,0 +1,57 @@
+#include "tools/pack/render_folder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tools/lib/output_file.h"
+
+namespace fs = std::filesystem;
+
+bool IsRenderOutputName(const std::string& name) {
+  const std::string prefix = "frame-", suffix = ".png";
+  if (name == "frames.tsv") return true;
+  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+RenderFolder::RenderFolder(const std::string& path, bool force, const InputFiles& inputs) : path_(path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) {
+    if (!fs::create_directory(path, error)) throw std::runtime_error(path + ": " + error.message());
+    made_ = true;
+    return;
+  }
+  if (!fs::is_directory(status)) throw std::runtime_error(path + ": is not a folder");
+  std::vector<fs::path> ours;
+  bool others = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+    if (IsRenderOutputName(entry.path().filename().string()) && !entry.is_directory()) ours.push_back(entry.path());
+    else others = true;
+  }
+  if (error) throw std::runtime_error(path + ": " + error.message());
+  if ((!ours.empty() || others) && !force)
+    throw std::runtime_error(path + ": the folder is not empty; render writes only into an empty or new folder "
+                             "(--force replaces the frames and frames.tsv of an earlier render, and nothing else)");
+  for (const fs::path& old : ours) inputs.RefuseAsOutput(old.string());
+  for (const fs::path& old : ours)
+    if (::unlink(old.c_str()) != 0) throw std::runtime_error(old.string() + ": " + std::strerror(errno));
+}
+
+RenderFolder::~RenderFolder() {
+  if (kept_) return;
+  for (const std::string& file : written_) ::unlink(file.c_str());
+  if (made_) ::rmdir(path_.c_str());
+}
+
+void RenderFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string file = (fs::path(path_) / name).string();
+  OutputFile out(file, OutputRules{});
+  out.Write(bytes);
+  out.Commit();
+  written_.push_back(file);
+}
