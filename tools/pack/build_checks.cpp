@@ -118,7 +118,7 @@ void CheckSlots(const SlotPlan& plan, const PictureFacts* picture, CheckReport& 
       if (f >= picture->frames) late.push_back(f);
     if (late.empty()) continue;
     report.Warn(slotName(slot) + ": trigger frame" + (late.size() == 1 ? " " : "s ") + frameList(late) +
-                " never come (the picture's frames are 0 to " + std::to_string(picture->frames - 1) + ")" +
+                (late.size() == 1 ? " never comes" : " never come") + " (the picture's frames are 0 to " + std::to_string(picture->frames - 1) + ")" +
                 (late.size() == frames.size() ? "; the sound never plays" : ""));
   }
 }

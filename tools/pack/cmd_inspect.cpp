@@ -4,6 +4,7 @@
 
 #include "app/payload_directory.h"
 #include "platform/core/streams.h"
+#include "tools/lib/file_identity.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
 
@@ -23,21 +24,32 @@ std::string printable(const std::vector<uint8_t>& bytes) {
 }
 
 int run(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError{"inspect takes one FILE"};
-  TFileStream file(args[0], fmOpenRead);
+  std::vector<std::string> operands;
+  for (ArgCursor cursor(args); !cursor.done();) {
+    std::string arg = cursor.next();
+    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
+    operands.push_back(arg);
+  }
+  if (operands.size() != 1) throw UsageError{"inspect takes one FILE"};
+  InputFiles inputs;
+  const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
+  TMemoryStream file;
+  file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   TPayloadDirectory directory = ReadPayloadDirectory(file);
   if (directory.status == TPayloadStatus::psNoMagic) {
-    std::printf("%s: no payload\n", args[0].c_str());
+    std::printf("%s: no payload\n", operands[0].c_str());
     return 0;
   }
   if (directory.status == TPayloadStatus::psDamaged) {
-    std::printf("%s: damaged payload (directory at %u reaches past the end of the file)\n", args[0].c_str(),
+    std::printf("%s: damaged payload (directory at %u reaches past the end of the file)\n", operands[0].c_str(),
                 directory.directoryOffset);
     return 1;
   }
-  std::printf("%s: payload\ndirectory offset: %u\nsections: %zu\n", args[0].c_str(), directory.directoryOffset,
+  std::printf("%s: payload\ndirectory offset: %u\nsections: %zu\n", operands[0].c_str(), directory.directoryOffset,
               directory.sections.size());
   int index = 0;
+  std::vector<SoundPackage> packages;
+  std::optional<SoundPackage> hidden;  // of the picture shown: the last one
   for (const auto& section : directory.sections) {
     std::printf("section %d: kind %u, %u bytes\n", index++, section.kind, section.length);
     std::vector<uint8_t> data(section.length);
@@ -45,9 +57,16 @@ int run(const std::vector<std::string>& args) {
     file.ReadBuffer(data.data(), section.length);
     if (section.kind == 3) std::printf("  author: \"%s\"\n", printable(data).c_str());
     if (section.kind == 4) std::printf("  homepage: \"%s\"\n", printable(data).c_str());
-    if (section.kind == 1) PrintGifDetails(data);
-    if (section.kind == 2) PrintMediaArchiveDetails(data);
+    if (section.kind == 1) hidden = PrintGifDetails(data);
+    if (section.kind == 2) {
+      if (auto package = PrintMediaArchiveDetails(data)) {
+        package->origin = "section " + std::to_string(index - 1);
+        packages.push_back(std::move(*package));
+      }
+    }
   }
+  if (hidden) packages.push_back(std::move(*hidden));
+  PrintSlotPlan(packages);
   return 0;
 }
 
@@ -58,6 +77,8 @@ PackCommandRegistration registration({
     &run,
     "Says whether FILE carries a payload; if so prints the directory offset and one line\n"
     "per section (kind and length), with the author and homepage texts, and for a GIF\n"
-    "section its logical screen size and frames.",
+    "section its logical screen size and frames, and the sounds of media sections and\n"
+    "of the picture's hidden package. Last come the sound slots the viewer fills from\n"
+    "them, numbered as the viewer numbers them (which also names bgN.mid and mpegN.mp3).",
 });
 }  // namespace

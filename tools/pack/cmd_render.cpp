@@ -13,7 +13,7 @@
 #include "tools/lib/render_png.h"
 #include "tools/pack/args.h"
 #include "tools/pack/progress_line.h"
-#include "tools/pack/render_folder.h"
+#include "tools/pack/output_folder.h"
 
 namespace {
 
@@ -23,6 +23,13 @@ uint32_t parseColour(const std::string& text) {
   if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     throw UsageError{"--background needs a colour RRGGBB, not " + text};
   return uint32_t(std::stoul(digits, nullptr, 16));
+}
+
+bool isRenderOutput(const std::string& name) {
+  const std::string prefix = "frame-", suffix = ".png";
+  if (name == "frames.tsv") return true;
+  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string frameName(int sequence) {
@@ -71,7 +78,7 @@ int RunRender(const std::vector<std::string>& args) {
     throw std::runtime_error(paths[0] + ": " + e.what());
   }
 
-  RenderFolder folder(paths[1], force, inputs);
+  OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
   ProgressLine progress("render");
   const int painted = render_player::Play(image, options, [&](const render_player::PaintedFrame& frame) {

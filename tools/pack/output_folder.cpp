@@ -1,4 +1,4 @@
-#include "tools/pack/render_folder.h"
+#include "tools/pack/output_folder.h"
 
 #include <unistd.h>
 
@@ -11,14 +11,9 @@
 
 namespace fs = std::filesystem;
 
-bool IsRenderOutputName(const std::string& name) {
-  const std::string prefix = "frame-", suffix = ".png";
-  if (name == "frames.tsv") return true;
-  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-RenderFolder::RenderFolder(const std::string& path, bool force, const InputFiles& inputs) : path_(path) {
+OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& isOurs,
+                           const std::string& what)
+    : path_(path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) {
@@ -30,25 +25,25 @@ RenderFolder::RenderFolder(const std::string& path, bool force, const InputFiles
   std::vector<fs::path> ours;
   bool others = false;
   for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-    if (IsRenderOutputName(entry.path().filename().string()) && !entry.is_directory()) ours.push_back(entry.path());
+    if (isOurs(entry.path().filename().string()) && !entry.is_directory()) ours.push_back(entry.path());
     else others = true;
   }
   if (error) throw std::runtime_error(path + ": " + error.message());
   if ((!ours.empty() || others) && !force)
-    throw std::runtime_error(path + ": the folder is not empty; render writes only into an empty or new folder "
-                             "(--force replaces the frames and frames.tsv of an earlier render, and nothing else)");
+    throw std::runtime_error(path + ": the folder is not empty; only an empty or new folder is written (--force "
+                             "replaces " + what + ", and nothing else)");
   for (const fs::path& old : ours) inputs.RefuseAsOutput(old.string());
   for (const fs::path& old : ours)
     if (::unlink(old.c_str()) != 0) throw std::runtime_error(old.string() + ": " + std::strerror(errno));
 }
 
-RenderFolder::~RenderFolder() {
+OutputFolder::~OutputFolder() {
   if (kept_) return;
   for (const std::string& file : written_) ::unlink(file.c_str());
   if (made_) ::rmdir(path_.c_str());
 }
 
-void RenderFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string file = (fs::path(path_) / name).string();
   OutputFile out(file, OutputRules{});
   out.Write(bytes);
