@@ -79,6 +79,10 @@ private:
 std::unique_ptr<FileSound> OpenMidiFile(const std::string& path);
 std::unique_ptr<FileSound> OpenMp3File(const std::string& path);
 
+// How long a sound plays, in seconds; -1 when it cannot be told before
+// playing (an MP3 file of variable bit rate).
+double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size);
+
 // A WAV image decoded, ready for the WAV channel. It copies what it needs:
 // the bytes handed in may be released afterwards.
 class WaveClip;
@@ -98,6 +102,10 @@ bool WaveSounding(const WaveClip* clip);
 void SetSoundFontCandidates(std::vector<std::string> paths);
 // The default candidates: the usual system places.
 std::vector<std::string> DefaultSoundFontCandidates();
+
+// Opens the audio output now, when it is not open yet, and names the driver
+// that took it; "" when no audio device opened and sounds play silently.
+std::string OpenAudioOutput();
 
 // Use no device: the mixer advances only through RenderOffline. Call before
 // the first sound plays (tests and offline rendering).

@@ -1,116 +1,17 @@
 // pellux-pack build: a viewer copy that carries a presentation.
 #include <string>
 
-#include "platform/core/os.h"
-#include "tools/lib/file_identity.h"
-#include "tools/lib/payload_writer.h"
-#include "tools/pack/args.h"
-#include "tools/pack/build_checks.h"
+#include "tools/pack/build_plan.h"
+#include "tools/pack/command.h"
 
 namespace {
-std::string viewerBesideUs() {
-  std::string self = OwnExecutablePath();
-  auto slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
-}
-
-std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-struct BuildPlan {
-  std::string out;
-  std::string viewer = viewerBesideUs();
-  bool strict = false;
-  std::vector<TPayloadSectionData> sections;
-  // What the checks look at, in section order.
-  std::vector<std::pair<std::string, size_t>> gifs;    // name, section index
-  std::vector<std::pair<std::string, size_t>> media;   // name, section index
-  bool anyPicture = false;                             // --gif or --section 1:
-};
-
-BuildPlan parse(const std::vector<std::string>& args, InputFiles& inputs) {
-  ArgCursor cursor(args);
-  BuildPlan plan;
-  while (!cursor.done()) {
-    std::string option = cursor.next();
-    if (cursor.positional()) throw UsageError{"unexpected argument '" + option + "'"};
-    if (option == "-o") {
-      plan.out = cursor.value(option);
-    } else if (option == "--viewer") {
-      plan.viewer = cursor.value(option);
-    } else if (option == "--strict") {
-      plan.strict = true;
-    } else if (option == "--gif") {
-      std::string name = cursor.value(option);
-      plan.gifs.emplace_back(name, plan.sections.size());
-      plan.sections.push_back({1, inputs.Read(name)});
-      plan.anyPicture = true;
-    } else if (option == "--author") {
-      plan.sections.push_back({3, textBytes(cursor.value(option))});
-    } else if (option == "--homepage") {
-      plan.sections.push_back({4, textBytes(cursor.value(option))});
-    } else if (option == "--media") {
-      std::string name = cursor.value(option);
-      plan.media.emplace_back(name, plan.sections.size());
-      plan.sections.push_back({2, inputs.Read(name)});
-    } else if (option == "--section") {
-      std::string argument = cursor.value(option);
-      auto colon = argument.find(':');
-      if (colon == std::string::npos) throw UsageError{"--section takes KIND:FILE"};
-      auto kind = static_cast<uint8_t>(ParseInteger(argument.substr(0, colon), 0, 255, "section kind"));
-      plan.sections.push_back({kind, inputs.Read(argument.substr(colon + 1))});
-      if (kind == 1) plan.anyPicture = true;
-    } else {
-      throw UsageError{"unknown option '" + option + "'"};
-    }
-  }
-  if (plan.out.empty()) throw UsageError{"-o OUT is required"};
-  return plan;
-}
-
-// Everything but --section is read the way the viewer will read it.
-void check(const BuildPlan& plan, CheckReport& report) {
-  std::optional<PictureFacts> shown;
-  for (const auto& [name, index] : plan.gifs) {
-    PictureFacts facts = CheckPicture(plan.sections[index].data, name, report);
-    CheckPictureSize(facts, name, report);
-    shown = std::move(facts);
-  }
-  if (plan.gifs.size() > 1) report.Warn("several --gif pictures: the viewer shows only the last one");
-  if (!plan.anyPicture) report.Warn("no --gif: the presentation shows only a black window");
-
-  std::vector<SoundPackage> packages;
-  for (const auto& [name, index] : plan.media) {
-    SoundPackage package = ReadMediaArchive(plan.sections[index].data, name);
-    package.origin = "--media " + name;
-    CheckPackageSounds(package);
-    packages.push_back(std::move(package));
-  }
-  // A raw picture section after the last --gif is the one shown, unread.
-  size_t lastPicture = 0;
-  for (size_t i = 0; i < plan.sections.size(); ++i)
-    if (plan.sections[i].kind == 1) lastPicture = i;
-  if (shown && plan.gifs.back().second != lastPicture) shown.reset();
-  if (shown && shown->hidden) {
-    CheckPackageSounds(*shown->hidden);
-    packages.push_back(*shown->hidden);
-  }
-  CheckSlots(PlanSlots(packages), shown ? &*shown : nullptr, report);
-
-  for (const TPayloadSectionData& section : plan.sections) {
-    const std::string text(section.data.begin(), section.data.end());
-    if (section.kind == 3) CheckAuthorText(text, report);
-    if (section.kind == 4) CheckHomepageText(text, report);
-  }
-  report.Finish();
-}
-
 int run(const std::vector<std::string>& args) {
   InputFiles inputs;
-  BuildPlan plan = parse(args, inputs);
+  BuildPlan plan = ParseBuildArguments(args, inputs, true);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   inputs.RefuseAsOutput(plan.out);
   CheckReport report(plan.strict);
-  check(plan, report);
+  CheckBuildPlan(plan, report);
   WriteViewerCopy(viewer, plan.out, plan.sections);
   return 0;
 }
