@@ -13,7 +13,7 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string extra = tmp.Write("extra.bin", std::string(10, 'x'));
   std::string out = tmp.path + "/show";
-  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--gif", gif,
+  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--section", "1:" + gif,
                                  "--section", "7:" + extra, "--homepage", "http://a.b/"});
   ASSERT_EQ(built.status, 0) << built.output;
   CommandResult shown = RunPack({"inspect", out});
@@ -34,11 +34,13 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
     std::string says;
   };
   std::vector<Case> cases = {
-      {{"build", "-o", tmp.path + "/x", "--gif", tmp.path + "/missing.gif"}, "Cannot open file"},
+      {{"build", "-o", tmp.path + "/x", "--gif", tmp.path + "/missing.gif"},
+       "pellux-pack: build: " + tmp.path + "/missing.gif: No such file or directory"},
       {{"build", "--gif"}, "--gif needs a value"},
       {{"build", "-o", tmp.path + "/x", "--section", "300:" + tmp.path}, "outside 0..255"},
       {{"build"}, "-o OUT is required"},
-      {{"inspect", tmp.path + "/nothing"}, "Cannot open file"},
+      {{"inspect", tmp.path + "/nothing"}, "pellux-pack: inspect: " + tmp.path + "/nothing: No such file or directory"},
+      {{"inspect", tmp.path}, tmp.path + ": Is a directory"},
   };
   for (const auto& c : cases) {
     CommandResult r = RunPack(c.args);

@@ -2,6 +2,7 @@
 // played through the picture and its painter on virtual time and the canvas
 // is written after every painted frame.
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 #include "gif/gif_image.h"
@@ -81,12 +82,22 @@ int RunRender(const std::vector<std::string>& args) {
   OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
   ProgressLine progress("render");
+  // The frames are handed over inside the painter's run, which keeps its
+  // own errors to itself: a failed write is carried out of it here.
+  std::exception_ptr failure;
   const int painted = render_player::Play(image, options, [&](const render_player::PaintedFrame& frame) {
-    folder.Write(frameName(frame.sequence), EncodeRgbPng(frame.pixels, frame.width, frame.height));
+    if (failure) return;
+    try {
+      folder.Write(frameName(frame.sequence), EncodeRgbPng(frame.pixels, frame.width, frame.height));
+    } catch (...) {
+      failure = std::current_exception();
+      return;
+    }
     table += std::to_string(frame.sequence) + '\t' + std::to_string(frame.frameIndex) + '\t' +
              std::to_string(frame.waitMs) + '\t' + std::to_string(frame.disposal) + '\n';
     progress.Show(std::to_string(frame.sequence + 1) + " frames painted");
   });
+  if (failure) std::rethrow_exception(failure);
   folder.Write("frames.tsv", std::vector<uint8_t>(table.begin(), table.end()));
   folder.Keep();
   std::printf("%d frames painted into %s\n", painted, paths[1].c_str());
