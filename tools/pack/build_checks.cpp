@@ -9,6 +9,7 @@
 #include "hidden/fish_image.h"
 #include "platform/core/os.h"
 #include "platform/core/streams.h"
+#include "tools/lib/hidden_gif_blocks.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
@@ -23,6 +24,23 @@ std::string frameList(const std::vector<uint16_t>& frames) {
   std::string text;
   for (uint16_t f : frames) text += (text.empty() ? "" : ",") + std::to_string(f);
   return text;
+}
+
+// Image data whose code size the reader does not decode is passed over in
+// silence: the frame stays black.
+void warnUndecodedFrames(const std::vector<uint8_t>& gif, const std::string& name, CheckReport& report) {
+  std::vector<hidden_writer::ImageBlock> blocks;
+  try {
+    blocks = hidden_writer::ScanImageBlocks(gif);
+  } catch (const std::exception&) {
+    return;  // the reader's own warnings said what is wrong with the structure
+  }
+  std::string frames;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i].minCodeSize >= 12) frames += (frames.empty() ? "" : ",") + std::to_string(i);
+  if (!frames.empty())
+    report.Warn(name + ": frame " + frames + " has an LZW code size of 12 or more, which no GIF decoder reads; "
+                "the viewer shows it black, without a message");
 }
 
 std::string slotName(const PlannedSlot& slot) {
@@ -52,6 +70,7 @@ PictureFacts CheckPicture(const std::vector<uint8_t>& gif, const std::string& na
   facts.height = picture.GetHeight();
   for (const std::string& warning : warnings)
     report.Warn(name + ": the GIF reader warns \"" + warning + "\": the picture may show black or incomplete frames");
+  warnUndecodedFrames(gif, name, report);
 
   const TFishHeader& header = reader.HiddenHeader();
   const bool unpacked = reader.HasPayload() && ((header.Flags & 1) != 0 || header.PackageKind == 1);

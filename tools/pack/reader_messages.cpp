@@ -24,6 +24,7 @@ const Meaning kMeanings[] = {
     {"restore failed", "the archive is damaged or is not an archive the viewer restores"},
     {"Premature end of data", "the GIF file is cut short"},
     {"Invalid GIF signature", "the file does not start like a GIF file"},
+    {"Out of memory", "the picture is too large to decode"},
 };
 }  // namespace
 

@@ -44,7 +44,8 @@ void CheckSound(uint8_t kind, const std::vector<uint8_t>& data, const std::strin
     const std::string given = SoundKindName(kind);
     if (found == 0)
       throw std::runtime_error(name + ": given as " + given + ", but it is not a MIDI, WAV or MP3 sound");
-    throw std::runtime_error(name + ": given as " + given + ", but it is a " + SoundKindName(found) +
+    throw std::runtime_error(name + ": given as " + given + ", but it is " + (found == mkMp3 ? "an " : "a ") +
+                             SoundKindName(found) +
                              " sound; the viewer would not play it");
   }
   try {
