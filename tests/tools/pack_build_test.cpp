@@ -49,6 +49,16 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
   }
 }
 
+TEST(PackBuild, PresentationsCarryTheViewerWithoutDebugInformation) {
+  TempFolder tmp;
+  const std::string show = tmp.path + "/show";
+  CommandResult built = RunPack({"build", "-o", show, "--section", "1:" + tmp.Write("x.gif", "GIF89a")});
+  ASSERT_EQ(built.status, 0) << built.errors;
+  const std::string bytes = ReadText(show);
+  EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << "a presentation carries the viewer's debug information";
+  EXPECT_EQ(bytes.compare(0, 4, "\x7f" "ELF"), 0);
+}
+
 TEST(PackBuild, BareFileHasNoPayload) {
   TempFolder tmp;
   std::string plain = tmp.Write("plain", "just bytes");

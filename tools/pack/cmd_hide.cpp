@@ -8,6 +8,7 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/pack/args.h"
 #include "tools/pack/hide_checks.h"
+#include "tools/pack/progress_line.h"
 #include "tools/pack/command.h"
 
 namespace {
@@ -47,7 +48,12 @@ int run(const std::vector<std::string>& args) {
   CheckReport report(strict);
   CheckHiddenData(carrier, inputs[0], data, inputs[1], options, report);
   report.Finish();
-  const std::vector<uint8_t> hidden = hidden_writer::HideInGif(carrier, data, options);
+  std::vector<uint8_t> hidden;
+  {
+    ProgressLine progress("hide");
+    progress.Show("hiding " + std::to_string(data.size()) + " bytes in " + inputs[0] + "...", true);
+    hidden = hidden_writer::HideInGif(carrier, data, options);
+  }
   WriteOutputFile(output, hidden, OutputRules{.standardOutput = true});
   return 0;
 }

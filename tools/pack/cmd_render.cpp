@@ -3,6 +3,7 @@
 // is written after every painted frame.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "gif/gif_image.h"
@@ -81,7 +82,7 @@ int RunRender(const std::vector<std::string>& args) {
 
   OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
-  ProgressLine progress("render");
+  std::optional<ProgressLine> progress(std::in_place, "render");
   // The frames are handed over inside the painter's run, which keeps its
   // own errors to itself: a failed write is carried out of it here.
   std::exception_ptr failure;
@@ -95,8 +96,9 @@ int RunRender(const std::vector<std::string>& args) {
     }
     table += std::to_string(frame.sequence) + '\t' + std::to_string(frame.frameIndex) + '\t' +
              std::to_string(frame.waitMs) + '\t' + std::to_string(frame.disposal) + '\n';
-    progress.Show(std::to_string(frame.sequence + 1) + " frames painted");
+    progress->Show(std::to_string(frame.sequence + 1) + " frames painted");
   });
+  progress.reset();
   if (failure) std::rethrow_exception(failure);
   folder.Write("frames.tsv", std::vector<uint8_t>(table.begin(), table.end()));
   folder.Keep();

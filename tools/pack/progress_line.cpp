@@ -15,14 +15,14 @@ long long nowMs() {
 ProgressLine::ProgressLine(std::string command) : command_(std::move(command)), terminal_(::isatty(2) == 1) {}
 
 ProgressLine::~ProgressLine() {
-  if (shown_) std::fputs("\n", stderr);
+  if (shown_) std::fputs("\r\033[K", stderr);  // the result is said elsewhere
 }
 
-void ProgressLine::Show(const std::string& text) {
+void ProgressLine::Show(const std::string& text, bool now) {
   if (!terminal_) return;
-  const long long now = nowMs();
-  if (now - lastShownMs_ < 100) return;  // a redraw ten times a second is plenty
-  lastShownMs_ = now;
+  const long long time = nowMs();
+  if (!now && time - lastShownMs_ < 100) return;
+  lastShownMs_ = time;
   std::fprintf(stderr, "\r\033[Kpellux-pack: %s: %s", command_.c_str(), text.c_str());
   shown_ = true;
 }

@@ -6,11 +6,12 @@
 class ProgressLine {
 public:
   explicit ProgressLine(std::string command);
-  ~ProgressLine();  // ends the line
+  ~ProgressLine();  // erases the line
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  void Show(const std::string& text);
+  // At most ten redraws a second; `now` shows the text whatever the time.
+  void Show(const std::string& text, bool now = false);
 
 private:
   std::string command_;
