@@ -48,7 +48,15 @@ class PreviewTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.private), [], "preview left files behind")
 
     def test_stopped_preview_ends_the_viewer_and_still_cleans_up(self):
-        proc = self.preview()
+        # A MIDI sound: the viewer writes it to a temporary file of its own.
+        midi = os.path.join(self.x.tmp.name, "tune.mid")
+        track = bytes([0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00])
+        with open(midi, "wb") as f:
+            f.write(b"MThd" + (6).to_bytes(4, "big") + bytes([0, 0, 0, 1, 1, 0xE0]) +
+                    b"MTrk" + len(track).to_bytes(4, "big") + track)
+        sounds = os.path.join(self.x.tmp.name, "sounds.arc")
+        self.x.run(PACK, "package", "-o", sounds, "--midi", midi + "@0")
+        proc = self.preview("--media", sounds)
         self.assertIsNotNone(self.x.find_window(MAIN_TITLE), self.x.log_of(proc)[-2000:])
         proc.send_signal(signal.SIGTERM)
         self.assertEqual(proc.wait(timeout=15), 1, self.x.log_of(proc)[-2000:])

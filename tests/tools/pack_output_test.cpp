@@ -82,6 +82,10 @@ TEST_F(PackOutput, RefusesDevicesFifosSocketsAndFoldersAndLeavesThemAlone) {
   }
   close(s);
   EXPECT_EQ(Entries(tmp.path), before) << "a temporary file was left behind";
+  // Nor is a device read as an input: it might never end.
+  CommandResult input = RunPack({"build", "-o", tmp.path + "/show", "--gif", device});
+  EXPECT_EQ(input.status, 1);
+  EXPECT_NE(input.errors.find(device + ": is a device, not a file to read"), std::string::npos) << input.errors;
   EXPECT_TRUE(fs::is_empty(folder));
 }
 

@@ -35,6 +35,9 @@ std::vector<uint8_t> InputFiles::Read(const std::string& path) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) throw fileError(path, errno);
   if (S_ISDIR(info.st_mode)) throw fileError(path, EISDIR);
+  // A device would be read without end; standard input may be anything.
+  if (!standardInput && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
+    throw std::runtime_error(path + ": is a device, not a file to read");
   if (!standardInput) inputs_.push_back({path, FileIdentity{info.st_dev, info.st_ino}});
   std::vector<uint8_t> bytes;
   if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));

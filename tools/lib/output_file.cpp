@@ -70,6 +70,8 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
       throw std::runtime_error(path + ": is " + kindOfNonRegular(info.st_mode) +
                                "; only a regular file or a new name can be written" +
                                (rules.standardOutput ? " (- writes to standard output)" : ""));
+    // A file its owner protected from writing stays as it is.
+    if (::access(target_.c_str(), W_OK) != 0) fail(errno);
     mode_ = info.st_mode & 07777;
     if (rules.executable) mode_ |= (mode_ & 0444) >> 2;  // executable wherever readable
     keepOwner_ = true;

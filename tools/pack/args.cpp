@@ -40,6 +40,16 @@ std::string ArgCursor::value(const std::string& option) {
   return args_[index_++];
 }
 
+std::vector<std::string> OperandsOnly(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  for (ArgCursor cursor(args); !cursor.done();) {
+    std::string arg = cursor.next();
+    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
+    operands.push_back(arg);
+  }
+  return operands;
+}
+
 long long ParseInteger(const std::string& text, long long low, long long high, const std::string& what) {
   if (text.empty()) throw UsageError{what + ": a number is needed"};
   errno = 0;

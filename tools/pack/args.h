@@ -31,5 +31,8 @@ private:
   std::optional<std::string> inlineValue_;
 };
 
+// The arguments of a command that takes operands and no options.
+std::vector<std::string> OperandsOnly(const std::vector<std::string>& args);
+
 // Parses a whole decimal number within [low, high]; a UsageError otherwise.
 long long ParseInteger(const std::string& text, long long low, long long high, const std::string& what);

@@ -12,12 +12,7 @@
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  for (ArgCursor cursor(args); !cursor.done();) {
-    std::string arg = cursor.next();
-    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
-    operands.push_back(arg);
-  }
+  const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 2) throw UsageError{"needs GIF and OUT"};
   InputFiles inputs;
   TMemoryStream gif;

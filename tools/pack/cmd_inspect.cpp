@@ -24,12 +24,7 @@ std::string printable(const std::vector<uint8_t>& bytes) {
 }
 
 int run(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  for (ArgCursor cursor(args); !cursor.done();) {
-    std::string arg = cursor.next();
-    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
-    operands.push_back(arg);
-  }
+  const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 1) throw UsageError{"inspect takes one FILE"};
   InputFiles inputs;
   const std::vector<uint8_t> bytes = inputs.Read(operands[0]);

@@ -2,14 +2,17 @@
 // built in a private temporary folder, run, waited for, and removed.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/core/os.h"
 #include "tools/pack/build_plan.h"
@@ -52,17 +55,31 @@ int run(const std::vector<std::string>& args) {
   const std::string show = folder.Path() + "preview";
   WriteViewerCopy(viewer, show, plan.sections);
 
+  // The viewer's own temporary files go inside our folder too, so that
+  // nothing stays even when it does not end normally.
+  const std::string viewerTemp = folder.Path() + "tmp";
+  if (::mkdir(viewerTemp.c_str(), 0700) != 0) throw std::runtime_error(viewerTemp + ": " + std::strerror(errno));
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "TMPDIR=", 7) != 0) variables.push_back(*variable);
+  variables.push_back("TMPDIR=" + viewerTemp);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+
   ForwardedSignals forwarding;
   std::string program = show;
   char* argv[] = {program.data(), nullptr};
   pid_t pid = 0;
-  if (const int error = ::posix_spawn(&pid, show.c_str(), nullptr, nullptr, argv, environ); error != 0)
+  if (const int error = ::posix_spawn(&pid, show.c_str(), nullptr, nullptr, argv, environment.data()); error != 0)
     throw std::runtime_error(show + ": " + std::strerror(error));
   shownViewer = pid;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   shownViewer = 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(viewerTemp, ignored);
   if (WIFSIGNALED(status)) throw std::runtime_error("the viewer ended by signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) throw std::runtime_error("the viewer ended with status " + std::to_string(WEXITSTATUS(status)));
   return 0;

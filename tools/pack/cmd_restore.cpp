@@ -14,12 +14,7 @@
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  for (ArgCursor cursor(args); !cursor.done();) {
-    std::string arg = cursor.next();
-    if (!cursor.positional()) throw UsageError{"unknown option " + arg};
-    operands.push_back(arg);
-  }
+  const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
   InputFiles inputs;
   const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
