@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tools/pack/reader_messages.h"
+
 void CheckReport::Warn(const std::string& text) {
   ++warnings_;
-  std::fprintf(stderr, "pellux-pack: warning: %s\n", text.c_str());
+  std::fprintf(stderr, "pellux-pack: warning: %s\n", Explained(text).c_str());
 }
 
 void CheckReport::Finish() const {

@@ -1,5 +1,6 @@
 // pellux-pack hide: writes data into a GIF's pixel indices where the viewer
 // looks for hidden data.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,11 @@ int run(const std::vector<std::string>& args) {
   {
     ProgressLine progress("hide");
     progress.Show("hiding " + std::to_string(data.size()) + " bytes in " + inputs[0] + "...", true);
-    hidden = hidden_writer::HideInGif(carrier, data, options);
+    try {
+      hidden = hidden_writer::HideInGif(carrier, data, options);
+    } catch (const hidden_writer::HideError& e) {
+      throw std::runtime_error(inputs[0] + ": " + e.what());
+    }
   }
   WriteOutputFile(output, hidden, OutputRules{.standardOutput = true});
   return 0;
