@@ -35,10 +35,9 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
       plan.gifs.emplace_back(name, plan.sections.size());
       plan.sections.push_back({1, inputs.Read(name)});
       plan.anyPicture = true;
-    } else if (option == "--author") {
-      plan.sections.push_back({3, textBytes(cursor.value(option))});
-    } else if (option == "--homepage") {
-      plan.sections.push_back({4, textBytes(cursor.value(option))});
+    } else if (option == "--author" || option == "--homepage") {
+      plan.texts.push_back(plan.sections.size());
+      plan.sections.push_back({uint8_t(option == "--author" ? 3 : 4), textBytes(cursor.value(option))});
     } else if (option == "--media") {
       std::string name = cursor.value(option);
       plan.media.emplace_back(name, plan.sections.size());
@@ -86,7 +85,8 @@ void CheckBuildPlan(const BuildPlan& plan, CheckReport& report) {
   }
   CheckSlots(PlanSlots(packages), shown ? &*shown : nullptr, report);
 
-  for (const TPayloadSectionData& section : plan.sections) {
+  for (size_t index : plan.texts) {
+    const TPayloadSectionData& section = plan.sections[index];
     const std::string text(section.data.begin(), section.data.end());
     if (section.kind == 3) CheckAuthorText(text, report);
     if (section.kind == 4) CheckHomepageText(text, report);

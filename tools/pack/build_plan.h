@@ -17,6 +17,7 @@ struct BuildPlan {
   // What the checks look at, in section order.
   std::vector<std::pair<std::string, size_t>> gifs;   // name, section index
   std::vector<std::pair<std::string, size_t>> media;  // name, section index
+  std::vector<size_t> texts;                          // --author and --homepage sections
   bool anyPicture = false;                            // --gif or --section 1:
 };
 
