@@ -159,7 +159,9 @@ TEST_F(PackChecks, GoodInputBuildsWithoutAWord) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--gif", gif3, "--media", sounds, "--homepage", "www.example.com", "--author", std::string(255, 'x')},
            {"--gif", gif1, "--media", anyFrames, "--homepage", "https://example.com/a?b=c"},
-           {"--section", "1:" + tmp.Write("raw.gif", "deliberately broken"), "--homepage", "http://x.y/"}}) {
+           // Raw sections are the road for deliberately broken presentations.
+           {"--section", "1:" + tmp.Write("raw.gif", "deliberately broken"), "--section",
+            "4:" + tmp.Write("raw.txt", "ftp://x y"), "--section", "2:" + tmp.Write("raw.arc", "junk")}}) {
     std::vector<std::string> all = {"build", "-o", show, "--strict"};
     all.insert(all.end(), args.begin(), args.end());
     CommandResult r = RunPack(all);
