@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -57,6 +59,16 @@ TEST(PackBuild, PresentationsCarryTheViewerWithoutDebugInformation) {
   const std::string bytes = ReadText(show);
   EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << "a presentation carries the viewer's debug information";
   EXPECT_EQ(bytes.compare(0, 4, "\x7f" "ELF"), 0);
+}
+
+TEST(PackBuild, TheDemoPresentationStaysSmall) {
+#ifdef PELLUX_SANITIZED
+  GTEST_SKIP() << "sanitizer builds make the viewer several times larger";
+#endif
+  const std::string demo = std::string(PELLUX_BUILD_DIR) + "/demo/pellux-demo";
+  struct stat info {};
+  ASSERT_EQ(stat(demo.c_str(), &info), 0) << demo;
+  EXPECT_LE(info.st_size, 2 * 1024 * 1024) << "the demo presentation is " << info.st_size << " bytes";
 }
 
 TEST(PackBuild, BareFileHasNoPayload) {
