@@ -33,6 +33,13 @@ int run(const std::vector<std::string>& args) {
   TPayloadDirectory directory = ReadPayloadDirectory(file);
   if (directory.status == TPayloadStatus::psNoMagic) {
     std::printf("%s: no payload\n", operands[0].c_str());
+    // A picture on its own: what a presentation of it would carry.
+    if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') {
+      std::printf("as the picture of a presentation:\n");
+      std::vector<SoundPackage> packages;
+      if (auto hidden = PrintGifDetails(bytes)) packages.push_back(std::move(*hidden));
+      PrintSlotPlan(packages);
+    }
     return 0;
   }
   if (directory.status == TPayloadStatus::psDamaged) {
@@ -74,6 +81,7 @@ PackCommandRegistration registration({
     "per section (kind and length), with the author and homepage texts, and for a GIF\n"
     "section its logical screen size and frames, and the sounds of media sections and\n"
     "of the picture's hidden package. Last come the sound slots the viewer fills from\n"
-    "them, numbered as the viewer numbers them (which also names bgN.mid and mpegN.mp3).",
+    "them, numbered as the viewer numbers them (which also names bgN.mid and mpegN.mp3).\n"
+    "A GIF without a payload is described as the picture of a presentation.",
 });
 }  // namespace
