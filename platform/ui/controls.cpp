@@ -4,6 +4,8 @@
 
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 TControl::TControl(TControl* parent) : parent_(parent) {
   if (parent_) parent_->children_.push_back(this);
 }
@@ -95,3 +97,5 @@ void TForm::Destroy() {
   if (OnDestroy) OnDestroy(this);
   peer.reset();
 }
+
+}  // namespace pellux

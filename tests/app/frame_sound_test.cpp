@@ -3,7 +3,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/virtual_clock.h"
 #include "tests/app/gif_fixtures.h"
@@ -12,6 +12,8 @@
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/media_package_writer.h"
+
+using namespace pellux;
 
 namespace {
 

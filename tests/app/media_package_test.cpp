@@ -6,10 +6,12 @@
 
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tools/lib/media_package_writer.h"
+
+using namespace pellux;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+
 namespace {
 namespace fs = std::filesystem;
 

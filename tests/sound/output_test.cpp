@@ -9,9 +9,11 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

@@ -7,6 +7,8 @@
 
 #include "tests/sound/sound_fixtures.h"
 
+using namespace pellux;
+
 namespace {
 
 struct Result {

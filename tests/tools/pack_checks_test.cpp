@@ -11,6 +11,7 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/media_package_writer.h"
 
+using namespace pellux;
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
 
+using namespace pellux;
 namespace fs = std::filesystem;
 
 namespace {

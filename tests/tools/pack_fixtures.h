@@ -5,6 +5,8 @@
 
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 inline std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A GIF of `frames` frames of 4-colour patterns, 10/100 s apart; with
@@ -24,3 +26,5 @@ inline std::string AnimatedGif(int frames, int width = 64, int height = 48, bool
   }
   return AsText(gif.Trailer().Take());
 }
+
+}  // namespace pellux

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct CommandResult {
   int status = -1;
   std::string output;
@@ -109,3 +111,5 @@ inline CommandResult RunProgram(const std::string& program, const std::vector<st
 inline CommandResult RunPack(const std::vector<std::string>& args, const RunLimits& limits = {}) {
   return RunProgram(PackBinary(), args, limits);
 }
+
+}  // namespace pellux

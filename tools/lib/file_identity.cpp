@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace pellux {
+
 namespace {
 std::runtime_error fileError(const std::string& path, int error) {
   return std::runtime_error(path + ": " + std::strerror(error));
@@ -65,3 +67,5 @@ void InputFiles::RefuseAsOutput(const std::string& path) const {
       throw std::runtime_error(path + ": is the same file as the input " + input.path +
                                "; writing it would destroy the input");
 }
+
+}  // namespace pellux

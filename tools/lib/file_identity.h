@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
@@ -35,3 +37,5 @@ private:
   };
   std::vector<Input> inputs_;
 };
+
+}  // namespace pellux

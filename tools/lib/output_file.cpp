@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace pellux {
+
 namespace {
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -132,3 +134,5 @@ void WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
   out.Write(bytes);
   out.Commit();
 }
+
+}  // namespace pellux

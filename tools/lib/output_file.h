@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct OutputRules {
   bool standardOutput = false;  // "-" writes to standard output
   bool executable = false;      // a new file gets 0755 less the umask, not 0666
@@ -53,3 +55,5 @@ private:
 
 // One-shot: the whole of `bytes` into `path`.
 void WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, const OutputRules& rules);
+
+}  // namespace pellux

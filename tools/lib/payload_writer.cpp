@@ -5,6 +5,8 @@
 #include "platform/core/streams.h"
 #include "tools/lib/output_file.h"
 
+namespace pellux {
+
 namespace {
 void putLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -43,3 +45,5 @@ void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outP
   out.Write(payload);
   out.Commit();
 }
+
+}  // namespace pellux

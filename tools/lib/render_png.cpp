@@ -7,6 +7,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 [[noreturn]] void pngError(png_structp png, png_const_charp message) {
   auto* text = static_cast<std::string*>(png_get_error_ptr(png));
@@ -67,3 +69,5 @@ RgbaImage ReadPngAsRgba(const std::string& path) {
   }
   return out;
 }
+
+}  // namespace pellux

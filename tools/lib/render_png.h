@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 // The PNG file's bytes; written by the caller, so every write is checked.
 std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int width, int height);
 
@@ -14,3 +16,5 @@ struct RgbaImage {
 // Any PNG, converted to 8-bit RGBA; raises EReadError with the library's
 // message when it cannot be read.
 RgbaImage ReadPngAsRgba(const std::string& path);
+
+}  // namespace pellux

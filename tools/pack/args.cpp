@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace pellux {
+
 void ArgCursor::refuseUnusedValue() {
   if (inlineValue_) throw UsageError{lastOption_ + " takes no value"};
 }
@@ -60,3 +62,5 @@ long long ParseInteger(const std::string& text, long long low, long long high, c
     throw UsageError{what + ": " + text + " is outside " + std::to_string(low) + ".." + std::to_string(high)};
   return value;
 }
+
+}  // namespace pellux

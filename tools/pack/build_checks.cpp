@@ -14,6 +14,8 @@
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
 
+namespace pellux {
+
 namespace {
 // A common desktop screen; larger pictures are capped at the work area.
 constexpr int kCommonScreenWidth = 1920;
@@ -167,3 +169,5 @@ void CheckHomepageText(const std::string& text, CheckReport& report) {
     report.Warn("--homepage \"" + kept + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
                 "without spaces or control characters; clicking it will open nothing");
 }
+
+}  // namespace pellux

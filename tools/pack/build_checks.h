@@ -11,6 +11,8 @@
 #include "tools/pack/check_report.h"
 #include "tools/pack/slot_plan.h"
 
+namespace pellux {
+
 struct PictureFacts {
   int frames = 0;
   int width = 0, height = 0;
@@ -34,3 +36,5 @@ void CheckPictureSize(const PictureFacts& picture, const std::string& name, Chec
 // Texts the viewer cuts, a homepage it will not open.
 void CheckAuthorText(const std::string& text, CheckReport& report);
 void CheckHomepageText(const std::string& text, CheckReport& report);
+
+}  // namespace pellux

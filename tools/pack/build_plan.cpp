@@ -6,6 +6,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
 
+namespace pellux {
+
 namespace {
 std::string viewerBesideUs() {
   std::string self = OwnExecutablePath();
@@ -94,3 +96,4 @@ void CheckBuildPlan(const BuildPlan& plan, CheckReport& report) {
   report.Finish();
 }
 
+}  // namespace pellux

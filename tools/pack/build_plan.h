@@ -9,6 +9,8 @@
 #include "tools/lib/payload_writer.h"
 #include "tools/pack/check_report.h"
 
+namespace pellux {
+
 struct BuildPlan {
   std::string out;
   std::string viewer;
@@ -26,3 +28,5 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
 // Everything but --section is read the way the viewer will read it; refusals
 // are thrown, warnings reported, and under --strict a warning refuses.
 void CheckBuildPlan(const BuildPlan& plan, CheckReport& report);
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 
 #include "tools/pack/reader_messages.h"
 
+namespace pellux {
+
 void CheckReport::Warn(const std::string& text) {
   ++warnings_;
   std::fprintf(stderr, "pellux-pack: warning: %s\n", Explained(text).c_str());
@@ -15,3 +17,5 @@ void CheckReport::Finish() const {
     throw std::runtime_error("refused under --strict: " + std::to_string(warnings_) + " warning" +
                              (warnings_ == 1 ? "" : "s") + " above; nothing was written");
 }
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 // printed and then turned into a refusal.
 #include <string>
 
+namespace pellux {
+
 class CheckReport {
 public:
   explicit CheckReport(bool strict) : strict_(strict) {}
@@ -16,3 +18,5 @@ private:
   bool strict_;
   int warnings_ = 0;
 };
+
+}  // namespace pellux

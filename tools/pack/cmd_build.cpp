@@ -4,6 +4,8 @@
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   InputFiles inputs;
@@ -37,3 +39,5 @@ PackCommandRegistration registration({
     "replaces one of the inputs, a device or a folder.",
 });
 }  // namespace
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 #include "tools/pack/output_folder.h"
 #include "tools/pack/presentation_contents.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
@@ -71,3 +73,5 @@ PackCommandRegistration reg({"extract", "extract SHOW OUTDIR [--force] | extract
                              "SHOW may also be a GIF with hidden data. --item NAME -o OUT writes one of these\n"
                              "files alone (- for standard output). 'extract-hidden' reads hidden data only."});
 }  // namespace
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
@@ -34,3 +36,5 @@ PackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
                              "message when there is none or it cannot be read; OUT is then not written. When\n"
                              "the header says no data is present, OUT is written empty. OUT - is standard output."});
 }  // namespace
+
+}  // namespace pellux

@@ -12,6 +12,8 @@
 #include "tools/pack/progress_line.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
@@ -80,3 +82,5 @@ PackCommandRegistration reg(
      "package is warned about; --strict refuses on any warning). -o - writes the GIF\n"
      "to standard output."});
 }  // namespace
+
+}  // namespace pellux

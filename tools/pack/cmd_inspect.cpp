@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "platform/core/streams.h"
 #include "tools/lib/file_identity.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
+
+namespace pellux {
 
 namespace {
 std::string printable(const std::vector<uint8_t>& bytes) {
@@ -85,3 +87,5 @@ PackCommandRegistration registration({
     "A GIF without a payload is described as the picture of a presentation.",
 });
 }  // namespace
+
+}  // namespace pellux

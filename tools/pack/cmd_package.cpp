@@ -13,6 +13,8 @@
 #include "tools/pack/check_report.h"
 #include "tools/pack/sound_checks.h"
 
+namespace pellux {
+
 namespace {
 struct SoundArg {
   uint8_t kind;
@@ -142,3 +144,5 @@ PackCommandRegistration registration({
     "-o - writes the archive to standard output.",
 });
 }  // namespace
+
+}  // namespace pellux

@@ -15,6 +15,8 @@
 #include "tools/pack/progress_line.h"
 #include "tools/pack/sound_checks.h"
 
+namespace pellux {
+
 namespace {
 
 std::string lengthText(double seconds) {
@@ -115,3 +117,5 @@ const PackCommandRegistration reg({
 });
 
 }  // namespace
+
+}  // namespace pellux

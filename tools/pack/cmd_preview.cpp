@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+namespace pellux {
+
 namespace {
 std::atomic<pid_t> shownViewer{0};
 
@@ -96,3 +98,5 @@ PackCommandRegistration registration({
     "closed, then removes the folder. Exits with 1 when the viewer does not end normally.",
 });
 }  // namespace
+
+}  // namespace pellux

@@ -17,6 +17,8 @@
 #include "tools/pack/progress_line.h"
 #include "tools/pack/output_folder.h"
 
+namespace pellux {
+
 namespace {
 
 uint32_t parseColour(const std::string& text) {
@@ -125,3 +127,5 @@ const PackCommandRegistration reg({
 });
 
 }  // namespace
+
+}  // namespace pellux

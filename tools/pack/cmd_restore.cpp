@@ -12,6 +12,8 @@
 #include "tools/pack/command.h"
 #include "tools/pack/reader_messages.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
@@ -43,3 +45,5 @@ PackCommandRegistration reg({"restore", "restore ARCHIVE OUT", "restore an archi
                              "the restored bytes to OUT. Exits with 1, printing the error report (or \"restore\n"
                              "failed\"), when the restore does not succeed; OUT is then not written."});
 }  // namespace
+
+}  // namespace pellux

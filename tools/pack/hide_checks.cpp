@@ -3,6 +3,8 @@
 #include "tools/pack/build_checks.h"
 #include "tools/pack/media_archive.h"
 
+namespace pellux {
+
 void CheckHiddenData(const std::vector<uint8_t>& carrier, const std::string& carrierName,
                      const std::vector<uint8_t>& data, const std::string& dataName,
                      const hidden_writer::HideOptions& options, CheckReport& report) {
@@ -24,3 +26,5 @@ void CheckHiddenData(const std::vector<uint8_t>& carrier, const std::string& car
   CheckPackageSounds(package);
   CheckSlots(PlanSlots({package}), &picture, report);
 }
+
+}  // namespace pellux

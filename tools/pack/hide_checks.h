@@ -8,6 +8,10 @@
 #include "tools/lib/hidden_writer.h"
 #include "tools/pack/check_report.h"
 
+namespace pellux {
+
 void CheckHiddenData(const std::vector<uint8_t>& carrier, const std::string& carrierName,
                      const std::vector<uint8_t>& data, const std::string& dataName,
                      const hidden_writer::HideOptions& options, CheckReport& report);
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
 
+namespace pellux {
+
 std::optional<SoundPackage> PrintGifDetails(const std::vector<uint8_t>& gif) {
   if (gif.size() < 13 || gif[0] != 'G' || gif[1] != 'I' || gif[2] != 'F') {
     std::printf("  not a GIF stream\n");
@@ -91,3 +93,5 @@ void PrintSlotPlan(const std::vector<SoundPackage>& packages) {
   for (const std::string& sounds : plan.replaced) std::printf("  not played: %s\n", sounds.c_str());
   for (const std::string& sound : plan.dropped) std::printf("  dropped (past slot 32): %s\n", sound.c_str());
 }
+
+}  // namespace pellux

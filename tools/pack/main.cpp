@@ -8,6 +8,8 @@
 #include "tools/pack/command.h"
 #include "tools/pack/reader_messages.h"
 
+using namespace pellux;
+
 namespace {
 std::map<std::string, PackCommand>& commands() {
   static std::map<std::string, PackCommand> table;

@@ -9,6 +9,8 @@
 
 #include "tools/lib/output_file.h"
 
+namespace pellux {
+
 namespace fs = std::filesystem;
 
 OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& isOurs,
@@ -50,3 +52,5 @@ void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& by
   out.Commit();
   written_.push_back(file);
 }
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 
 #include "tools/lib/file_identity.h"
 
+namespace pellux {
+
 class OutputFolder {
 public:
   using NameTest = std::function<bool(const std::string& name)>;
@@ -32,3 +34,5 @@ private:
   bool kept_ = false;
   std::vector<std::string> written_;
 };
+
+}  // namespace pellux

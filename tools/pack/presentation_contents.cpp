@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "hidden/fish_image.h"
 #include "platform/core/streams.h"
 #include "sound/multimm.h"
 #include "tools/lib/media_package_writer.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
+
+namespace pellux {
 
 namespace {
 const char* extensionOf(uint8_t kind) { return kind == mkMidi ? ".mid" : kind == mkWave ? ".wav" : ".mp3"; }
@@ -122,3 +124,5 @@ std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, 
   if (gifs > 0) out.AddHidden(shown);
   return out.Finish();
 }
+
+}  // namespace pellux

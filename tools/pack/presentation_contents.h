@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct ContentFile {
   std::string name;  // a plain file name: "picture.gif", "media-1-sound-01.mid"
   std::vector<uint8_t> bytes;
@@ -15,3 +17,5 @@ struct ContentFile {
 // std::runtime_error when the bytes are neither a presentation nor a GIF,
 // or the payload is damaged.
 std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, const std::string& name);
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace pellux {
+
 namespace {
 long long nowMs() {
   using namespace std::chrono;
@@ -26,3 +28,5 @@ void ProgressLine::Show(const std::string& text, bool now) {
   std::fprintf(stderr, "\r\033[Kpellux-pack: %s: %s", command_.c_str(), text.c_str());
   shown_ = true;
 }
+
+}  // namespace pellux

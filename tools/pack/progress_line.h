@@ -3,6 +3,8 @@
 // place; shown only when standard error is a terminal, quiet otherwise.
 #include <string>
 
+namespace pellux {
+
 class ProgressLine {
 public:
   explicit ProgressLine(std::string command);
@@ -19,3 +21,5 @@ private:
   bool shown_ = false;
   long long lastShownMs_ = -1000;
 };
+
+}  // namespace pellux

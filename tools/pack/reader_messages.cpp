@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace pellux {
+
 namespace {
 struct Meaning {
   const char* text;
@@ -36,3 +38,5 @@ std::string Explained(const std::string& readerText) {
   }
   return readerText;
 }
+
+}  // namespace pellux

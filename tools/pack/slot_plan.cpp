@@ -2,6 +2,8 @@
 
 #include "sound/multimm.h"
 
+namespace pellux {
+
 namespace {
 constexpr int kSlots = 32;
 
@@ -41,3 +43,5 @@ SlotPlan PlanSlots(const std::vector<SoundPackage>& packages) {
   }
   return plan;
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "tools/lib/media_package_writer.h"
 
+namespace pellux {
+
 struct SoundPackage {
   std::string origin;  // how a user names it: "media section 2", "hidden package"
   int layout = 2;
@@ -31,3 +33,5 @@ struct SlotPlan {
 
 // `packages` must outlive the plan: slots point at their items.
 SlotPlan PlanSlots(const std::vector<SoundPackage>& packages);
+
+}  // namespace pellux

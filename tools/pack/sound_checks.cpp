@@ -7,6 +7,8 @@
 #include "platform/sound/sound_service.h"
 #include "sound/multimm.h"
 
+namespace pellux {
+
 namespace {
 bool startsWith(const std::vector<uint8_t>& data, size_t at, const char* text) {
   const size_t length = std::strlen(text);
@@ -63,3 +65,5 @@ void CheckSound(uint8_t kind, const std::vector<uint8_t>& data, const std::strin
                              " sound: " + e.what());
   }
 }
+
+}  // namespace pellux
