@@ -59,8 +59,8 @@ class PreviewTest(unittest.TestCase):
         proc = self.preview("--media", sounds)
         self.assertIsNotNone(self.x.find_window(MAIN_TITLE), self.x.log_of(proc)[-2000:])
         proc.send_signal(signal.SIGTERM)
-        self.assertEqual(proc.wait(timeout=15), 1, self.x.log_of(proc)[-2000:])
-        self.assertIn("the viewer ended by signal", self.x.log_of(proc))
+        # Passed on, the signal closes the viewer's window as a key would.
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
         self.assertIsNone(self.x.find_window(MAIN_TITLE, timeout=1.0), "the viewer's window stayed")
         self.assertEqual(os.listdir(self.private), [], "preview left files behind")
 
