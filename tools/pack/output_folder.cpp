@@ -19,7 +19,8 @@ OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) {
-    if (!fs::create_directory(path, error)) throw std::runtime_error(path + ": " + error.message());
+    fs::create_directories(path, error);
+    if (error) throw std::runtime_error(path + ": " + error.message());
     made_ = true;
     return;
   }
