@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/pack/check_report.h"
-#include "tools/pack/slot_plan.h"
+#include "tools/lib/slot_plan.h"
 
 namespace pellux {
 

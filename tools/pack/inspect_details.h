@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/pack/slot_plan.h"
+#include "tools/lib/slot_plan.h"
 
 namespace pellux {
 

@@ -1,4 +1,4 @@
-#include "tools/pack/slot_plan.h"
+#include "tools/lib/slot_plan.h"
 
 #include "sound/multimm.h"
 
