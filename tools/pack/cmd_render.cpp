@@ -81,6 +81,7 @@ int RunRender(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     throw std::runtime_error(paths[0] + ": " + e.what());
   }
+  render_player::CheckRenderable(image);  // before anything is written
 
   OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
@@ -120,10 +121,11 @@ const PackCommandRegistration reg({
     "is written as OUTDIR/frame-NNNN.png (24-bit RGB, NNNN from 0000), and\n"
     "OUTDIR/frames.tsv gets one line: sequence number, frame index, the wait before\n"
     "the frame in milliseconds and its disposal method, tab-separated.\n"
-    "Options that select the dithered build are refused. OUTDIR must be empty or new;\n"
-    "--force lets render replace the frame-*.png and frames.tsv of an earlier render\n"
-    "(other files stay). When a frame cannot be written the command fails, naming the\n"
-    "file, and removes what it wrote.\n",
+    "Options that select the dithered build are refused, and so is a picture whose\n"
+    "logical screen has no width or height, before anything is written. OUTDIR must\n"
+    "be empty or new; --force lets render replace the frame-*.png and frames.tsv of an\n"
+    "earlier render (other files stay). When a frame cannot be written the command\n"
+    "fails, naming the file, and removes what it wrote.\n",
 });
 
 }  // namespace
