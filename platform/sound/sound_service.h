@@ -73,6 +73,14 @@ void PlayWave(std::shared_ptr<const WaveClip> clip);
 void StopWave();
 // True while this clip is the one sounding on the WAV channel.
 bool WaveSounding(const WaveClip* clip);
+// srOk, or why this clip plays silently although it opened (a library the
+// implementation loads is missing).
+uint32_t ClipCondition(const WaveClip& clip);
+
+// A sound font the presentation carries. An implementation that synthesises
+// MIDI itself uses it before any installed one; one whose system plays MIDI
+// may pass over it. Call before the first MIDI file opens.
+void PreferSoundFont(const std::string& path);
 
 // Opens the audio output now, when it is not open yet, and names it; "" when
 // no audio device opened and sounds would play silently.

@@ -91,8 +91,9 @@ TEST(PackExtract, GivesBackWhatBuildPackedByteForByte) {
                      tmp.path + "/b.wav@2"})
                 .status,
             0);
+  const std::string font = std::string("RIFF\x04\0\0\0sfbk", 12);
   CommandResult built = RunPack({"build", "-o", tmp.path + "/show", "--gif", gif, "--media", tmp.path + "/s.arc",
-                                 "--author", author, "--homepage", homepage});
+                                 "--author", author, "--homepage", homepage, "--soundfont", tmp.Write("gm.sf2", font)});
   ASSERT_EQ(built.status, 0) << built.errors;
 
   const std::string out = tmp.path + "/back";
@@ -101,6 +102,7 @@ TEST(PackExtract, GivesBackWhatBuildPackedByteForByte) {
   EXPECT_EQ(ReadText(out + "/picture.gif"), ReadText(gif));
   EXPECT_EQ(ReadText(out + "/author.txt"), author);
   EXPECT_EQ(ReadText(out + "/homepage.txt"), homepage);
+  EXPECT_EQ(ReadText(out + "/soundfont.sf2"), font);
   EXPECT_EQ(ReadText(out + "/media-1.arc"), ReadText(tmp.path + "/s.arc"));
   EXPECT_EQ(ReadText(out + "/media-1-sound-01.mid"), mid);
   EXPECT_EQ(ReadText(out + "/media-1-sound-02.wav"), wav);

@@ -1,6 +1,7 @@
 #include "tools/pack/build_checks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -168,6 +169,11 @@ void CheckHomepageText(const std::string& text, CheckReport& report) {
   if (CheckedWebAddress(kept).empty())
     report.Warn("--homepage \"" + kept + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
                 "without spaces or control characters; clicking it will open nothing");
+}
+
+void CheckSoundFont(const std::vector<uint8_t>& font) {
+  if (font.size() < 12 || std::memcmp(font.data(), "RIFF", 4) != 0 || std::memcmp(font.data() + 8, "sfbk", 4) != 0)
+    throw std::runtime_error("--soundfont: not a SoundFont 2 file (no RIFF \"sfbk\" header)");
 }
 
 }  // namespace pellux

@@ -37,4 +37,7 @@ void CheckPictureSize(const PictureFacts& picture, const std::string& name, Chec
 void CheckAuthorText(const std::string& text, CheckReport& report);
 void CheckHomepageText(const std::string& text, CheckReport& report);
 
+// Refuses a file that is not a SoundFont 2 bank (RIFF form "sfbk").
+void CheckSoundFont(const std::vector<uint8_t>& font);
+
 }  // namespace pellux

@@ -2,19 +2,13 @@
 
 #include <optional>
 
-#include "platform/core/os.h"
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
+#include "tools/pack/viewer_location.h"
 
 namespace pellux {
 
 namespace {
-std::string viewerBesideUs() {
-  std::string self = OwnExecutablePath();
-  auto slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
-}
-
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 }  // namespace
@@ -22,7 +16,7 @@ std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uin
 BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& inputs, bool withOutput) {
   ArgCursor cursor(args);
   BuildPlan plan;
-  plan.viewer = viewerBesideUs();
+  plan.viewer = DefaultViewerPath();
   while (!cursor.done()) {
     std::string option = cursor.next();
     if (cursor.positional()) throw UsageError{"unexpected argument '" + option + "'"};
@@ -44,6 +38,9 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
       std::string name = cursor.value(option);
       plan.media.emplace_back(name, plan.sections.size());
       plan.sections.push_back({2, inputs.Read(name)});
+    } else if (option == "--soundfont") {
+      plan.soundFont = inputs.Read(cursor.value(option));
+      CheckSoundFont(*plan.soundFont);
     } else if (option == "--section") {
       std::string argument = cursor.value(option);
       auto colon = argument.find(':');
@@ -56,6 +53,14 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
     }
   }
   if (withOutput && plan.out.empty()) throw UsageError{"-o OUT is required"};
+  // The sound font goes first of all: media sections open their players as
+  // they are read.
+  if (plan.soundFont) {
+    plan.sections.insert(plan.sections.begin(), {5, std::move(*plan.soundFont)});
+    for (auto* list : {&plan.gifs, &plan.media})
+      for (auto& entry : *list) ++entry.second;
+    for (size_t& index : plan.texts) ++index;
+  }
   return plan;
 }
 

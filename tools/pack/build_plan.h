@@ -1,6 +1,7 @@
 #pragma once
 // The presentation 'build' and 'preview' make: the command line read into
 // sections, and the checks run before anything is written.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ struct BuildPlan {
   std::vector<std::pair<std::string, size_t>> gifs;   // name, section index
   std::vector<std::pair<std::string, size_t>> media;  // name, section index
   std::vector<size_t> texts;                          // --author and --homepage sections
+  std::optional<std::vector<uint8_t>> soundFont;      // until it is placed first
   bool anyPicture = false;                            // --gif or --section 1:
 };
 

@@ -21,15 +21,18 @@ int run(const std::vector<std::string>& args) {
 PackCommandRegistration registration({
     "build",
     "build -o OUT [--viewer PATH] [--gif FILE] [--author TEXT] [--homepage TEXT] [--media ARCHIVE] "
-    "[--section KIND:FILE]... [--strict]",
+    "[--soundfont FILE.sf2] [--section KIND:FILE]... [--strict]",
     "copy the viewer and append a presentation to it",
     &run,
-    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
-    "makes it executable and appends a payload whose sections come in the order given:\n"
+    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
+    "installed one) to OUT, makes it executable and appends a payload whose sections\n"
+    "come in the order given (a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
     "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
     "  --author TEXT       the author text (kind 3, at most 255 bytes are shown)\n"
     "  --homepage TEXT     the homepage address (kind 4)\n"
+    "  --soundfont FILE    a General MIDI sound font (SoundFont 2) for the MIDI sounds,\n"
+    "                      used before any installed one (kind 5)\n"
     "  --section KIND:FILE any section kind 0..255 with a file's bytes, not checked\n"
     "  --strict            refuse to build when any check warns\n"
     "Before writing, the picture, the sounds and the texts are read the way the viewer\n"

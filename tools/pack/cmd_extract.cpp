@@ -63,6 +63,7 @@ PackCommandRegistration reg({"extract", "extract SHOW OUTDIR [--force] | extract
                              "nothing else) what SHOW carries, byte for byte as it was built:\n"
                              "  picture.gif           the GIF (picture-2.gif ... for further ones; the last is shown)\n"
                              "  author.txt, homepage.txt   the texts\n"
+                             "  soundfont.sf2         the sound font it carries for its MIDI sounds\n"
                              "  media-N.arc           each media package archive, and its sounds as\n"
                              "  media-N-sound-MM.mid|.wav|.mp3\n"
                              "  hidden.arc            data hidden in the shown picture, and its sounds as\n"

@@ -61,6 +61,7 @@ int run(const std::vector<std::string>& args) {
     file.ReadBuffer(data.data(), section.length);
     if (section.kind == 3) std::printf("  author: \"%s\"\n", printable(data).c_str());
     if (section.kind == 4) std::printf("  homepage: \"%s\"\n", printable(data).c_str());
+    if (section.kind == 5) std::printf("  sound font for the MIDI sounds\n");
     if (section.kind == 1) hidden = PrintGifDetails(data);
     if (section.kind == 2) {
       if (auto package = PrintMediaArchiveDetails(data)) {

@@ -58,6 +58,8 @@ int RunPlay(const std::vector<std::string>& args) {
     if (IsWaveName(file)) {
       player->WaveData = inputs.Read(file);
       player->Kind = mkWave;
+      if (uint32_t silent = player->Condition(); silent != 0)
+        std::fprintf(stderr, "pellux-pack play: %s: %s\n", file.c_str(), platform_sound::SoundResultText(silent).c_str());
     } else {
       player->FileName = file;
       try {

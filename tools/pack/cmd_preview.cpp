@@ -90,7 +90,7 @@ int run(const std::vector<std::string>& args) {
 PackCommandRegistration registration({
     "preview",
     "preview [--gif FILE] [--media ARCHIVE] [--author TEXT] [--homepage TEXT] [--viewer PATH] "
-    "[--section KIND:FILE]... [--strict]",
+    "[--soundfont FILE.sf2] [--section KIND:FILE]... [--strict]",
     "show a presentation before building it",
     &run,
     "Makes the presentation 'build' would make from the same options, with the same\n"

@@ -94,7 +94,7 @@ std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, 
     out.AddHidden(file);
     return out.Finish();
   }
-  int gifs = 0, media = 0, authors = 0, homepages = 0, index = 0;
+  int gifs = 0, media = 0, authors = 0, homepages = 0, fonts = 0, index = 0;
   std::vector<uint8_t> shown;  // the viewer shows the last picture
   for (const TPayloadSection& section : directory.sections) {
     std::vector<uint8_t> data(file.begin() + section.dataOffset, file.begin() + section.dataOffset + section.length);
@@ -106,6 +106,7 @@ std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, 
         break;
       case skAuthor: out.Add(numbered("author", ++authors, ".txt"), data); break;
       case skHomePage: out.Add(numbered("homepage", ++homepages, ".txt"), data); break;
+      case skSoundFont: out.Add(numbered("soundfont", ++fonts, ".sf2"), data); break;
       case skMediaPackage: {
         const std::string prefix = "media-" + std::to_string(++media);
         try {
