@@ -3,27 +3,38 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace pellux {
 
 namespace {
+// Our strings are UTF-8 on every system.
+std::filesystem::path pathOf(const std::string& text) { return std::u8string(text.begin(), text.end()); }
+
 std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#ifndef _WIN32
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -38,8 +49,10 @@ const char* kindOfNonRegular(mode_t mode) {
   if (S_ISSOCK(mode)) return "a socket";
   return "not a regular file";
 }
+#endif
 }  // namespace
 
+#ifndef _WIN32
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
   if (path.empty()) throw std::runtime_error("an empty output name");
   if (path == "-") {
@@ -89,13 +102,47 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
   temporary_ = buffer.data();
 }
 
+#else
+OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
+  if (path.empty()) throw std::runtime_error("an empty output name");
+  if (path == "-") {
+    if (!rules.standardOutput)
+      throw std::runtime_error("-: this command writes a file, not standard output (name a file \"-\" as ./-)");
+    toStandardOutput_ = true;
+    fd_ = 1;
+    _setmode(1, _O_BINARY);
+    target_ = "standard output";
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(pathOf(path), error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw std::runtime_error(path + ": is " +
+                             (std::filesystem::is_directory(status) ? "a folder" : "not a regular file") +
+                             "; only a regular file or a new name can be written" +
+                             (rules.standardOutput ? " (- writes to standard output)" : ""));
+  target_ = path;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    const std::string candidate = folderOf(path) + "/." + baseOf(path) + "." + std::to_string(random()) + ".tmp";
+    fd_ = ::_wopen(pathOf(candidate).wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                   _S_IREAD | _S_IWRITE);
+    if (fd_ >= 0) temporary_ = candidate;
+    else if (errno != EEXIST) fail(errno);
+  }
+  if (fd_ < 0) fail(EEXIST);
+}
+
+#endif
+
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() noexcept {
   if (toStandardOutput_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  std::error_code ignored;
+  if (!temporary_.empty()) std::filesystem::remove(pathOf(temporary_), ignored);
   temporary_.clear();
 }
 
@@ -120,12 +167,20 @@ void OutputFile::Write(const void* data, size_t size) {
 void OutputFile::Commit() {
   if (toStandardOutput_) return;  // every write was checked as it went
   if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
+#ifndef _WIN32
   if (keepOwner_ && ::geteuid() == 0) (void)::fchown(fd_, owner_, group_);  // as root: the owner stays
   if (::fchmod(fd_, mode_) != 0) fail(errno);
+#endif
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
+#ifdef _WIN32
+  if (!::MoveFileExW(pathOf(temporary_).wstring().c_str(), pathOf(target_).wstring().c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    fail(EACCES);
+#else
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+#endif
   temporary_.clear();
 }
 

@@ -49,8 +49,8 @@ private:
   bool toStandardOutput_ = false;
   mode_t mode_ = 0;
   bool keepOwner_ = false;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
+  unsigned long owner_ = 0;
+  unsigned long group_ = 0;
 };
 
 // One-shot: the whole of `bytes` into `path`.

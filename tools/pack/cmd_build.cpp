@@ -25,8 +25,9 @@ PackCommandRegistration registration({
     "copy the viewer and append a presentation to it",
     &run,
     "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
-    "installed one) to OUT, makes it executable and appends a payload whose sections\n"
-    "come in the order given (a sound font first of all):\n"
+    "installed one) to OUT, a Linux or a Windows one (--viewer pellux-viewer.exe makes a\n"
+    "presentation for Windows), makes it executable and appends a payload whose\n"
+    "sections come in the order given (a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
     "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
     "  --author TEXT       the author text (kind 3, at most 255 bytes are shown)\n"

@@ -1,10 +1,14 @@
 // pellux-pack preview: look at a presentation before building it. It is
 // built in a private temporary folder, run, waited for, and removed.
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -18,11 +22,14 @@
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace pellux {
 
 namespace {
+#ifndef _WIN32
 std::atomic<pid_t> shownViewer{0};
 
 // Asked to stop, pellux-pack passes it on and stays to remove the folder.
@@ -45,21 +52,10 @@ struct ForwardedSignals {
   struct sigaction previous[3];
 };
 
-int run(const std::vector<std::string>& args) {
-  InputFiles inputs;
-  BuildPlan plan = ParseBuildArguments(args, inputs, false);
-  const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
-  CheckReport report(plan.strict);
-  CheckBuildPlan(plan, report);
-
-  TPrivateTempDir folder;
-  if (folder.Path().empty()) throw std::runtime_error("cannot make a private temporary folder");
-  const std::string show = folder.Path() + "preview";
-  WriteViewerCopy(viewer, show, plan.sections);
-
-  // The viewer's own temporary files go inside our folder too, so that
-  // nothing stays even when it does not end normally.
-  const std::string viewerTemp = folder.Path() + "tmp";
+// Runs the presentation and waits for it: its exit status, or 128 and the
+// signal that ended it. The viewer's own temporary files go inside our
+// folder too, so that nothing stays even when it does not end normally.
+int RunAndWait(const std::string& show, const std::string& viewerTemp) {
   if (::mkdir(viewerTemp.c_str(), 0700) != 0) throw std::runtime_error(viewerTemp + ": " + std::strerror(errno));
   std::vector<std::string> variables;
   for (char** variable = environ; *variable; ++variable)
@@ -82,8 +78,38 @@ int run(const std::vector<std::string>& args) {
   shownViewer = 0;
   std::error_code ignored;
   std::filesystem::remove_all(viewerTemp, ignored);
-  if (WIFSIGNALED(status)) throw std::runtime_error("the viewer ended by signal " + std::to_string(WTERMSIG(status)));
-  if (WEXITSTATUS(status) != 0) throw std::runtime_error("the viewer ended with status " + std::to_string(WEXITSTATUS(status)));
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+#else
+// Runs the presentation and waits for it: its exit status.
+int RunAndWait(const std::string& show, const std::string&) {
+  const std::wstring program = std::filesystem::path(std::u8string(show.begin(), show.end())).wstring();
+  const std::wstring quoted = L"\"" + program + L"\"";
+  const wchar_t* argv[] = {quoted.c_str(), nullptr};
+  const intptr_t status = ::_wspawnv(_P_WAIT, program.c_str(), argv);
+  if (status < 0) throw std::runtime_error(show + ": " + std::strerror(errno));
+  return static_cast<int>(status);
+}
+#endif
+
+int run(const std::vector<std::string>& args) {
+  InputFiles inputs;
+  BuildPlan plan = ParseBuildArguments(args, inputs, false);
+  const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
+  CheckReport report(plan.strict);
+  CheckBuildPlan(plan, report);
+
+  TPrivateTempDir folder;
+  if (folder.Path().empty()) throw std::runtime_error("cannot make a private temporary folder");
+#ifdef _WIN32
+  const std::string show = folder.Path() + "preview.exe";
+#else
+  const std::string show = folder.Path() + "preview";
+#endif
+  WriteViewerCopy(viewer, show, plan.sections);
+
+  const int status = RunAndWait(show, folder.Path() + "tmp");
+  if (status != 0) throw std::runtime_error("the viewer ended with status " + std::to_string(status));
   return 0;
 }
 

@@ -35,7 +35,9 @@ PackCommandRegistration::PackCommandRegistration(const PackCommand& command) {
 int main(int argc, char** argv) {
   // A file size limit makes writes fail with EFBIG instead of ending the
   // program, so the failure is reported and the temporary file removed.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   if (argc < 2 || isHelp(argv[1])) {
     printOverview();
     return argc < 2 ? 2 : 0;

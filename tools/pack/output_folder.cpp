@@ -1,7 +1,5 @@
 #include "tools/pack/output_folder.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,14 +34,17 @@ OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles
     throw std::runtime_error(path + ": the folder is not empty; only an empty or new folder is written (--force "
                              "replaces " + what + ", and nothing else)");
   for (const fs::path& old : ours) inputs.RefuseAsOutput(old.string());
-  for (const fs::path& old : ours)
-    if (::unlink(old.c_str()) != 0) throw std::runtime_error(old.string() + ": " + std::strerror(errno));
+  for (const fs::path& old : ours) {
+    fs::remove(old, error);
+    if (error) throw std::runtime_error(old.string() + ": " + error.message());
+  }
 }
 
 OutputFolder::~OutputFolder() {
   if (kept_) return;
-  for (const std::string& file : written_) ::unlink(file.c_str());
-  if (made_) ::rmdir(path_.c_str());
+  std::error_code ignored;
+  for (const std::string& file : written_) fs::remove(fs::path(file), ignored);
+  if (made_) fs::remove(fs::path(path_), ignored);  // only when empty again
 }
 
 void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
