@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/keys.h"
 
 TControl::TControl(TControl* parent) : parent_(parent) {
   if (parent_) parent_->children_.push_back(this);
@@ -87,6 +88,12 @@ void TForm::HandleKeyDown(int key, unsigned shift) {
 
 void TForm::HandleKeyPress(char key) {
   if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TForm::HandleKeyEvent(const TKeyEvent& key) {
+  HandleKeyDown(key.key, key.shift & (ssShift | ssCtrl));
+  if (!Visible()) return;
+  if (char ch = CharacterOf(key)) HandleKeyPress(ch);
 }
 
 void TForm::Destroy() {

@@ -76,14 +76,27 @@ TEST(KeyRule, WhichKeysProduceACharacter) {
   for (const Case& c : cases) EXPECT_EQ(CharacterOf(c.key), c.produced) << c.key.key;
 }
 
+// Keys go in the way the backends deliver them: key-down, then the
+// character the key produces.
 TEST_F(ViewerTest, AnyCharacterClosesTheWindow) {
-  TPelluxViewer& v = Start(ViewerCopy({}));
-  v.Show();
-  ASSERT_TRUE(v.Visible());
-  v.HandleKeyDown(VK_LEFT, 0);  // no character: nothing
-  EXPECT_TRUE(v.Visible());
-  v.HandleKeyPress('q');
-  EXPECT_FALSE(v.Visible());
+  struct Case {
+    TKeyEvent key;
+    bool closes;
+  };
+  const Case cases[] = {
+      {{VK_ESCAPE, "\x1b", 0, false}, true}, {{'Q', "q", 0, false}, true},  {{VK_RETURN, "\r", 0, false}, true},
+      {{VK_LEFT, "", 0, false}, false},     {{VK_F5, "", 0, false}, false}, {{'F', "f", ssAlt, false}, false},
+      {{16, "", ssShift, false}, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    TPelluxViewer& v = Start(ViewerCopy({}));
+    v.Show();
+    ASSERT_TRUE(v.Visible());
+    v.HandleKeyEvent(c.key);
+    EXPECT_EQ(v.Visible(), !c.closes) << c.key.key;
+    TearDown();
+  }
 }
 
 TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {

@@ -11,6 +11,7 @@ import sys
 import time
 import unittest
 
+from test_rules import run_tests, skip_without_tool
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -62,7 +63,7 @@ class SoundTest(unittest.TestCase):
 
     def test_hidden_package_sounds_follow_the_frames_and_files_go_at_close(self):
         if not any(os.path.exists(f) for f in SOUND_FONTS):
-            self.skipTest("no General MIDI sound font installed")
+            skip_without_tool(self, "no General MIDI sound font installed")
         with open(self.path("organ.mid"), "wb") as f:
             f.write(midi_file())
         with open(self.path("tone.wav"), "wb") as f:
@@ -131,4 +132,4 @@ class SoundTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    run_tests()
