@@ -5,6 +5,8 @@
 #include "platform/core/os.h"
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 TGIFProperties::TGIFProperties()
     : Panel1(this),
       Label1(&Panel1),
@@ -67,7 +69,7 @@ void TGIFProperties::FormActivate(void*) {
 }
 
 void TGIFProperties::FormKeyDown(void*, int& key, unsigned) {
-  if (key == VK_ESCAPE) Close();
+  if (key == vkEscape) Close();
 }
 
 void OpenHomePage(const std::string& text) {
@@ -80,3 +82,5 @@ void TGIFProperties::SpeedButton1Click(void*) {
 }
 
 void TGIFProperties::Label3Click(void*) { OpenHomePage(kDefaultHomePage); }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 // buttons that open the homepage or the viewer's own homepage.
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 class TGIFProperties : public TForm {
 public:
   TGIFProperties();
@@ -28,3 +30,5 @@ public:
 // Opens a homepage text if it is a web address we hand on; anything else
 // opens nothing, silently.
 void OpenHomePage(const std::string& text);
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace pellux {
+
 std::vector<uint8_t> MakeAboutGlyph() {
   std::vector<uint8_t> rgb(kAboutGlyphSize * kAboutGlyphSize * 3);
   const double c = (kAboutGlyphSize - 1) / 2.0, r = 17.0;
@@ -30,3 +32,5 @@ std::vector<uint8_t> MakeAboutGlyph() {
   }
   return rgb;
 }
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 #include "app/viewer_form.h"
 #include "gif/gif_painter.h"
 
+namespace pellux {
+
 namespace {
 void command(TPelluxViewer& viewer, int slot, bool play) {
   TMyMediaPlayer& player = *viewer.Media[slot].Player;
@@ -53,3 +55,5 @@ void TPelluxViewer::PlayEverySound() {
   for (int s = 1; s <= MediaCount; ++s)
     if (Media[s].Player) command(*this, s, true);
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 #include "platform/threads/thread.h"
 #include "platform/ui/application.h"
 
+using namespace pellux;
+
 int main() {
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.

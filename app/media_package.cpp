@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/little_endian.h"
+#include "platform/core/little_endian.h"
 #include "app/viewer_form.h"
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"
+
+namespace pellux {
 
 namespace {
 // Counts from the package are checked against the bytes left before
@@ -55,7 +57,7 @@ void TPelluxViewer::CloseSlotSound(TMedia& slot) {
   if (!slot.Player) return;  // its player could not be made
   slot.Player->Close();
   // A WAV player has no file; deleting nothing fails quietly.
-  if (!slot.Player->FileName.empty()) TPrivateTempDir::DeleteFile(slot.Player->FileName);
+  if (!slot.Player->FileName.empty()) TPrivateTempDir::RemoveFile(slot.Player->FileName);
 }
 
 void TPelluxViewer::ReleaseSlot(TMedia& slot) {
@@ -70,7 +72,7 @@ std::unique_ptr<TMyMediaPlayer> TPelluxViewer::FilePlayer(const std::string& nam
   try {
     player->Open();
   } catch (...) {
-    TPrivateTempDir::DeleteFile(path);
+    TPrivateTempDir::RemoveFile(path);
     throw;
   }
   return player;
@@ -145,3 +147,5 @@ void TPelluxViewer::ExtractPellux(TStream& stream, uint8_t layout) {
     HasSound = true;
   }
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 
 #include "sound/multimm.h"
 
+namespace pellux {
+
 inline constexpr int kMediaSlots = 32;
 inline constexpr int kMaxTriggerFrames = 128;
 
@@ -18,3 +20,5 @@ struct TMedia {
   // Null when the player could not be made; such a slot is never touched.
   std::unique_ptr<TMyMediaPlayer> Player;
 };
+
+}  // namespace pellux

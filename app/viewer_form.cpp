@@ -1,18 +1,20 @@
 #include "app/viewer_form.h"
 
 #include "app/about_dialog.h"
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "app/viewer_parts.h"
 #include "gif/gif_painter.h"
 #include "platform/core/errors.h"
 #include "platform/core/os.h"
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 TPelluxViewerParts::TPelluxViewerParts() {
   // The archive component reports through the application's dialogs and
   // lets it handle pending messages between blocks.
   BackupFile1.Host.ShowErrorDialog = [](const std::string& caption, const std::string& text) {
-    Application().MessageBox(text, caption, TMsgDlgKind::mtError, mbOK);
+    Application().ShowMessageBox(text, caption, TMsgDlgKind::mtError, mbOK);
   };
   BackupFile1.Host.ProcessMessages = [] { Application().ProcessMessages(); };
 }
@@ -209,4 +211,4 @@ void TPelluxViewer::FormDestroy(void*) {
   Parts().TempDir.Remove();
 }
 
-
+}  // namespace pellux

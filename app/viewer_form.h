@@ -12,6 +12,8 @@
 #include "platform/threads/thread.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 class TFishImage;
 class TGIFImage;
 class TGIFProperties;
@@ -91,3 +93,5 @@ private:
   std::unique_ptr<TPelluxViewerParts> parts_;
   TFileOpener openOwnFile_;
 };
+
+}  // namespace pellux

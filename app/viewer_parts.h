@@ -7,6 +7,8 @@
 #include "hidden/fish_image.h"
 #include "platform/core/os.h"
 
+namespace pellux {
+
 class TPelluxViewerParts {
 public:
   TPelluxViewerParts();
@@ -14,3 +16,5 @@ public:
   TBackupFile BackupFile1;
   std::unique_ptr<TFishImage> FishImage;
 };
+
+}  // namespace pellux

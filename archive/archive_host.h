@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace pellux {
+
 struct TArchiveHost {
   // Shows `text` in a message dialog with an error icon, the caption
   // `caption` and one OK button. Default: writes "caption: text" to stderr.
@@ -14,3 +16,5 @@ struct TArchiveHost {
 
   TArchiveHost();
 };
+
+}  // namespace pellux

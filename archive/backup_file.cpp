@@ -11,6 +11,8 @@
 #include "archive/lzrw1kh.h"
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 constexpr const char* kFileListName = "FILE:LIST";
 constexpr const char* kVolumeChangePrefix = "NEXT:DISK";
@@ -262,3 +264,5 @@ TPercentage TBackupFile::Percent() const {
   const int64_t percent = bytesDone_ * 100 / totalSize_;
   return static_cast<TPercentage>(std::clamp<int64_t>(percent, 0, 100));
 }
+
+}  // namespace pellux

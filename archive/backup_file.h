@@ -8,6 +8,8 @@
 #include "archive/archive_host.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 enum TBackupMode { bmAll, bmIncremental };
 // Scoped: the colour names clNone and clDefault live beside it.
 enum class TCompressionLevel { clFastest, clNone, clDefault, clMax };
@@ -99,3 +101,5 @@ private:
   int32_t errorCode_ = 0;
   TStream* sourceStream_ = nullptr;
 };
+
+}  // namespace pellux

@@ -1,10 +1,12 @@
 #include "archive/file_date.h"
 
-#include <sys/stat.h>
+#include "platform/os/file_info.h"
+
+namespace pellux {
 
 int32_t DateTimeToFileDate(std::time_t moment) {
   std::tm local{};
-  if (localtime_r(&moment, &local) == nullptr) return -1;
+  if (!ToLocalTime(moment, local)) return -1;
   const int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return -1;
   const uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
@@ -16,19 +18,15 @@ int32_t DateTimeToFileDate(std::time_t moment) {
   return static_cast<int32_t>((date << 16) | time);
 }
 
-namespace {
-bool StatFile(const std::string& path, struct stat& info) {
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-}  // namespace
-
 int32_t FileAge(const std::string& path) {
-  struct stat info {};
-  if (!StatFile(path, info)) return -1;
-  return DateTimeToFileDate(info.st_mtime);
+  std::time_t moment = 0;
+  if (!FileModificationTime(path, moment)) return -1;
+  return DateTimeToFileDate(moment);
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info {};
-  return StatFile(path, info);
+  std::time_t moment = 0;
+  return FileModificationTime(path, moment);
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+namespace pellux {
+
 // The packed form of a moment; seconds are rounded down to an even number.
 // Moments before 1980 or after 2107 have no packed form and give -1.
 int32_t DateTimeToFileDate(std::time_t moment);
@@ -15,3 +17,5 @@ int32_t FileAge(const std::string& path);
 
 // True when `path` names an existing file that is not a directory.
 bool FileExists(const std::string& path);
+
+}  // namespace pellux

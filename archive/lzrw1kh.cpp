@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace pellux {
+
 uint16_t Decompress(const uint8_t* source, uint8_t* destination, uint16_t sourceSize) {
   // A stale stored flag with no bytes must not turn into a 65535-byte copy.
   if (sourceSize == 0) return 0;
@@ -54,3 +56,5 @@ uint16_t Decompress(const uint8_t* source, uint8_t* destination, uint16_t source
   }
   return static_cast<uint16_t>(o);
 }
+
+}  // namespace pellux

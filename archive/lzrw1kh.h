@@ -5,6 +5,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 class ELzrw1KHCompressor : public Exception {
 public:
   using Exception::Exception;
@@ -25,3 +27,5 @@ inline constexpr uint8_t kLzrwStoredFlag = 0x80;
 // item cut off by the block end, a copy reaching before the output start, or
 // an item that would overrun the output ends decoding there.
 uint16_t Decompress(const uint8_t* source, uint8_t* destination, uint16_t sourceSize);
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "gif/gif_strings.h"
 #include "gif/gif_subimage.h"
 
+namespace pellux {
+
 void TGIFColorMap::Assign(const TGIFColorMap& source) {
   if (&source == this) return;
   entries_ = source.entries_;
@@ -32,11 +34,11 @@ TColor TGIFColorMap::ColorAt(int index) {
     index = 0;
   }
   const uint8_t* e = &entries_[static_cast<size_t>(index) * 3];
-  return RGB(e[0], e[1], e[2]);
+  return MakeColor(e[0], e[1], e[2]);
 }
 
 int TGIFColorMap::IndexOfColor(TColor color) const {
-  const uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  const uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
   auto matches = [&](int i) {
     const uint8_t* e = &entries_[static_cast<size_t>(i) * 3];
     return e[0] == r && e[1] == g && e[2] == b;
@@ -55,9 +57,9 @@ int TGIFColorMap::AddColor(TColor color) {
   if (count_ >= kMaxColors) RaiseGIFError(gif_strings::sColorTableOverflow);
   if (count_ >= capacity_) Reserve(count_ + 1);
   uint8_t* e = &entries_[static_cast<size_t>(count_) * 3];
-  e[0] = GetRValue(color);
-  e[1] = GetGValue(color);
-  e[2] = GetBValue(color);
+  e[0] = RedOf(color);
+  e[1] = GreenOf(color);
+  e[2] = BlueOf(color);
   int index = count_++;
   SortFlag = false;
   ColorsChanged();
@@ -104,7 +106,7 @@ HPALETTE TGIFColorMap::CreatePaletteHandle() const {
   PALETTEENTRY entries[kMaxColors];
   for (int i = 0; i < count_; ++i) {
     const uint8_t* e = &entries_[static_cast<size_t>(i) * 3];
-    entries[i] = PALETTEENTRY{e[0], e[1], e[2], PC_NOCOLLAPSE};
+    entries[i] = PALETTEENTRY{e[0], e[1], e[2], pcNoCollapse};
   }
   HPALETTE palette = CreatePalette(entries, count_);
   CheckGdiCall(palette != nullptr);
@@ -155,3 +157,5 @@ void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) 
 }
 
 void TGIFLocalColorMap::ColorsChanged() { frame_->AssignFramePalette(nullptr); }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 #include "gif/gif_unit.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TGIFHeader;
 class TGIFSubImage;
 class TGIFImage;
@@ -83,3 +85,5 @@ public:
 private:
   TGIFSubImage* frame_;
 };
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "gif/gif_unit.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 namespace {
 void putLE16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -125,3 +127,5 @@ void TDIBWriter::Commit() {
 TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format) : TDIB(bitmap, format) {
   bitmap.SetPixelFormat(format);
 }
+
+}  // namespace pellux

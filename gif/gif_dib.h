@@ -7,6 +7,8 @@
 
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 class TDIB {
 public:
   TDIB(TBitmap& bitmap, TPixelFormat format) : TargetBitmap(bitmap), TargetFormat(format) {}
@@ -68,3 +70,5 @@ public:
   // "Scan line index out of range" outside the bitmap.
   uint8_t* RowAddress(int row) override { return TargetBitmap.ScanLine(row); }
 };
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "gif/gif_strings.h"
 #include "gif/gif_subimage.h"
 
+namespace pellux {
+
 const TGIFExtensionClass* RefineToSelf(const TGIFExtensionClass& self, TStream&) { return &self; }
 
 TGIFExtension::TGIFExtension(TGIFSubImage& frame) : TGIFItem(frame.OwnerImage()), frame_(&frame) {}
@@ -123,3 +125,5 @@ void WriteSubBlockStrings(TStream& stream, const std::vector<std::string>& strin
   }
   WriteByte(stream, 0);
 }
+
+}  // namespace pellux

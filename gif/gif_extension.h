@@ -10,6 +10,8 @@
 
 #include "gif/gif_item.h"
 
+namespace pellux {
+
 class TGIFSubImage;
 class TGIFExtension;
 
@@ -98,3 +100,5 @@ TAppExtensionList& AppExtensionRegistry();
 void ReadSubBlockStrings(TStream& stream, std::vector<std::string>& strings);
 // Each string as sub-blocks of at most 255 bytes, then the terminator.
 void WriteSubBlockStrings(TStream& stream, const std::vector<std::string>& strings);
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "gif/gif_strings.h"
 #include "gif/gif_subimage.h"
 
+namespace pellux {
+
 namespace {
 
 template <class T>
@@ -293,3 +295,5 @@ void TGIFAppExtNSLoop::WriteAppData(TStream& stream) const {
   }
   WriteByte(stream, 0);
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "gif/gif_extension.h"
 
+namespace pellux {
+
 enum TDisposalMethod : uint8_t {
   dpNotSpecified = 0,
   dpDoNotDispose = 1,
@@ -155,3 +157,5 @@ protected:
   void ReadAppData(TStream& stream) override;
   void WriteAppData(TStream& stream) const override;
 };
+
+}  // namespace pellux

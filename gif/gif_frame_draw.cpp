@@ -10,14 +10,16 @@
 #include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 namespace {
-constexpr uint32_t kMaskedCopy = MAKEROP4(DSTCOPY, SRCCOPY);  // 0xCCAA0029
+constexpr uint32_t kMaskedCopy = MakeRop4(ropDstCopy, ropSrcCopy);  // 0xCCAA0029
 
 bool singleMaskedCopy(HDC dstDC, int dstX, int dstY, int dstW, int dstH, HDC srcDC, int srcX, int srcY,
                       HDC maskDC, int maskX, int maskY) {
   HBITMAP placeholder = CreateCompatibleBitmap(srcDC, 1, 1);
   CheckGdiCall(placeholder != nullptr);
-  HGDIOBJ maskBitmap = SelectObject(maskDC, placeholder);
+  HBITMAP maskBitmap = HandleCast<HBITMAP>(SelectObject(maskDC, placeholder));
   ScopeExit restore([&] {
     SelectObject(maskDC, maskBitmap);
     DeleteObject(placeholder);
@@ -53,15 +55,15 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
       DeleteObject(inverseBitmap);
     });
     // 1 for opaque, 0 for transparent pixels.
-    BitBlt(inverseDC, srcX, srcY, srcW, srcH, maskDC, srcX, srcY, NOTSRCCOPY);
+    BitBlt(inverseDC, srcX, srcY, srcW, srcH, maskDC, srcX, srcY, ropNotSrcCopy);
     HPALETTE sourcePalette = SelectPalette(srcDC, SystemPalette16(), false);
     SelectPalette(srcDC, sourcePalette, false);
     oldWorkPalette = SelectPalette(workDC, sourcePalette ? sourcePalette : SystemPalette16(), true);
     RealizePalette(workDC);
     // Opaque pixels white, transparent ones black; then the source's colours
     // where the frame is opaque.
-    BitBlt(workDC, srcX, srcY, srcW, srcH, inverseDC, srcX, srcY, SRCCOPY);
-    BitBlt(workDC, srcX, srcY, srcW, srcH, srcDC, srcX, srcY, SRCAND);
+    BitBlt(workDC, srcX, srcY, srcW, srcH, inverseDC, srcX, srcY, ropSrcCopy);
+    BitBlt(workDC, srcX, srcY, srcW, srcH, srcDC, srcX, srcY, ropSrcAnd);
   }
   const COLORREF oldText = SetTextColor(dstDC, 0x000000);
   const COLORREF oldBack = SetBkColor(dstDC, 0xFFFFFF);
@@ -70,8 +72,8 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
     SetBkColor(dstDC, oldBack);
   });
   // Clear where the frame is opaque, then fill those pixels with its colours.
-  StretchBlt(dstDC, dstX, dstY, dstW, dstH, maskDC, srcX, srcY, srcW, srcH, SRCAND);
-  StretchBlt(dstDC, dstX, dstY, dstW, dstH, workDC, srcX, srcY, srcW, srcH, SRCPAINT);
+  StretchBlt(dstDC, dstX, dstY, dstW, dstH, maskDC, srcX, srcY, srcW, srcH, ropSrcAnd);
+  StretchBlt(dstDC, dstX, dstY, dstW, dstH, workDC, srcX, srcY, srcW, srcH, ropSrcPaint);
   return true;
 }
 
@@ -140,3 +142,5 @@ void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparen
   }
   canvas.StretchDraw(target, AcquireBitmap());
 }
+
+}  // namespace pellux

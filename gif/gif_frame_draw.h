@@ -6,6 +6,8 @@
 #include "platform/gdi/raster.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 // Copies the srcW x srcH source area onto the dstW x dstH destination area,
 // stretching as needed, except where the monochrome bitmap selected into
 // maskDC has a 1 bit. Unstretched copies take the single masked copy,
@@ -24,3 +26,5 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
 // bottom. A step of 0 or less gives no cell at all.
 void ForEachTileCell(const TRect& area, int left, int top, int cellWidth, int cellHeight, int stepX, int stepY,
                      const std::function<void(const TRect& cell)>& draw);
+
+}  // namespace pellux

@@ -12,6 +12,8 @@
 #include "gif/gif_subimage.h"
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 void freeFrameBitmap(TBitmap* bitmap) { delete bitmap; }
 
@@ -136,3 +138,5 @@ void TGIFSubImage::AssignTo(TBitmap& bitmap) {
   else
     bitmap.SetSize(0, 0);
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "gif/gif_image.h"
 #include "gif/gif_strings.h"
 
+namespace pellux {
+
 void TLogicalScreenDescriptor::Decode(const uint8_t* b) {
   LogicalScreenWidth = GetLE16(b);
   LogicalScreenHeight = GetLE16(b + 2);
@@ -90,3 +92,5 @@ void TGIFTrailer::LoadFromStream(TStream& stream) {
   uint8_t b = 0;
   if (TryReadByte(stream, b) && b != 0x3B) ReportWarning(1, gif_strings::sBadTrailer);
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "gif/gif_colormap.h"
 #include "gif/gif_item.h"
 
+namespace pellux {
+
 // The 7 bytes of the logical screen descriptor, as stored.
 struct TLogicalScreenDescriptor {
   static constexpr int kSize = 7;
@@ -48,3 +50,5 @@ public:
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) { WriteByte(stream, 0x3B); }
 };
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include "gif/gif_strings.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 TGIFImage::TGIFImage()
     : frames_(std::make_unique<TGIFImageList>(this)), header_(std::make_unique<TGIFHeader>(this)) {
   Clear();
@@ -88,7 +90,7 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   Progress(this, TProgressStage::psEnding, 100, true, TRect{}, gif_strings::sLoading);
 }
 
-void TGIFImage::SetPalette(HGDIOBJ palette) {
+void TGIFImage::SetPalette(HPALETTE palette) {
   if (palette == palette_) return;
   if (palette_) DeleteObject(palette_);
   const bool renderStale = RenderBitmap() && RenderBitmap()->GetPalette() != palette;
@@ -127,3 +129,5 @@ void TGIFImage::ReleasePixelBytes(int64_t bytes) { pixelBytesInUse_ = std::max<i
 void TGIFImage::SaveToStream(TStream&) {
   throw EInvalidGraphicOperation("Saving GIF pictures is not supported");
 }
+
+}  // namespace pellux

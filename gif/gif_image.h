@@ -14,7 +14,9 @@
 #include "gif/gif_unit.h"
 #include "platform/threads/thread.h"
 #include "platform/threads/thread_list.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
+
+namespace pellux {
 
 class TBitmap;
 class TCanvas;
@@ -57,8 +59,8 @@ public:
 
   // "No global or local color table defined" when asked again while it
   // resolves (no table anywhere).
-  HGDIOBJ GetPalette() override;
-  void SetPalette(HGDIOBJ palette) override;
+  HPALETTE GetPalette() override;
+  void SetPalette(HPALETTE palette) override;
 
   // Drops every frame, the global colour table, the screen size, the palette.
   void Clear();
@@ -140,3 +142,5 @@ private:
   // Expires with the picture: queued change notifications check it.
   std::shared_ptr<TGIFImage*> self_ = std::make_shared<TGIFImage*>(this);
 };
+
+}  // namespace pellux

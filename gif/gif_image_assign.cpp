@@ -11,6 +11,8 @@
 #include "gif/gif_strings.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 namespace {
 void writeExtension(TStream& stream, const TGIFExtension& extension) {
   if (auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(&extension))
@@ -121,3 +123,5 @@ void TGIFImage::Assign(TGraphic* source) {
   }
   Progress(this, TProgressStage::psEnding, 100, false, TRect{}, gif_strings::sCopying);
 }
+
+}  // namespace pellux

@@ -13,6 +13,8 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 bool anyThreaded(TThreadList<TGIFPainter>& list) {
   TThreadList<TGIFPainter>::Locked lock(list);
@@ -26,7 +28,7 @@ bool TGIFImage::UsesDitherPalette() const {
   return (paintOptions_ & paDither) && (!(paintOptions_ & paDitherLowColorOnly) || LowColorDisplay());
 }
 
-HGDIOBJ TGIFImage::GetPalette() {
+HPALETTE TGIFImage::GetPalette() {
   std::lock_guard guard(renderLock_);
   if (resolvingPalette_) RaiseGIFError(gif_strings::sNoColorTable);
   resolvingPalette_ = true;
@@ -248,3 +250,5 @@ void TGIFImage::AssignTo(TBitmap& bitmap) {
   else
     bitmap.SetSize(0, 0);
 }
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 
 #include "gif/gif_image.h"
 
+namespace pellux {
+
 TGIFItem::~TGIFItem() {
   if (ownerList_) ownerList_->Remove(this);
 }
@@ -65,3 +67,5 @@ void TGIFList::Clear() {
 void TGIFList::ReportWarning(int severity, const std::string& message) {
   if (ownerImage_) ownerImage_->ReportWarning(this, severity, message);
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 
 #include "gif/gif_unit.h"
 
+namespace pellux {
+
 class TGIFImage;
 class TGIFList;
 
@@ -57,3 +59,5 @@ private:
   std::vector<TGIFItem*> items_;  // owned
   TGIFImage* ownerImage_;
 };
+
+}  // namespace pellux

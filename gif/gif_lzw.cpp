@@ -11,12 +11,16 @@
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
 
+namespace pellux {
+
 namespace {
 
 constexpr int kTableSize = 4096;
 constexpr int kStackSize = 8192;
 constexpr int kMaxSubBlock = 255;
+constexpr int kKeptBytes = 4;  // bytes of earlier sub-blocks kept for a code that spans them
 constexpr int kPadding = 32;  // zero bytes after a sub-block's data for wide loads
+constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 
 // The bytes of the image data: straight from memory for a memory stream,
 // else through the stream. Positions are tracked here and handed back to the
@@ -98,6 +102,15 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t length, uint32
   }
 }
 
+// Zeroes a run of lengths with plain stores: short runs stay cheap.
+inline void ZeroLengths(uint16_t* begin, uint16_t* end) {
+  while (end - begin >= 8) {
+    std::memset(begin, 0, 16);
+    begin += 8;
+  }
+  while (begin < end) *begin++ = 0;
+}
+
 class LzwDecoder {
 public:
   // Prepares for one frame's data. The literal part of the table is kept
@@ -105,7 +118,9 @@ public:
   void Start(TGIFSubImage& frame, ImageDataSource& source, int codeSize) {
     frame_ = &frame;
     source_ = &source;
+    written_ = 0;
     if (codeSize != codeSize_) tableReady_ = false;
+    lengthsEnd_ = std::max(lengthsEnd_, nextCode_ + 1);  // the last frame's strings
     codeSize_ = codeSize;
     clearCode_ = 1 << codeSize;
     endCode_ = clearCode_ + 1;
@@ -116,12 +131,14 @@ public:
     resetPending_ = true;
     dataEnded_ = terminatorSeen_ = false;
     irregular_ = undefinedZeroed_ = leftover_ = false;
-    acc_ = 0;
-    accBits_ = bitsLeft_ = blockPos_ = blockLength_ = 0;
+    bitPos_ = blockBits_ = 0;
     oldSource_ = nullptr;
     oldLength_ = 0;
     stackTop_ = 0;
     std::memset(block_, 0, kPadding);
+    // The first code is a clear the decoder makes itself; it must not look
+    // like a string left from a frame of another code size.
+    length_[clearCode_] = 0;
   }
 
   // Decodes into out[0..count), stopping early at the end code or the end of
@@ -130,25 +147,29 @@ public:
   // The one request after the pixels: consumes the end code (and the rest of
   // the data) unless a decoded string was left over.
   void Finish();
+  // Whole-word copies write past a string's end; when the data stops early
+  // those bytes go back to the fill value.
+  void RestoreFillAfterLastString(uint8_t* out, uint32_t count, uint8_t fill) const {
+    if (written_ >= count) return;
+    std::memset(out + written_, fill, std::min<uint32_t>(count - written_, kOverrun));
+  }
 
 private:
   // Bits.
   int ReadCode(int width) {
-    if (bitsLeft_ > width) {
-      if (accBits_ < width) TopUp();
-      int code = static_cast<int>(acc_ & ((1u << width) - 1));
-      acc_ >>= width;
-      accBits_ -= width;
-      bitsLeft_ -= width;
+    if (blockBits_ - bitPos_ > width) {
+      int code = static_cast<int>(CodeAt(block_, bitPos_, (1u << width) - 1));
+      bitPos_ += width;
       return code;
     }
     return ReadCodeSlow(width);
   }
   int ReadCodeSlow(int width);
-  void TopUp() {
-    acc_ |= Load64(block_ + blockPos_) << accBits_;
-    blockPos_ += (63 - accBits_) >> 3;
-    accBits_ |= 56;
+  // A code of up to 12 bits starting at any bit of the block.
+  static uint32_t CodeAt(const uint8_t* block, int bitPos, uint32_t mask) {
+    uint32_t word;
+    std::memcpy(&word, block + (bitPos >> 3), 4);  // little-endian, as the bit order wants
+    return (word >> (bitPos & 7)) & mask;
   }
   bool Refill();
   void SkipToTerminator();
@@ -164,6 +185,14 @@ private:
   }
   // Entries not defined since the last clear read as prefix 0, suffix 0.
   void ZeroUndefinedEntries();
+  // The regular road records where strings were written, not their last
+  // pixels; the table walk needs those as suffixes.
+  void SyncSuffixes();
+  // Corrupt data: every code takes the table walk until the next clear.
+  void EnterIrregular();
+  // After nextCode_ reached growAt: the table full or the code one bit wider.
+  void Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const;
+  static int GrowAt(int codeLimit) { return codeLimit <= kTableSize - 1 ? codeLimit : kTableSize; }
   // After a clear code: the first code that is not a clear code, or < 0.
   int ReadFirstCodeAfterClear();
 
@@ -183,25 +212,31 @@ private:
   bool undefinedZeroed_ = false;
   bool leftover_ = false;
 
-  uint64_t acc_ = 0;
-  int accBits_ = 0;
-  int bitsLeft_ = 0;  // valid bits in acc_ and block_ together
-  int blockPos_ = 0;
-  int blockLength_ = 0;
-  uint8_t block_[kMaxSubBlock + kPadding];
+  // The bytes of the current sub-block, after those of earlier ones that
+  // still hold unread bits; zero padding after them.
+  int bitPos_ = 0;     // next bit to read
+  int blockBits_ = 0;  // bits in block_; a read past them finds zeros
+  uint8_t block_[kKeptBytes + kMaxSubBlock + kPadding];
 
-  uint16_t prefix_[kTableSize];
-  uint8_t suffix_[kTableSize];
+  // One slot past the table takes the definitions made while it is full.
+  uint16_t prefix_[kTableSize + 1];
+  // Filled from the written strings only when the table walk needs it (see
+  // SyncSuffixes).
+  uint8_t suffix_[kTableSize + 1];
   // Where each entry's string was written, for copying it again; literals
-  // point into literals_.
-  const uint8_t* entrySource_[kTableSize];
-  uint16_t length_[kTableSize];
+  // point into literals_. A length of 0 marks every code the regular road
+  // cannot copy: clear, end, undefined, and all codes while irregular.
+  const uint8_t* entrySource_[kTableSize + 1];
+  uint16_t length_[kTableSize + 1];
+  int lengthsEnd_ = kTableSize + 1;  // slots from clearCode_ up that may hold a length
+  bool literalLengthsZeroed_ = false;
   uint8_t literals_[kTableSize / 2 + kPadding];
   const uint8_t* oldSource_ = nullptr;
   uint32_t oldLength_ = 0;
 
   uint8_t stack_[kStackSize];
   int stackTop_ = 0;
+  uint32_t written_ = 0;  // pixels written by the last Run
 };
 
 int LzwDecoder::ReadCodeSlow(int width) {
@@ -209,32 +244,29 @@ int LzwDecoder::ReadCodeSlow(int width) {
     resetPending_ = false;
     return clearCode_;
   }
-  if (bitsLeft_ <= width) {
+  if (blockBits_ - bitPos_ <= width) {
     if (dataEnded_) {
-      if (bitsLeft_ <= 0) Warn(gif_strings::sBitBufferUnderrun);
+      if (blockBits_ - bitPos_ <= 0) Warn(gif_strings::sBitBufferUnderrun);
       return -1;
     }
     if (!Refill()) return -1;
     // Short sub-blocks: refill until the code's bits are in.
-    while (bitsLeft_ < width && !dataEnded_)
+    while (blockBits_ - bitPos_ < width && !dataEnded_)
       if (!Refill()) return -1;
   }
-  if (accBits_ < width) TopUp();
-  int code = static_cast<int>(acc_ & ((1u << width) - 1));
-  acc_ >>= width;
-  accBits_ -= width;
-  bitsLeft_ -= width;
+  int code = static_cast<int>(CodeAt(block_, bitPos_, (1u << width) - 1));
+  bitPos_ += width;
   return code;
 }
 
 bool LzwDecoder::Refill() {
-  // Keep the bits not yet used; the rest of the accumulator is padding.
-  TopUp();
-  const int kept = std::max(bitsLeft_, 0);
-  acc_ &= kept ? (uint64_t{1} << kept) - 1 : 0;
-  accBits_ = kept;
-  bitsLeft_ = kept;
-  blockPos_ = blockLength_;
+  // Keep the bytes that hold bits not yet read (fewer than a code's).
+  const int blockBytes = blockBits_ >> 3;
+  const int keptFrom = std::min(bitPos_ >> 3, blockBytes);
+  const int kept = blockBytes - keptFrom;
+  std::memmove(block_, block_ + keptFrom, static_cast<size_t>(kept));
+  bitPos_ -= 8 * keptFrom;
+  blockBits_ = 8 * kept;
 
   uint8_t length = 0;
   if (!source_->ReadByte(length)) return false;
@@ -248,12 +280,10 @@ bool LzwDecoder::Refill() {
       Warn(gif_strings::sPrematureEnd);
       count = static_cast<int>(remaining);
     }
-    if (count > 0) source_->Read(block_, count);
+    if (count > 0) source_->Read(block_ + kept, count);
   }
-  std::memset(block_ + count, 0, kPadding);
-  blockLength_ = count;
-  blockPos_ = 0;
-  bitsLeft_ += 8 * count;
+  std::memset(block_ + kept + count, 0, kPadding);
+  blockBits_ += 8 * count;
   return true;
 }
 
@@ -278,14 +308,52 @@ void LzwDecoder::ResetTable() {
     std::memset(literals_ + clearCode_, 0, kPadding);
     // The clear and end codes are never defined; walking them ends at 0.
     for (int i = clearCode_; i < clearCode_ + 2; ++i) prefix_[i] = suffix_[i] = 0;
+    literalLengthsZeroed_ = false;
+    lengthsEnd_ = kTableSize + 1;
     tableReady_ = true;
   }
+  if (literalLengthsZeroed_) {
+    std::fill(length_, length_ + clearCode_, uint16_t{1});
+    literalLengthsZeroed_ = false;
+  }
+  // Every slot defined since the last reset lies below nextCode_ + 1 (the
+  // spare slot included).
+  lengthsEnd_ = std::max(lengthsEnd_, nextCode_ + 1);
+  if (lengthsEnd_ > clearCode_) ZeroLengths(length_ + clearCode_, length_ + lengthsEnd_);
+  lengthsEnd_ = clearCode_ + 2;
   // Entries from NextCode up are zeroed only when corrupt data makes the
   // table walk read them (see ZeroUndefinedEntries).
   codeWidth_ = codeSize_ + 1;
   codeLimit_ = 2 * clearCode_;
   nextCode_ = clearCode_ + 2;
   stackTop_ = 0;
+}
+
+void LzwDecoder::SyncSuffixes() {
+  const int end = std::min(nextCode_, kTableSize);
+  for (int e = clearCode_ + 2; e < end; ++e)
+    if (length_[e] != 0) suffix_[e] = entrySource_[e][length_[e] - 1];
+}
+
+void LzwDecoder::EnterIrregular() {
+  SyncSuffixes();
+  irregular_ = true;
+  undefinedZeroed_ = false;
+  std::fill(length_, length_ + std::max(lengthsEnd_, nextCode_ + 1), uint16_t{0});
+  literalLengthsZeroed_ = true;
+}
+
+void LzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const {
+  if (nextCode > kTableSize) {
+    nextCode = kTableSize;  // full: that definition went to the spare slot
+    return;
+  }
+  if (nextCode >= codeLimit && codeLimit <= kTableSize - 1) {
+    codeLimit <<= 1;
+    ++codeWidth;
+    mask = (1u << codeWidth) - 1;
+  }
+  growAt = GrowAt(codeLimit);
 }
 
 void LzwDecoder::ZeroUndefinedEntries() {
@@ -328,39 +396,69 @@ void LzwDecoder::DecodeCodeOnStack(int code) {
   oldCode_ = inCode;
 }
 
+struct Chunk16 {
+  uint8_t bytes[16];
+};
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  Chunk16 chunk;
+  std::memcpy(&chunk, src, 16);
+  std::memcpy(dst, &chunk, 16);
+}
+
+// Copies a string that lies wholly before `dst`, 16 bytes at a time; the
+// caller leaves room for the overrun, which later strings overwrite. Most
+// strings take the one copy.
+inline void CopyStringFast(uint8_t* dst, const uint8_t* src, uint32_t length) {
+  Copy16(dst, src);
+  if (length > 16) [[unlikely]] {
+    for (uint32_t done = 16; done < length; done += 16) Copy16(dst + done, src + done);
+  }
+}
+
+
 void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
-  uint64_t acc = acc_;
-  int accBits = accBits_, bitsLeft = bitsLeft_, blockPos = blockPos_;
+  int bitPos = bitPos_, blockBits = blockBits_;
   int nextCode = nextCode_, codeWidth = codeWidth_, codeLimit = codeLimit_;
+  uint32_t mask = (1u << codeWidth) - 1;
+  int growAt = GrowAt(codeLimit);
   const int clearCode = clearCode_;
   int oldCode = oldCode_;
-  uint8_t firstChar = static_cast<uint8_t>(firstChar_);
   const uint8_t* oldSource = oldSource_;
   uint32_t oldLength = oldLength_;
   uint32_t pos = 0;
+  // Below this position any string and its 16-byte overrun fit.
+  constexpr uint32_t kRoom = kTableSize + kOverrun;
+  const uint32_t safeEnd = count > kRoom ? count - kRoom : 0;  // pos < safeEnd
   auto spill = [&] {
-    acc_ = acc;
-    accBits_ = accBits;
-    bitsLeft_ = bitsLeft;
-    blockPos_ = blockPos;
+    written_ = pos;
+    bitPos_ = bitPos;
     nextCode_ = nextCode;
     codeWidth_ = codeWidth;
     codeLimit_ = codeLimit;
     oldCode_ = oldCode;
-    firstChar_ = firstChar;
+    // On the regular road the first pixel of the previous string is where
+    // it was written.
+    if (!irregular_ && oldSource) firstChar_ = *oldSource;
   };
   auto reload = [&] {
-    acc = acc_;
-    accBits = accBits_;
-    bitsLeft = bitsLeft_;
-    blockPos = blockPos_;
+    bitPos = bitPos_;
+    blockBits = blockBits_;
     nextCode = nextCode_;
     codeWidth = codeWidth_;
     codeLimit = codeLimit_;
+    mask = (1u << codeWidth) - 1;
+    growAt = GrowAt(codeLimit);
     oldCode = oldCode_;
-    firstChar = static_cast<uint8_t>(firstChar_);
+  };
+  auto define = [&](uint32_t length) {
+    prefix_[nextCode] = static_cast<uint16_t>(oldCode);
+    entrySource_[nextCode] = oldSource;
+    length_[nextCode] = static_cast<uint16_t>(length);
+    if (++nextCode >= growAt) [[unlikely]]
+      Grow(nextCode, codeWidth, codeLimit, mask, growAt);
   };
 
   // A clear code restarts with the literal after it; the end code skips the
@@ -372,12 +470,16 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       return false;
     }
     code = ReadFirstCodeAfterClear();
+    irregular_ = false;
     reload();
     if (code < 0) return false;
     // A first code that is not a literal is written as its own value but
     // means something else to the table.
-    irregular_ = code >= clearCode;
     undefinedZeroed_ = false;
+    if (code >= clearCode) {
+      nextCode_ = nextCode;
+      EnterIrregular();
+    }
     out[pos] = static_cast<uint8_t>(code);
     oldSource = out + pos;
     oldLength = 1;
@@ -385,18 +487,14 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     return true;
   };
 
-  while (pos < count) {
+  for (;;) {
+    // Below safeEnd any string fits with its overrun (and pos < count).
+    const bool roomy = pos < safeEnd;
+    if (!roomy && pos >= count) break;
     int code;
-    if (bitsLeft > codeWidth) [[likely]] {
-      if (accBits < codeWidth) {
-        acc |= Load64(block_ + blockPos) << accBits;
-        blockPos += (63 - accBits) >> 3;
-        accBits |= 56;
-      }
-      code = static_cast<int>(acc & ((1u << codeWidth) - 1));
-      acc >>= codeWidth;
-      accBits -= codeWidth;
-      bitsLeft -= codeWidth;
+    if (bitPos + codeWidth < blockBits) [[likely]] {
+      code = static_cast<int>(CodeAt(block_, bitPos, mask));
+      bitPos += codeWidth;
     } else {
       spill();
       code = ReadCodeSlow(codeWidth);
@@ -404,38 +502,47 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       if (code < 0) break;
     }
 
+    uint32_t length = length_[code];
+    if (length != 0 && roomy) [[likely]] {
+      // The regular road: a defined string, with room to spare.
+      CopyStringFast(out + pos, entrySource_[code], length);
+      define(oldLength + 1);
+      oldCode = code;
+      oldSource = out + pos;
+      oldLength = length;
+      pos += length;
+      continue;
+    }
+
     const uint32_t room = count - pos;
-    uint32_t length;
-    uint8_t first;
-    if (code < nextCode && !irregular_) [[likely]] {
-      if (static_cast<unsigned>(code - clearCode) < 2) [[unlikely]] {
-        spill();
-        if (!restartAfterClearOrEnd(code)) break;
-        continue;
-      }
+    if (length != 0) {
       const uint8_t* src = entrySource_[code];
-      length = length_[code];
-      first = *src;
-      if (length <= room) [[likely]] {
+      if (length <= room) {
         CopyString(out + pos, src, length, room);
       } else {
         CopyString(out + pos, src, room, room);
         leftover_ = true;
       }
-    } else if (!irregular_) {
+    } else if (!irregular_ && static_cast<unsigned>(code - clearCode) >= 2) {
       // The previous string and its own first pixel.
-      if (code > nextCode) {
-        irregular_ = true;
-        undefinedZeroed_ = false;
-      }
+      const bool corrupt = code > nextCode;
       length = oldLength + 1;
-      first = *oldSource;
       if (length <= room) {
         CopyString(out + pos, oldSource, oldLength, room);
-        out[pos + oldLength] = firstChar;
+        out[pos + oldLength] = *oldSource;
       } else {
         CopyString(out + pos, oldSource, room, room);
         leftover_ = true;
+      }
+      if (corrupt) {
+        define(oldLength + 1);
+        oldCode = code;
+        oldSource = out + pos;
+        oldLength = length;
+        pos += std::min(length, room);
+        spill();
+        EnterIrregular();
+        continue;
       }
     } else {
       spill();
@@ -454,18 +561,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       continue;
     }
 
-    if (nextCode < kTableSize) {
-      prefix_[nextCode] = static_cast<uint16_t>(oldCode);
-      suffix_[nextCode] = first;
-      entrySource_[nextCode] = oldSource;
-      length_[nextCode] = static_cast<uint16_t>(oldLength + 1);
-      ++nextCode;
-      if (nextCode >= codeLimit && codeLimit <= kTableSize - 1) {
-        codeLimit <<= 1;
-        ++codeWidth;
-      }
-    }
-    firstChar = first;
+    define(oldLength + 1);
     oldCode = code;
     oldSource = out + pos;
     oldLength = length;
@@ -484,6 +580,7 @@ void LzwDecoder::Finish() {
   } else if (code == endCode_) {
     SkipToTerminator();
   } else {
+    if (!irregular_) SyncSuffixes();
     if (irregular_ && !undefinedZeroed_) ZeroUndefinedEntries();
     DecodeCodeOnStack(code);
   }
@@ -565,9 +662,11 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     try {
       decoder->Run(pixels, count);
     } catch (...) {
+      decoder->RestoreFillAfterLastString(pixels, count, fill);
       decoder->Finish();
       throw;
     }
+    decoder->RestoreFillAfterLastString(pixels, count, fill);
     decoder->Finish();
   } catch (...) {
     source.Sync();
@@ -577,3 +676,5 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   spare = std::move(decoder);
   if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
 }
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 // The LZW decoder of a frame's image data.
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 class TGIFSubImage;
 
 // Fills the frame's pixel buffer from the image data at the stream's position
@@ -13,3 +15,5 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream);
 
 // Moves the rows of a buffer filled in interlaced order to display order.
 void DeinterlaceRows(unsigned char* pixels, int width, int height);
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace pellux {
+
 class TGIFPainter;
 
 using TGIFPaintOptions = uint16_t;
@@ -27,3 +29,5 @@ inline constexpr TGIFPaintOptions kViewerPaintOptions = 95;
 
 // Sent by a painter, with itself as sender, in the GUI thread.
 using TGIFPainterEvent = std::function<void(TGIFPainter* sender)>;
+
+}  // namespace pellux

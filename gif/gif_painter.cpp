@@ -17,6 +17,8 @@
 #include "platform/threads/clock.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 // System colours (negative values) resolve to the window colour, white.
 TColor colorToRGB(TColor color) { return color < 0 ? clWhite : (color & 0xFFFFFF); }
@@ -77,7 +79,7 @@ TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
   buffer->SetHeight(TargetRect.Height());
   buffer->SetWidth(TargetRect.Width());
   TCanvas& canvas = buffer->Canvas();
-  canvas.CopyMode = SRCCOPY;
+  canvas.CopyMode = ropSrcCopy;
   canvas.Brush.Color = FillColor;
   canvas.Brush.Style = bsSolid;
   if (copyTarget) canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
@@ -203,7 +205,7 @@ void TGIFPainter::runPasses() {
 void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   const int64_t delay = nextDelay_;
   if (delay <= 0) {
-    ::Sleep(0);
+    pellux::Sleep(0);
     return;
   }
   frame.AcquireBitmap();
@@ -218,7 +220,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
     wait = MulDiv(int(clamped), 100, SpeedPercent);
     lastWait_ = wait;
   } else {
-    wait = Threaded() ? INFINITE : int64_t(kMaximumDelay) * kMsPerDelayUnit;
+    wait = Threaded() ? kWaitForever : int64_t(kMaximumDelay) * kMsPerDelayUnit;
   }
   lastTime_ = now;
 
@@ -234,7 +236,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   wait = std::max<int64_t>(wait, 1);
   uint32_t t = timeGetTime();
   while (wait > 0 && !Terminated()) {
-    ::Sleep(std::min<int64_t>(wait, kWaitSliceMs));
+    pellux::Sleep(std::min<int64_t>(wait, kWaitSliceMs));
     const uint32_t later = timeGetTime();
     wait -= int64_t(uint32_t(later - t));
     t = later;
@@ -315,7 +317,7 @@ void TGIFPainter::paintFrameBuffered() {
     if (savePrevious) PreviousBuffer->Canvas().CopyRect(whole, BackBuffer->Canvas(), whole);
     if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
     if (copyToTarget) {
-      TargetCanvas->CopyMode = SRCCOPY;
+      TargetCanvas->CopyMode = ropSrcCopy;
       TargetCanvas->CopyRect(TargetRect, *work, workRect);
     }
   }
@@ -351,3 +353,5 @@ void TGIFPainter::restoreBackground() {
   }
   back.FillRect(frame->FrameTargetRect(whole));
 }
+
+}  // namespace pellux

@@ -13,6 +13,8 @@
 #include "platform/threads/event.h"
 #include "platform/threads/thread.h"
 
+namespace pellux {
+
 class TBitmap;
 class TCanvas;
 class TGIFImage;
@@ -96,3 +98,5 @@ private:
   uint32_t lastTime_ = 0;
   int64_t lastWait_ = 0;
 };
+
+}  // namespace pellux

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace pellux {
 // Messages of frame rendering and drawing, exactly as callers see them.
 
 namespace gif_render_strings {
@@ -13,3 +15,5 @@ inline constexpr const char* sNoDitheredBuild = "Dithered rendering is not avail
 inline constexpr const char* sMaskedCopyOrigin = "Masked copies start at the origin of source and mask";
 
 }  // namespace gif_render_strings
+
+}  // namespace pellux

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace pellux {
 // The GIF unit's messages, kept in one table. The texts are part of the
 // unit's observable behaviour: callers and users see them exactly as stored.
 
@@ -31,3 +33,5 @@ inline constexpr const char* sCopying = "Copying...";
 inline constexpr const char* sGIFImage = "GIF Image";
 
 }  // namespace gif_strings
+
+}  // namespace pellux

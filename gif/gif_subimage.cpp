@@ -9,6 +9,8 @@
 #include "gif/gif_lzw.h"
 #include "gif/gif_strings.h"
 
+namespace pellux {
+
 void TImageDescriptor::Decode(const uint8_t* b) {
   ImageSeparator = b[0];
   ImageLeft = GetLE16(b + 1);
@@ -196,3 +198,5 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
   }
   stream.Seek(-1, TSeekOrigin::soCurrent);
 }
+
+}  // namespace pellux

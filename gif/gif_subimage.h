@@ -10,6 +10,8 @@
 #include "gif/gif_item.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TBitmap;  // arrives with the raster layer
 class TCanvas;
 class TGIFGraphicControlExtension;
@@ -47,7 +49,7 @@ public:
 
   // Rendering cache, filled by the renderer.
   TFrameBitmap Bitmap;
-  HGDIOBJ Mask = nullptr;  // owned monochrome bitmap handle
+  HBITMAP Mask = nullptr;  // owned monochrome bitmap handle
   bool MaskPending = true;
   HPALETTE Palette = nullptr;  // owned
 
@@ -139,3 +141,5 @@ public:
   // Reads frames up to the trailer (which it leaves in the stream).
   void LoadFromStream(TStream& stream, TGIFImage& parent);
 };
+
+}  // namespace pellux

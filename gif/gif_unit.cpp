@@ -2,6 +2,8 @@
 
 #include "gif/gif_strings.h"
 
+namespace pellux {
+
 void RaiseGIFError(const std::string& message) { throw GIFException(message); }
 
 void ReadExact(TStream& stream, void* buffer, int64_t count) {
@@ -46,3 +48,5 @@ HPALETTE CreateColorCubePalette() {
   CheckGdiCall(palette != nullptr);
   return palette;
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "platform/core/streams.h"
 #include "platform/gdi/palette.h"
 
+namespace pellux {
+
 class GIFException : public EInvalidGraphic {
 public:
   using EInvalidGraphic::EInvalidGraphic;
@@ -51,3 +53,5 @@ inline void PutLE16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/gdi/raster.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 std::atomic<bool> lowColorDisplay{false};
 std::atomic<unsigned> gifClipboardFormat{0};
@@ -34,7 +36,7 @@ bool readLowColorDisplay() {
   if (!screen) return false;
   bool low = false;
   try {
-    low = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) <= 8;
+    low = GetDeviceCaps(screen, capBitsPerPixel) * GetDeviceCaps(screen, capPlanes) <= 8;
   } catch (...) {
     ReleaseDC(nullptr, screen);
     throw;
@@ -93,3 +95,5 @@ void PumpGIFMessages() {
   }
   if (pump) pump();
 }
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace pellux {
+
 // Registers the picture class for "GIF" ("GIF Image") and the clipboard
 // format "GIF Image", and reads the screen depth. Safe to call again.
 void InitializeGIFUnit();
@@ -25,3 +27,5 @@ unsigned GIFClipboardFormat();
 // entry sets it to the application's message handling).
 void SetGIFMessagePump(std::function<void()> pump);
 void PumpGIFMessages();
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pellux {
+
 namespace {
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void PutLe16(uint8_t* p, uint16_t v) {
@@ -61,3 +63,5 @@ int TFishHeader::DataBitsPerSample() const {
   const int bits = SampleBits >> 4;
   return bits == 1 || bits == 2 || bits == 4 ? bits : 1;
 }
+
+}  // namespace pellux

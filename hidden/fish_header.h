@@ -5,6 +5,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 class FishException : public EInvalidGraphic {
 public:
   using EInvalidGraphic::EInvalidGraphic;
@@ -39,3 +41,5 @@ struct TFishHeader {
   // Bits per sample of the data: 1, 2 or 4; any other stored value reads as 1.
   int DataBitsPerSample() const;
 };
+
+}  // namespace pellux

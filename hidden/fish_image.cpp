@@ -6,6 +6,8 @@
 #include "gif/gif_extension_blocks.h"
 #include "gif/gif_image.h"
 
+namespace pellux {
+
 TFishImage::TFishImage() : ownCarrier_(std::make_unique<TGIFImage>()), carrier_(ownCarrier_.get()) {}
 
 TFishImage::~TFishImage() = default;
@@ -142,3 +144,5 @@ void TFishImage::SetBitsPerSample(int bits) {
   bitsPerSample_ = bits;
   sampleMask_ = (1u << bits) - 1;
 }
+
+}  // namespace pellux

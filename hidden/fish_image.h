@@ -10,6 +10,8 @@
 #include "hidden/fish_strings.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 class TGIFImage;
 
 class TFishImage {
@@ -82,3 +84,5 @@ private:
   int skipIndex_ = -1;
   std::optional<ReadPosition> dataStart_;
 };
+
+}  // namespace pellux

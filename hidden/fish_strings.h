@@ -1,4 +1,6 @@
 #pragma once
+
+namespace pellux {
 // Messages of the hidden data reader, exactly as users have always seen them.
 
 namespace fish_strings {
@@ -10,3 +12,5 @@ inline constexpr const char* sNoCarrierYet = "There is no steg file yet";
 inline constexpr const char* sNoFish = "This file does not contain fish";
 
 }  // namespace fish_strings
+
+}  // namespace pellux

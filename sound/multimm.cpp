@@ -6,6 +6,8 @@
 #include "platform/core/streams.h"
 #include "platform/sound/sound_service.h"
 
+namespace pellux {
+
 namespace ps = platform_sound;
 
 namespace {
@@ -77,7 +79,7 @@ void TMyMediaPlayer::Play() {
   switch (Kind) {
     case mkMidi:
     case mkMp3:
-      LastError = device_ ? device_->Play() : ps::srNotOpen;
+      LastError = device_ ? device_->Play() : ps::NotOpenResult();
       break;
     case mkWave:
       // The WAV sounding stops either way, as when the new one fails to start.
@@ -93,7 +95,7 @@ void TMyMediaPlayer::Stop() {
   switch (Kind) {
     case mkMidi:
     case mkMp3:
-      LastError = device_ ? device_->Stop() : ps::srNotOpen;
+      LastError = device_ ? device_->Stop() : ps::NotOpenResult();
       break;
     case mkWave:
       ps::StopWave();
@@ -105,7 +107,7 @@ void TMyMediaPlayer::Stop() {
 
 void TMyMediaPlayer::Close() {
   if (DeviceID == 0) return;
-  LastError = device_ ? device_->Close() : ps::srNotOpen;
+  LastError = device_ ? device_->Close() : ps::NotOpenResult();
 }
 
 std::string TMyMediaPlayer::ErrorText() const {
@@ -117,3 +119,5 @@ bool TMyMediaPlayer::Sounding() const {
   if (Kind == mkWave) return clip_ && ps::WaveSounding(clip_.get());
   return device_ && device_->Sounding();
 }
+
+}  // namespace pellux

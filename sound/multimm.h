@@ -8,6 +8,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace platform_sound {
 class FileSound;
 class WaveClip;
@@ -67,3 +69,5 @@ private:
   size_t clipSize_ = 0;
   bool clipFailed_ = false;
 };
+
+}  // namespace pellux

@@ -13,6 +13,8 @@
 #include "platform/core/streams.h"
 #include "tools/lib/archive_writer.h"
 
+using namespace pellux;
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kDataSize = 4 << 20;

@@ -13,6 +13,8 @@
 #include "platform/threads/gui_queue.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 std::vector<uint8_t> makeGif(int width, int height, int frames, int delay) {
   std::vector<gif_writer::Rgb> colours(256);

@@ -4,9 +4,11 @@
 
 #include <memory>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

@@ -11,7 +11,9 @@
 #include "app/viewer_form.h"
 #include "platform/core/errors.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
+
+using namespace pellux;
 
 namespace {
 std::string scratchRoot() {

@@ -21,12 +21,14 @@
 #include "gif/gif_unit_startup.h"
 #include "platform/core/errors.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/thread.h"
 #include "platform/threads/virtual_clock.h"
 #include "platform/ui/application.h"
 #include "tools/lib/payload_writer.h"
+
+using namespace pellux;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "archive/lzrw1kh.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFF) return 0;
   // Exactly the block's bytes, so that a read past them is caught.

@@ -7,6 +7,8 @@
 #include "archive/backup_file.h"
 #include "platform/core/streams.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream source;
   source.WriteBuffer(data, static_cast<int64_t>(size));

@@ -5,6 +5,8 @@
 
 #include "gif/gif_image.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream;
   stream.Write(data, static_cast<int64_t>(size));

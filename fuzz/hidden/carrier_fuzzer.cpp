@@ -6,6 +6,8 @@
 #include "gif/gif_image.h"
 #include "hidden/fish_image.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFishImage fish;
   // Small frames keep each run short; the reader's limits are the GIF unit's.

@@ -5,6 +5,8 @@
 
 #include "tools/lib/hidden_writer.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   hidden_writer::HideOptions options;

@@ -7,6 +7,8 @@
 #include "gif/gif_image.h"
 #include "tools/lib/render_player.h"
 
+using namespace pellux;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TGIFImage image;
   // Pictures that decode to hundreds of megabytes only cost memory here;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace pellux {
+
 namespace {
 // Code points of bytes 0x80..0x9F; 0 marks the five unassigned ones.
 constexpr uint16_t kHighControls[32] = {
@@ -33,3 +35,5 @@ std::string DisplayText(const std::string& raw) {
   }
   return out;
 }
+
+}  // namespace pellux

@@ -3,4 +3,8 @@
 // converted from Windows-1252 to UTF-8.
 #include <string>
 
+namespace pellux {
+
 std::string DisplayText(const std::string& raw);
+
+}  // namespace pellux

@@ -1,9 +1,12 @@
 #include "platform/core/errors.h"
 
 #include <cerrno>
-#include <cstring>
 
-std::string FormatMessage(const char* pattern, const std::string& value) {
+#include "platform/os/error_text.h"
+
+namespace pellux {
+
+std::string FormatText(const char* pattern, const std::string& value) {
   std::string text(pattern);
   auto at = text.find("%s");
   if (at == std::string::npos) at = text.find("%d");
@@ -13,18 +16,13 @@ std::string FormatMessage(const char* pattern, const std::string& value) {
 
 void CheckListIndex(long long index, long long count) {
   if (index < 0 || index >= count)
-    throw EListError(FormatMessage(SListIndexError, std::to_string(index)));
+    throw EListError(FormatText(SListIndexError, std::to_string(index)));
 }
 
 void CheckSystemCall(bool ok) {
   if (ok) return;
-  int code = errno;
-  std::string text;
-  if (code != 0) {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string rather than fill the buffer.
-    const char* message = strerror_r(code, buffer, sizeof buffer);
-    if (message && *message) text = message;
-  }
+  std::string text = ErrorNumberText(errno);
   throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pellux {
+
 class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -44,7 +46,7 @@ inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
 
 // Replaces the first "%s" of a message pattern with a value.
-std::string FormatMessage(const char* pattern, const std::string& value);
+std::string FormatText(const char* pattern, const std::string& value);
 
 // Raises EListError for an index outside 0..count-1.
 void CheckListIndex(long long index, long long count);
@@ -52,3 +54,5 @@ void CheckListIndex(long long index, long long count);
 // Raises EOutOfResources when `ok` is false: the strerror text of errno, or
 // "Out of system resources" when there is none. Returns normally otherwise.
 void CheckSystemCall(bool ok);
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 // made, in reverse order of creation).
 #include <utility>
 
+namespace pellux {
+
 template <class F>
 class ScopeExit {
 public:
@@ -14,3 +16,5 @@ public:
 private:
   F f_;
 };
+
+}  // namespace pellux

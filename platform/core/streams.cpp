@@ -1,15 +1,13 @@
 #include "platform/core/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "platform/core/errors.h"
+#include "platform/os/system_file.h"
+
+namespace pellux {
 
 int64_t TStream::Size() {
   int64_t here = Seek(0, TSeekOrigin::soCurrent);
@@ -116,26 +114,19 @@ void TMemoryStream::SaveToFile(const std::string& path) {
 }
 
 TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
-  if (mode == fmCreate) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(FormatMessage(SFCreateError, path));
-    return;
-  }
-  int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(FormatMessage(SFOpenError, path));
+  file_ = SystemFileOpen(path, mode);
+  if (file_ != kNoSystemFile) return;
+  if (mode == fmCreate) throw EFCreateError(FormatText(SFCreateError, path));
+  throw EFOpenError(FormatText(SFOpenError, path));
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TFileStream::~TFileStream() { SystemFileClose(file_); }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   int64_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(fd_, out + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = SystemFileRead(file_, out + done, count - done);
     if (n <= 0) break;
     done += n;
   }
@@ -146,8 +137,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   int64_t done = 0;
   auto* in = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::write(fd_, in + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
+    int64_t n = SystemFileWrite(file_, in + done, count - done);
     if (n <= 0) break;
     done += n;
   }
@@ -155,19 +145,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-               : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                  : SEEK_END;
-  off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  int64_t result = SystemFileSeek(file_, offset, origin);
   if (result < 0) {
     // Seeking before the start clamps to 0, as the memory stream does.
-    result = ::lseek(fd_, 0, SEEK_CUR);
-    if (offset < 0 && whence != SEEK_END) result = ::lseek(fd_, 0, SEEK_SET);
+    result = SystemFileSeek(file_, 0, TSeekOrigin::soCurrent);
+    if (offset < 0 && origin != TSeekOrigin::soEnd) result = SystemFileSeek(file_, 0, TSeekOrigin::soBeginning);
   }
-  return result < 0 ? 0 : static_cast<int64_t>(result);
+  return result < 0 ? 0 : result;
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-  if (::ftruncate(fd_, static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0)
-    throw EWriteError(SWriteError);
+  if (!SystemFileResize(file_, std::max<int64_t>(newSize, 0))) throw EWriteError(SWriteError);
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
@@ -54,18 +56,25 @@ private:
   int64_t position_ = 0;
 };
 
-// Open modes after the class library's.
+// Open modes after the class library's: one access mode, or'ed with one
+// share mode (what others may do while the file is open).
 enum TFileMode : unsigned {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
   fmCreate = 0xFFFF,
 };
 
 class TFileStream : public TStream {
 public:
-  // Opens close-on-exec; fmCreate creates or truncates ("Cannot create file
-  // %s"), the others open an existing file ("Cannot open file %s").
+  // Opens not inherited by child processes; fmCreate creates or truncates
+  // ("Cannot create file %s"), the others open an existing file ("Cannot open
+  // file %s").
   TFileStream(const std::string& path, unsigned mode);
   ~TFileStream() override;
 
@@ -74,10 +83,11 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
 
-  int Handle() const { return fd_; }
   const std::string& FileName() const { return path_; }
 
 private:
   std::string path_;
-  int fd_ = -1;
+  intptr_t file_ = -1;  // the system's open file (platform/os/system_file.h)
 };
+
+}  // namespace pellux

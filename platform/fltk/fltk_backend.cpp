@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/os.h"
+#include "platform/os/web_opener.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
+
+namespace pellux {
 
 namespace {
 
@@ -24,17 +26,17 @@ int menuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }
 // Maps an FLTK key to the virtual key the forms see.
 int virtualKey(int key) {
   switch (key) {
-    case FL_Escape: return VK_ESCAPE;
+    case FL_Escape: return vkEscape;
     case FL_Enter:
-    case FL_KP_Enter: return VK_RETURN;
-    case FL_BackSpace: return VK_BACK;
-    case FL_Tab: return VK_TAB;
-    case FL_Left: return VK_LEFT;
-    case FL_Right: return VK_RIGHT;
-    case FL_Up: return VK_UP;
-    case FL_Down: return VK_DOWN;
+    case FL_KP_Enter: return vkReturn;
+    case FL_BackSpace: return vkBack;
+    case FL_Tab: return vkTab;
+    case FL_Left: return vkLeft;
+    case FL_Right: return vkRight;
+    case FL_Up: return vkUp;
+    case FL_Down: return vkDown;
     default:
-      if (key >= FL_F + 1 && key <= FL_F + 24) return VK_F1 + (key - FL_F - 1);
+      if (key >= FL_F + 1 && key <= FL_F + 24) return vkF1 + (key - FL_F - 1);
       if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
       return key;
   }
@@ -205,12 +207,12 @@ public:
     ServiceGuiRequests();
   }
 
-  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+  TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override {
     return RunFltkMessageBox(text, caption, kind, buttons);
   }
 
-  void OpenWebAddress(const std::string& address) override { SpawnWebOpener(address); }
+  void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
 
   TRect WorkArea() override {
     int x, y, w, h;
@@ -228,7 +230,7 @@ private:
     peer->window = std::make_unique<FormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
     peer->window->copy_label(form.Caption.c_str());
     TColor c = form.Color;
-    peer->window->color(fl_rgb_color(GetRValue(c), GetGValue(c), GetBValue(c)));
+    peer->window->color(fl_rgb_color(RedOf(c), GreenOf(c), BlueOf(c)));
     peer->window->callback([](Fl_Widget*, void* data) { static_cast<TForm*>(data)->Close(); }, &form);
     peer->window->begin();
     if (bar) {
@@ -264,3 +266,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<FltkBackend>(); }
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 
 #include "platform/core/ansi_text.h"
 
+namespace pellux {
+
 namespace {
 class MessageText : public Fl_Widget {
 public:
@@ -95,3 +97,5 @@ TModalResult RunFltkMessageBox(const std::string& rawText, const std::string& ca
   while (window.shown()) Fl::wait();
   return state.result == mrNone ? mrOk : state.result;
 }
+
+}  // namespace pellux

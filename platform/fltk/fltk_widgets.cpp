@@ -6,6 +6,8 @@
 #include "platform/core/ansi_text.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
 void ImageArea::draw() {
@@ -60,7 +62,7 @@ void LiteralLabel::refresh() {
 void LiteralLabel::draw() {
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
-  fl_color(GetRValue(c), GetGValue(c), GetBValue(c));
+  fl_color(RedOf(c), GreenOf(c), BlueOf(c));
   fl_push_clip(clipX_, clipY_, clipW_, clipH_);
   // The plain form of fl_draw shows the text as it is.
   fl_draw(text_.c_str(), static_cast<int>(text_.size()), x(), y() + fl_height() - fl_descent());
@@ -100,3 +102,5 @@ GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
   }
   callback([](Fl_Widget*, void* data) { static_cast<TSpeedButton*>(data)->Click(); }, &button_);
 }
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace pellux {
+
 class TImage;
 class TLabel;
 class TSpeedButton;
@@ -47,3 +49,5 @@ private:
   std::unique_ptr<Fl_RGB_Image> glyph_;
   std::string tooltip_;
 };
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap_image.h"
 
+namespace pellux {
+
 namespace {
 std::vector<RGBQUAD> cubeWithGreys() {
   std::vector<RGBQUAD> table;
@@ -34,7 +36,7 @@ int bitsOf(TPixelFormat format) {
 }  // namespace
 
 TBitmap::TBitmap() {
-  bitmap_ = RegisterGdiObject(std::make_unique<BitmapObject>(0, 0, 32));
+  bitmap_ = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<BitmapObject>(0, 0, 32)));
   HDC dc = CreateCompatibleDC(nullptr);
   CheckSystemCall(dc != nullptr);
   SelectObject(dc, bitmap_);
@@ -147,9 +149,9 @@ void TBitmap::SaveToStream(TStream& stream) {
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) { canvas.StretchDraw(rect, this); }
 
-HGDIOBJ TBitmap::GetPalette() { return palette_; }
+HPALETTE TBitmap::GetPalette() { return palette_; }
 
-void TBitmap::SetPalette(HGDIOBJ palette) {
+void TBitmap::SetPalette(HPALETTE palette) {
   if (palette == palette_) return;
   unsigned count = GetPaletteEntries(palette, 0, 0, nullptr);
   dropPalette();
@@ -203,3 +205,5 @@ uint8_t* TBitmap::ScanLine(int row) {
   if (row < 0 || row >= GetHeight()) throw EInvalidGraphicOperation("Scan line index out of range");
   return image()->Row(row);
 }
+
+}  // namespace pellux

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/gdi/canvas.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
+
+namespace pellux {
 
 // Numbered as the class library numbers them.
 enum TPixelFormat : uint8_t { pfDevice = 0, pf1bit = 1, pf4bit = 2, pf8bit = 3, pf15bit = 4,
@@ -28,10 +30,10 @@ public:
   void SaveToStream(TStream& stream) override;
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // The bitmap's own palette (owned by the bitmap; null without one).
-  HGDIOBJ GetPalette() override;
+  HPALETTE GetPalette() override;
   // Takes a copy of `palette`'s entries; for 1 and 8 bits they become the
   // colour table (the pixel indices stay). The caller keeps `palette`.
-  void SetPalette(HGDIOBJ palette) override;
+  void SetPalette(HPALETTE palette) override;
 
   TPixelFormat PixelFormat() const;
   // Converts the pixels: colours are kept, or matched to the nearest entry of
@@ -56,3 +58,5 @@ private:
   HPALETTE palette_ = nullptr;
   std::unique_ptr<TCanvas> canvas_;
 };
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
 constexpr int64_t MaxPixelBytes = int64_t(1) << 30;
@@ -95,3 +97,5 @@ std::vector<uint8_t> EncodeBitmapImage(const BitmapObject& bitmap) {
     out.insert(out.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Stride());
   return out;
 }
+
+}  // namespace pellux

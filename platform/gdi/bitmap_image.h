@@ -7,6 +7,8 @@
 
 #include "platform/gdi/surface.h"
 
+namespace pellux {
+
 struct DecodedBitmapImage {
   int width = 0;
   int height = 0;  // always positive here
@@ -22,3 +24,5 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size);
 
 // Rows bottom-up, with the whole colour table of 1- and 8-bit images.
 std::vector<uint8_t> EncodeBitmapImage(const BitmapObject& bitmap);
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 constexpr uint32_t White = 0xFFFFFF;
 
@@ -95,22 +97,22 @@ struct Copy {
   uint32_t pattern() const {
     if (!dstMono) return dst->brushColor;
     COLORREF c = dst->brushColor;
-    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) >= 3 * 128 ? White : 0;
+    return (RedOf(c) + GreenOf(c) + BlueOf(c)) >= 3 * 128 ? White : 0;
   }
   // Combines the covered source pixels as the stretch mode says.
   uint32_t sample(const Span& sx, const Span& sy, int mode) const {
-    if (mode == COLORONCOLOR || (sx.last - sx.first == 1 && sy.last - sy.first == 1))
+    if (mode == smColorOnColor || (sx.last - sx.first == 1 && sy.last - sy.first == 1))
       return sourceValue(sx.pick, sy.pick);
-    if (mode == HALFTONE) {
+    if (mode == smHalftone) {
       uint64_t r = 0, g = 0, b = 0, n = 0;
       for (int y = sy.first; y < sy.last; ++y)
         for (int x = sx.first; x < sx.last; ++x) {
           uint32_t v = sourceValue(x, y);
-          r += GetRValue(v), g += GetGValue(v), b += GetBValue(v), ++n;
+          r += RedOf(v), g += GreenOf(v), b += BlueOf(v), ++n;
         }
-      return RGB(uint8_t((r + n / 2) / n), uint8_t((g + n / 2) / n), uint8_t((b + n / 2) / n));
+      return MakeColor(uint8_t((r + n / 2) / n), uint8_t((g + n / 2) / n), uint8_t((b + n / 2) / n));
     }
-    bool andMode = mode == BLACKONWHITE;
+    bool andMode = mode == smBlackOnWhite;
     uint32_t v = andMode ? White : 0;
     for (int y = sy.first; y < sy.last; ++y)
       for (int x = sx.first; x < sx.last; ++x) v = andMode ? (v & sourceValue(x, y)) : (v | sourceValue(x, y));
@@ -189,7 +191,7 @@ bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy
     if (fastCopy(c, x + i0, y + j0, i1 - i0, j1 - j0, sx + i0, sy + j0)) return true;
   }
 
-  int mode = stretch ? c.dst->stretchMode : COLORONCOLOR;
+  int mode = stretch ? c.dst->stretchMode : smColorOnColor;
   uint32_t pat = c.pattern();
   for (int j = y0; j < y1; ++j) {
     const Span& sy0 = ys[size_t(j - y0)];
@@ -236,14 +238,16 @@ bool MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, in
 COLORREF GetPixel(HDC dc, int x, int y) {
   auto* context = LookupGdiObjectAs<DcObject>(dc);
   BitmapObject* surface = context ? context->Surface() : nullptr;
-  if (!surface || !surface->Contains(x, y)) return CLR_INVALID;
+  if (!surface || !surface->Contains(x, y)) return kInvalidColor;
   return surface->ColorAt(x, y);
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   auto* context = LookupGdiObjectAs<DcObject>(dc);
   BitmapObject* surface = context ? context->Surface() : nullptr;
-  if (!surface || !surface->Contains(x, y)) return CLR_INVALID;
+  if (!surface || !surface->Contains(x, y)) return kInvalidColor;
   surface->StoreColor(x, y, color & 0xFFFFFF);
   return surface->ColorAt(x, y);
 }
+
+}  // namespace pellux

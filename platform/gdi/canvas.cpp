@@ -5,6 +5,8 @@
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap.h"
 
+namespace pellux {
+
 TCanvas::TCanvas(uint32_t* pixels, int width, int height, int strideBytes)
     : pixels_(pixels), surfaceWidth_(width), surfaceHeight_(height) {
   dc_ = (pixels && width > 0 && height > 0) ? CreateSurfaceDC(pixels, width, height, strideBytes)
@@ -17,8 +19,8 @@ TCanvas::TCanvas(HDC memoryDc) : dc_(memoryDc) {}
 std::unique_ptr<TCanvas> TCanvas::CreateWithPixels(int width, int height, TColor background) {
   width = std::max(width, 0), height = std::max(height, 0);
   std::vector<uint32_t> pixels(size_t(width) * size_t(height),
-                               uint32_t(GetBValue(background)) | (uint32_t(GetGValue(background)) << 8) |
-                                   (uint32_t(GetRValue(background)) << 16));
+                               uint32_t(BlueOf(background)) | (uint32_t(GreenOf(background)) << 8) |
+                                   (uint32_t(RedOf(background)) << 16));
   auto canvas = std::make_unique<TCanvas>(pixels.data(), width, height, width * 4);
   canvas->ownedPixels_ = std::move(pixels);  // the vector's buffer moves with it
   return canvas;
@@ -46,7 +48,7 @@ void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == bsClear) return;
   Changing();
   SetDCBrushColor(dc_, COLORREF(Brush.Color) & 0xFFFFFF);
-  PatBlt(dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), PATCOPY);
+  PatBlt(dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), ropPatCopy);
   Changed();
 }
 
@@ -67,9 +69,9 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
     HPALETTE palette = bitmap->GetPalette();
     HPALETTE old = palette ? SelectPalette(dc_, palette, true) : nullptr;
     if (palette) RealizePalette(dc_);
-    int mine = GetDeviceCaps(dc_, BITSPIXEL);
-    int theirs = GetDeviceCaps(bitmap->Canvas().Handle(), BITSPIXEL);
-    SetStretchBltMode(dc_, (mine <= 8 && mine < theirs) ? HALFTONE : COLORONCOLOR);
+    int mine = GetDeviceCaps(dc_, capBitsPerPixel);
+    int theirs = GetDeviceCaps(bitmap->Canvas().Handle(), capBitsPerPixel);
+    SetStretchBltMode(dc_, (mine <= 8 && mine < theirs) ? smHalftone : smColorOnColor);
     StretchBlt(dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), bitmap->Canvas().Handle(), 0, 0,
                bitmap->GetWidth(), bitmap->GetHeight(), CopyMode);
     if (old) SelectPalette(dc_, old, true);
@@ -86,7 +88,7 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic) {
 
 TColor TCanvas::Pixel(int x, int y) const {
   COLORREF c = GetPixel(dc_, x, y);
-  return c == CLR_INVALID ? clNone : TColor(c);
+  return c == kInvalidColor ? clNone : TColor(c);
 }
 
 void TCanvas::SetPixelColor(int x, int y, TColor color) {
@@ -110,3 +112,5 @@ void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas) {
 }
 
 const uint32_t* ControlCanvasPixels(TCanvas& canvas) { return canvas.Pixels(); }
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 class TGraphic;
 class TBitmap;
 
@@ -19,7 +21,7 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
 };
 
-inline constexpr uint32_t cmSrcCopy = SRCCOPY;
+inline constexpr uint32_t cmSrcCopy = ropSrcCopy;
 
 class TCanvas {
 public:
@@ -44,8 +46,8 @@ public:
   // StretchBlt of `source`'s area with CopyMode, in this canvas's stretch mode.
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
   // Null draws nothing; a TBitmap is drawn by the bitmap rules (its palette
-  // selected as background and realised, HALFTONE when this canvas has 8
-  // bits or fewer and fewer than the bitmap, else COLORONCOLOR, CopyMode);
+  // selected as background and realised, smHalftone when this canvas has 8
+  // bits or fewer and fewer than the bitmap, else smColorOnColor, CopyMode);
   // any other graphic draws itself.
   void StretchDraw(const TRect& rect, TGraphic* graphic);
   void Draw(int x, int y, TGraphic* graphic);
@@ -88,3 +90,5 @@ std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor backgro
 // Invalidates and frees it.
 void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);
 const uint32_t* ControlCanvasPixels(TCanvas& canvas);
+
+}  // namespace pellux

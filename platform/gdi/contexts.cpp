@@ -10,6 +10,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 namespace {
 constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
@@ -19,17 +21,17 @@ public:
   bool Deletable() const override { return false; }
 };
 
-HGDIOBJ makeStockPalette(std::initializer_list<COLORREF> colors) {
+HPALETTE makeStockPalette(std::initializer_list<COLORREF> colors) {
   std::vector<PALETTEENTRY> entries;
-  for (COLORREF c : colors) entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
-  return RegisterStockGdiObject(std::make_unique<StockPalette>(std::move(entries)));
+  for (COLORREF c : colors) entries.push_back({RedOf(c), GreenOf(c), BlueOf(c), 0});
+  return HandleCast<HPALETTE>(RegisterStockGdiObject(std::make_unique<StockPalette>(std::move(entries))));
 }
 
 HBITMAP stockBitmap() {
   static HBITMAP handle = [] {
     auto bitmap = std::make_unique<BitmapObject>(1, 1, 1);
     bitmap->stock = true;
-    return RegisterStockGdiObject(std::move(bitmap));
+    return HandleCast<HBITMAP>(RegisterStockGdiObject(std::move(bitmap)));
   }();
   return handle;
 }
@@ -52,7 +54,7 @@ HBITMAP registerBitmap(int width, int height, int bpp) {
   if (!sizeOk(width, height, bpp)) return nullptr;
   try {
     auto bitmap = std::make_unique<BitmapObject>(width, height, bpp);
-    return RegisterGdiObject(std::move(bitmap));
+    return HandleCast<HBITMAP>(RegisterGdiObject(std::move(bitmap)));
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return nullptr;
@@ -61,10 +63,9 @@ HBITMAP registerBitmap(int width, int height, int bpp) {
 
 HDC newContext(GdiObjectType kind) {
   auto dc = std::make_unique<DcObject>(kind);
-  HDC handle = dc.get();
   dc->bitmap = stockBitmap();
   dc->palette = GetStockPalette();
-  return RegisterGdiObject(std::move(dc)) ? handle : nullptr;
+  return HandleCast<HDC>(RegisterGdiObject(std::move(dc)));
 }
 }  // namespace
 
@@ -87,10 +88,10 @@ HDC CreateCompatibleDC(HDC reference) {
     errno = EINVAL;
     return nullptr;
   }
-  return newContext(OBJ_MEMDC);
+  return newContext(otMemoryDc);
 }
 
-HDC GetDC(void*) { return newContext(OBJ_DC); }
+HDC GetDC(void*) { return newContext(otDc); }
 
 int ReleaseDC(void*, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
 
@@ -99,8 +100,8 @@ HDC CreateSurfaceDC(uint32_t* pixels, int width, int height, int strideBytes) {
     errno = EINVAL;
     return nullptr;
   }
-  HBITMAP surface = RegisterGdiObject(std::make_unique<BitmapObject>(pixels, width, height, strideBytes));
-  HDC dc = newContext(OBJ_DC);
+  HBITMAP surface = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<BitmapObject>(pixels, width, height, strideBytes)));
+  HDC dc = newContext(otDc);
   SelectObject(dc, surface);
   dcOf(dc)->fixedSurface = true;
   return dc;
@@ -120,8 +121,8 @@ bool DeleteDC(HDC dc) {
 int GetDeviceCaps(HDC dc, int index) {
   DcObject* object = dcOf(dc);
   if (!object) return 0;
-  if (index == BITSPIXEL) return object->BitsPerPixel();
-  if (index == PLANES) return 1;
+  if (index == capBitsPerPixel) return object->BitsPerPixel();
+  if (index == capPlanes) return 1;
   return 0;
 }
 
@@ -187,7 +188,7 @@ bool GetBitmapInfo(HBITMAP handle, BITMAP* out) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   DcObject* context = dcOf(dc);
   if (!context) return nullptr;
-  if (GetObjectType(object) == OBJ_PAL) return SelectPalette(dc, object, false);
+  if (GetObjectType(object) == otPalette) return SelectPalette(dc, HandleCast<HPALETTE>(object), false);
   BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(object);
   if (!bitmap || context->fixedSurface) return nullptr;
   if (object == context->bitmap) return object;
@@ -195,13 +196,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!bitmap->stock && !bitmap->selectedInto.compare_exchange_strong(expected, dc)) return nullptr;
   HBITMAP previous = context->bitmap;
   if (BitmapObject* old = context->Surface()) old->selectedInto = nullptr;
-  context->bitmap = object;
+  context->bitmap = HandleCast<HBITMAP>(object);
   return previous;
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
   DcObject* context = dcOf(dc);
-  if (!context || GetObjectType(palette) != OBJ_PAL) return nullptr;
+  if (!context || GetObjectType(palette) != otPalette) return nullptr;
   HPALETTE previous = context->palette;
   context->palette = palette;
   return previous;
@@ -213,7 +214,7 @@ namespace {
 template <class Field>
 COLORREF exchange(HDC dc, Field DcObject::*field, COLORREF value) {
   DcObject* context = dcOf(dc);
-  if (!context) return CLR_INVALID;
+  if (!context) return kInvalidColor;
   COLORREF previous = context->*field;
   context->*field = value & 0xFFFFFF;
   return previous;
@@ -225,16 +226,16 @@ COLORREF SetBkColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::bkC
 COLORREF SetDCBrushColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::brushColor, color); }
 COLORREF GetTextColor(HDC dc) {
   DcObject* context = dcOf(dc);
-  return context ? context->textColor : CLR_INVALID;
+  return context ? context->textColor : kInvalidColor;
 }
 COLORREF GetBkColor(HDC dc) {
   DcObject* context = dcOf(dc);
-  return context ? context->bkColor : CLR_INVALID;
+  return context ? context->bkColor : kInvalidColor;
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
   DcObject* context = dcOf(dc);
-  if (!context || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  if (!context || mode < smBlackOnWhite || mode > smHalftone) return 0;
   int previous = context->stretchMode;
   context->stretchMode = mode;
   return previous;
@@ -262,3 +263,5 @@ int MulDiv(int a, int b, int c) {
   if (quotient > (negative ? uint64_t(1) << 31 : uint64_t(INT32_MAX))) return -1;
   return negative ? static_cast<int>(-int64_t(quotient)) : static_cast<int>(quotient);
 }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace pellux {
+
 namespace {
 struct Registry {
   std::mutex lock;
@@ -19,7 +21,7 @@ HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object) {
   if (!object) return nullptr;
   auto& r = registry();
   std::lock_guard guard(r.lock);
-  HGDIOBJ handle = object.get();
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(object.get());
   r.objects.emplace(handle, std::move(object));
   return handle;
 }
@@ -56,7 +58,7 @@ HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object) {
   if (!object) return nullptr;
   auto& r = registry();
   std::lock_guard guard(r.lock);
-  HGDIOBJ handle = object.get();
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(object.get());
   r.objects.emplace(handle, std::move(object));
   ++r.stockCount;
   return handle;
@@ -64,7 +66,7 @@ HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object) {
 
 uint32_t GetObjectType(HGDIOBJ handle) {
   GdiObject* object = LookupGdiObject(handle);
-  return object ? object->Type() : OBJ_NONE;
+  return object ? object->Type() : otNone;
 }
 
 size_t LiveGdiObjectCount() {
@@ -72,3 +74,5 @@ size_t LiveGdiObjectCount() {
   std::lock_guard guard(r.lock);
   return r.objects.size() - r.stockCount;
 }
+
+}  // namespace pellux

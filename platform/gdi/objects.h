@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <memory>
 
+namespace pellux {
+
 // Object kinds, numbered as the original system numbers them.
 enum GdiObjectType : uint32_t {
-  OBJ_NONE = 0,
-  OBJ_PEN = 1,
-  OBJ_BRUSH = 2,
-  OBJ_DC = 3,
-  OBJ_PAL = 5,
-  OBJ_FONT = 6,
-  OBJ_BITMAP = 7,
-  OBJ_MEMDC = 10,
+  otNone = 0,
+  otPen = 1,
+  otBrush = 2,
+  otDc = 3,
+  otPalette = 5,
+  otFont = 6,
+  otBitmap = 7,
+  otMemoryDc = 10,
 };
 
 class GdiObject {
@@ -26,8 +28,23 @@ public:
   virtual bool Deletable() const { return true; }
 };
 
-// Handles are opaque pointers; only the registry below owns the objects.
-using HGDIOBJ = GdiObject*;
+// Handles are opaque pointers, never dereferenced; only the registry below
+// owns the objects. Each kind has its own handle type, so a bitmap passed
+// where a device context is expected does not compile. Any handle converts
+// to HGDIOBJ; the way back is HandleCast, for the code that knows the kind.
+struct GdiHandleTag {};
+struct DcHandleTag : GdiHandleTag {};
+struct BitmapHandleTag : GdiHandleTag {};
+struct PaletteHandleTag : GdiHandleTag {};
+using HGDIOBJ = GdiHandleTag*;
+using HDC = DcHandleTag*;
+using HBITMAP = BitmapHandleTag*;
+using HPALETTE = PaletteHandleTag*;
+
+template <class Handle>
+Handle HandleCast(HGDIOBJ handle) {
+  return static_cast<Handle>(handle);
+}
 
 // Takes ownership and returns the handle.
 HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object);
@@ -48,3 +65,5 @@ HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object);
 uint32_t GetObjectType(HGDIOBJ handle);
 // Number of live objects other than stock ones, for leak checks in tests.
 size_t LiveGdiObjectCount();
+
+}  // namespace pellux

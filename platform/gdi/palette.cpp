@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace pellux {
+
 HPALETTE CreatePalette(const PALETTEENTRY* entries, int count) {
   if (!entries || count <= 0 || count > 256) {
     errno = EINVAL;
     return nullptr;
   }
-  return RegisterGdiObject(
-      std::make_unique<PaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count)));
+  return HandleCast<HPALETTE>(RegisterGdiObject(
+      std::make_unique<PaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count))));
 }
 
 unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out) {
@@ -32,3 +34,5 @@ unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, con
   std::copy_n(in, n, object->entries.begin() + start);
   return n;
 }
+
+}  // namespace pellux

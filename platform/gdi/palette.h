@@ -6,6 +6,8 @@
 
 #include "platform/gdi/objects.h"
 
+namespace pellux {
+
 struct PALETTEENTRY {
   uint8_t peRed;
   uint8_t peGreen;
@@ -13,18 +15,16 @@ struct PALETTEENTRY {
   uint8_t peFlags;
 };
 
-inline constexpr uint8_t PC_RESERVED = 0x01;
-inline constexpr uint8_t PC_EXPLICIT = 0x02;
-inline constexpr uint8_t PC_NOCOLLAPSE = 0x04;
+inline constexpr uint8_t pcReserved = 0x01;
+inline constexpr uint8_t pcExplicit = 0x02;
+inline constexpr uint8_t pcNoCollapse = 0x04;
 
 class PaletteObject : public GdiObject {
 public:
   explicit PaletteObject(std::vector<PALETTEENTRY> entries) : entries(std::move(entries)) {}
-  GdiObjectType Type() const override { return OBJ_PAL; }
+  GdiObjectType Type() const override { return otPalette; }
   std::vector<PALETTEENTRY> entries;
 };
-
-using HPALETTE = HGDIOBJ;
 
 // A palette of version 0x300 with `count` entries (1..256); null on a bad count.
 HPALETTE CreatePalette(const PALETTEENTRY* entries, int count);
@@ -32,3 +32,5 @@ HPALETTE CreatePalette(const PALETTEENTRY* entries, int count);
 // With a null `out` returns the palette's entry count.
 unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out);
 unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, const PALETTEENTRY* in);
+
+}  // namespace pellux

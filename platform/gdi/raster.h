@@ -7,24 +7,26 @@
 
 #include "platform/gdi/surface.h"
 
+namespace pellux {
+
 // Ternary raster operations: bits 16-23 hold the truth table indexed by
 // (pattern << 2) | (source << 1) | destination.
-inline constexpr uint32_t SRCCOPY = 0x00CC0020;
-inline constexpr uint32_t SRCPAINT = 0x00EE0086;
-inline constexpr uint32_t SRCAND = 0x008800C6;
-inline constexpr uint32_t SRCINVERT = 0x00660046;
-inline constexpr uint32_t SRCERASE = 0x00440328;
-inline constexpr uint32_t NOTSRCCOPY = 0x00330008;
-inline constexpr uint32_t NOTSRCERASE = 0x001100A6;
-inline constexpr uint32_t MERGEPAINT = 0x00BB0226;
-inline constexpr uint32_t PATCOPY = 0x00F00021;
-inline constexpr uint32_t PATINVERT = 0x005A0049;
-inline constexpr uint32_t DSTINVERT = 0x00550009;
-inline constexpr uint32_t BLACKNESS = 0x00000042;
-inline constexpr uint32_t WHITENESS = 0x00FF0062;
-inline constexpr uint32_t DSTCOPY = 0x00AA0029;  // keeps the destination
+inline constexpr uint32_t ropSrcCopy = 0x00CC0020;
+inline constexpr uint32_t ropSrcPaint = 0x00EE0086;
+inline constexpr uint32_t ropSrcAnd = 0x008800C6;
+inline constexpr uint32_t ropSrcInvert = 0x00660046;
+inline constexpr uint32_t ropSrcErase = 0x00440328;
+inline constexpr uint32_t ropNotSrcCopy = 0x00330008;
+inline constexpr uint32_t ropNotSrcErase = 0x001100A6;
+inline constexpr uint32_t ropMergePaint = 0x00BB0226;
+inline constexpr uint32_t ropPatCopy = 0x00F00021;
+inline constexpr uint32_t ropPatInvert = 0x005A0049;
+inline constexpr uint32_t ropDstInvert = 0x00550009;
+inline constexpr uint32_t ropBlackness = 0x00000042;
+inline constexpr uint32_t ropWhiteness = 0x00FF0062;
+inline constexpr uint32_t ropDstCopy = 0x00AA0029;  // keeps the destination
 // MaskBlt's four-operand code: `fore` where the mask bit is 1, `back` where it is 0.
-constexpr uint32_t MAKEROP4(uint32_t fore, uint32_t back) { return ((back << 8) & 0xFF000000u) | fore; }
+constexpr uint32_t MakeRop4(uint32_t fore, uint32_t back) { return ((back << 8) & 0xFF000000u) | fore; }
 
 // Contexts. A null reference means the screen.
 HDC CreateCompatibleDC(HDC reference);
@@ -36,8 +38,8 @@ int ReleaseDC(void* window, HDC dc);
 // buffer must outlive the context. Deleted with DeleteDC.
 HDC CreateSurfaceDC(uint32_t* pixels, int width, int height, int strideBytes);
 
-inline constexpr int BITSPIXEL = 12;
-inline constexpr int PLANES = 14;
+inline constexpr int capBitsPerPixel = 12;
+inline constexpr int capPlanes = 14;
 int GetDeviceCaps(HDC dc, int index);
 
 // Bitmaps. Failing creation returns null with errno set (EINVAL for a bad
@@ -82,7 +84,7 @@ int GetStretchBltMode(HDC dc);
 HBITMAP GetCurrentBitmap(HDC dc);
 HPALETTE GetCurrentPalette(HDC dc);
 
-inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+inline constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 
@@ -93,8 +95,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 //   -> 1, every other colour -> 0.
 bool PatBlt(HDC dc, int x, int y, int width, int height, uint32_t rop);
 bool BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, uint32_t rop);
-// Nearest pixel for COLORONCOLOR, the average of the covered source pixels
-// for HALFTONE, their AND (BLACKONWHITE) or OR (WHITEONBLACK) when shrinking.
+// Nearest pixel for smColorOnColor, the average of the covered source pixels
+// for smHalftone, their AND (smBlackOnWhite) or OR (smWhiteOnBlack) when shrinking.
 // Sizes must be positive (no mirroring).
 bool StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, uint32_t rop);
@@ -109,3 +111,5 @@ inline bool GdiFlush() { return true; }
 // a * b / c in 64 bits, rounded to nearest (halves away from zero);
 // -1 for a zero divisor or a result outside 32 bits.
 int MulDiv(int a, int b, int c);
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace pellux {
+
 namespace {
 COLORREF fromQuad(const RGBQUAD& q) {
   return static_cast<COLORREF>(q.rgbRed) | (static_cast<COLORREF>(q.rgbGreen) << 8) |
@@ -51,11 +53,11 @@ COLORREF BitmapObject::ColorAt(int x, int y) const {
     case 8: return fromQuad(colorTable[row[x]]);
     case 24: {
       const uint8_t* p = row + x * 3;
-      return RGB(p[2], p[1], p[0]);
+      return MakeColor(p[2], p[1], p[0]);
     }
     default: {
       const uint8_t* p = row + x * 4;
-      return RGB(p[2], p[1], p[0]);
+      return MakeColor(p[2], p[1], p[0]);
     }
   }
 }
@@ -71,8 +73,8 @@ uint8_t BitmapObject::NearestIndex(COLORREF color) const {
   long bestDistance = LONG_MAX;
   for (size_t i = 0; i < colorTable.size(); ++i) {
     const RGBQUAD& q = colorTable[i];
-    long dr = long(GetRValue(color)) - q.rgbRed, dg = long(GetGValue(color)) - q.rgbGreen,
-         db = long(GetBValue(color)) - q.rgbBlue;
+    long dr = long(RedOf(color)) - q.rgbRed, dg = long(GreenOf(color)) - q.rgbGreen,
+         db = long(BlueOf(color)) - q.rgbBlue;
     long distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -90,12 +92,12 @@ void BitmapObject::StoreColor(int x, int y, COLORREF color) {
     case 8: row[x] = NearestIndex(color); break;
     case 24: {
       uint8_t* p = row + x * 3;
-      p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color);
+      p[0] = BlueOf(color), p[1] = GreenOf(color), p[2] = RedOf(color);
       break;
     }
     default: {
       uint8_t* p = row + x * 4;
-      p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color), p[3] = 0;
+      p[0] = BlueOf(color), p[1] = GreenOf(color), p[2] = RedOf(color), p[3] = 0;
       break;
     }
   }
@@ -104,5 +106,7 @@ void BitmapObject::StoreColor(int x, int y, COLORREF color) {
 int DcObject::BitsPerPixel() const {
   BitmapObject* surface = Surface();
   if (surface && !surface->stock) return surface->BitsPerPixel();
-  return kind_ == OBJ_DC ? ScreenBitsPerPixel : 1;
+  return kind_ == otDc ? ScreenBitsPerPixel : 1;
 }
+
+}  // namespace pellux

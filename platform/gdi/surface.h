@@ -15,8 +15,8 @@
 #include "platform/gdi/palette.h"
 #include "platform/gdi/types.h"
 
-using HDC = HGDIOBJ;
-using HBITMAP = HGDIOBJ;
+namespace pellux {
+
 using COLORREF = uint32_t;  // red bits 0-7, green 8-15, blue 16-23
 
 struct RGBQUAD {
@@ -34,7 +34,7 @@ public:
   // Pixels owned by somebody else (the window's picture area): 32 bits only.
   BitmapObject(uint32_t* pixels, int width, int height, int strideBytes);
 
-  GdiObjectType Type() const override { return OBJ_BITMAP; }
+  GdiObjectType Type() const override { return otBitmap; }
   bool Deletable() const override { return selectedInto.load() == nullptr && !stock; }
 
   int Width() const { return width_; }
@@ -80,14 +80,14 @@ private:
 };
 
 // Stretch modes.
-inline constexpr int BLACKONWHITE = 1;
-inline constexpr int WHITEONBLACK = 2;
-inline constexpr int COLORONCOLOR = 3;
-inline constexpr int HALFTONE = 4;
+inline constexpr int smBlackOnWhite = 1;
+inline constexpr int smWhiteOnBlack = 2;
+inline constexpr int smColorOnColor = 3;
+inline constexpr int smHalftone = 4;
 
 class DcObject : public GdiObject {
 public:
-  // A memory context (OBJ_MEMDC) or a window's context (OBJ_DC).
+  // A memory context (otMemoryDc) or a window's context (otDc).
   explicit DcObject(GdiObjectType kind) : kind_(kind) {}
   GdiObjectType Type() const override { return kind_; }
   // Only DeleteDC/ReleaseDC end a context, as DeleteObject does not.
@@ -102,7 +102,7 @@ public:
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   COLORREF brushColor = 0xFFFFFF;
-  int stretchMode = BLACKONWHITE;
+  int stretchMode = smBlackOnWhite;
   // A window's context cannot exchange its surface.
   bool fixedSurface = false;
 
@@ -112,3 +112,5 @@ private:
 
 // The depth of the screen: true colour.
 inline constexpr int ScreenBitsPerPixel = 32;
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<THeadlessBackend>(); }
 
 THeadlessBackend& Headless() { return static_cast<THeadlessBackend&>(Application().Backend()); }
@@ -53,7 +55,7 @@ void THeadlessBackend::ImageChanged(TImage&) { ++imageChanges; }
 
 void THeadlessBackend::ProcessMessages() { ServiceGuiRequests(); }
 
-TModalResult THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+TModalResult THeadlessBackend::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                           TMsgDlgButtons buttons) {
   messages.push_back({text, caption, kind, buttons});
   if (onMessage) onMessage(messages.back());
@@ -65,3 +67,5 @@ TModalResult THeadlessBackend::MessageBox(const std::string& text, const std::st
 }
 
 void THeadlessBackend::OpenWebAddress(const std::string& address) { openedAddresses.push_back(address); }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 
 #include "platform/ui/application.h"
 
+namespace pellux {
+
 struct TRecordedMessage {
   std::string text;
   std::string caption;
@@ -24,7 +26,7 @@ public:
   void FormChanged(TForm& form) override;
   void ImageChanged(TImage& image) override;
   void ProcessMessages() override;
-  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+  TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override;
   void OpenWebAddress(const std::string& address) override;
   TRect WorkArea() override { return workArea; }
@@ -49,3 +51,5 @@ public:
 THeadlessBackend& Headless();
 // Drops the current backend so the next case starts from a fresh one.
 void ResetHeadless();
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+namespace pellux {
+
 namespace {
 using Steady = std::chrono::steady_clock;
 
@@ -52,3 +54,5 @@ void Sleep(int64_t ms) { CurrentClock().Sleep(ms); }
 TWaitResult WaitForSingleObject(TAutoResetEvent* event, int64_t ms) {
   return CurrentClock().WaitForEvent(event, ms);
 }
+
+}  // namespace pellux

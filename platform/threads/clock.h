@@ -8,9 +8,11 @@
 
 #include "platform/threads/event.h"
 
+namespace pellux {
+
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
-inline constexpr int64_t INFINITE = -1;
+inline constexpr int64_t kWaitForever = -1;
 
 class TClock {
 public:
@@ -18,7 +20,7 @@ public:
   virtual int64_t NowMs() = 0;
   // 0 gives up the time slice.
   virtual void Sleep(int64_t ms) = 0;
-  // Waits until the event is set (consuming it) or ms pass; INFINITE waits
+  // Waits until the event is set (consuming it) or ms pass; kWaitForever waits
   // for ever; 0 only looks. A null event returns wrError at once.
   virtual TWaitResult WaitForEvent(TAutoResetEvent* event, int64_t ms) = 0;
 };
@@ -56,3 +58,5 @@ inline bool SetEvent(TAutoResetEvent* event) {
   event->Set();
   return true;
 }
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 // cannot miss the wake-up.
 #include "platform/threads/event.h"
 
+namespace pellux {
+
 void TAutoResetEvent::Set() {
   {
     std::lock_guard guard(mutex_);
@@ -14,3 +16,5 @@ void TAutoResetEvent::Reset() {
   std::lock_guard guard(mutex_);
   signalled_ = false;
 }
+
+}  // namespace pellux

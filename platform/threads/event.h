@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+namespace pellux {
+
 class TAutoResetEvent {
 public:
   TAutoResetEvent() = default;
@@ -29,3 +31,5 @@ private:
 
 // Creation as the modules write it; never fails here.
 inline std::unique_ptr<TAutoResetEvent> CreateAutoResetEvent() { return std::make_unique<TAutoResetEvent>(); }
+
+}  // namespace pellux

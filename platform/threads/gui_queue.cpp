@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace pellux {
+
 namespace {
 enum class State { Pending, Running, Done, Cancelled };
 
@@ -198,3 +200,5 @@ bool GuiThreadQueue::HasPending() {
   std::lock_guard guard(q.lock);
   return !q.pending.empty();
 }
+
+}  // namespace pellux

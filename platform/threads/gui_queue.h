@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace pellux {
+
 class GuiThreadQueue {
 public:
   // The GUI thread is the one that started the process, unless rebound.
@@ -42,3 +44,5 @@ public:
   static void Poke();
   static bool HasPending();
 };
+
+}  // namespace pellux

@@ -10,6 +10,8 @@
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 namespace {
 std::atomic<int> liveObjects{0};
 }
@@ -95,3 +97,5 @@ void TThread::threadMain() {
   finishSignal_.notify_all();
   GuiThreadQueue::Poke();
 }
+
+}  // namespace pellux

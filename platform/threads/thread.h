@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+namespace pellux {
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread {
@@ -69,3 +71,5 @@ int LiveThreadObjectCount();
 // gone (a finished one with FreeOnTerminate is freed by a step it leaves in
 // the queue) or `timeoutMs` passed; false on time-out. Before a program ends.
 bool WaitForThreadObjectsFreed(int64_t timeoutMs);
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+namespace pellux {
+
 template <class T>
 class TThreadList {
 public:
@@ -45,3 +47,5 @@ private:
   std::recursive_mutex lock_;
   std::vector<T*> items_;
 };
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 
 #include "platform/threads/gui_queue.h"
 
+namespace pellux {
+
 int64_t TVirtualClock::NowMs() {
   std::lock_guard guard(mutex_);
   return now_;
@@ -146,3 +148,5 @@ void TVirtualClock::ClearWaits() {
   std::lock_guard guard(mutex_);
   waits_.clear();
 }
+
+}  // namespace pellux

@@ -21,12 +21,14 @@
 
 #include "platform/threads/clock.h"
 
+namespace pellux {
+
 enum TWaitKind { wkSleep, wkEvent };
 
 struct TWaitRecord {
   TWaitKind Kind;
   int64_t StartMs;      // virtual time when the wait began
-  int64_t RequestedMs;  // as asked (INFINITE for ever)
+  int64_t RequestedMs;  // as asked (kWaitForever for ever)
   TWaitResult Result;   // wrTimeout for sleeps
   int64_t EndMs;        // virtual time when it ended
 };
@@ -63,3 +65,5 @@ private:
   std::multiset<int64_t> deadlines_;
   std::vector<TWaitRecord> waits_;
 };
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 TApplication& TApplication::Instance() {
   static TApplication instance;
   return instance;
@@ -27,12 +29,12 @@ void TApplication::Run(TForm& mainForm) {
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 
 void TApplication::ShowMessage(const std::string& text) {
-  Backend().MessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK);
+  Backend().ShowMessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK);
 }
 
-TModalResult TApplication::MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+TModalResult TApplication::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                       TMsgDlgButtons buttons) {
-  return Backend().MessageBox(text, caption, kind, buttons);
+  return Backend().ShowMessageBox(text, caption, kind, buttons);
 }
 
 std::string TApplication::ExceptionBoxText(const std::string& message) {
@@ -41,5 +43,7 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  Backend().MessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+  Backend().ShowMessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
 }
+
+}  // namespace pellux

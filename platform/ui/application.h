@@ -8,6 +8,8 @@
 
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TForm;
 class TImage;
 
@@ -32,7 +34,7 @@ public:
   // Handles pending input and requests, then returns.
   virtual void ProcessMessages() = 0;
   // Modal message box; text and caption are shown literally.
-  virtual TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+  virtual TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                   TMsgDlgButtons buttons) = 0;
   // Hands a checked web address to the system's handler.
   virtual void OpenWebAddress(const std::string& address) = 0;
@@ -58,7 +60,7 @@ public:
 
   // Plain message dialog: no icon, the title as caption, OK.
   void ShowMessage(const std::string& text);
-  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+  TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons);
   // The standard exception box: the message with a full stop added when it
   // has none, the title as caption, error icon, OK.
@@ -86,3 +88,5 @@ void ServiceGuiRequests();
 // Tells the backend's loop to wake and call ServiceGuiRequests (set by the
 // backend; may be called from any thread).
 void SetGuiWakeHook(std::function<void()> wake);
+
+}  // namespace pellux

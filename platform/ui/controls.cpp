@@ -5,6 +5,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 
+namespace pellux {
+
 TControl::TControl(TControl* parent) : parent_(parent) {
   if (parent_) parent_->children_.push_back(this);
 }
@@ -102,3 +104,5 @@ void TForm::Destroy() {
   if (OnDestroy) OnDestroy(this);
   peer.reset();
 }
+
+}  // namespace pellux

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/gdi/types.h"
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
+
+namespace pellux {
 
 class TForm;
 class TCanvas;
@@ -18,17 +20,17 @@ using TNotifyEvent = std::function<void(void* sender)>;
 
 // Key codes after the original system's virtual keys, for the few we name.
 enum : int {
-  VK_BACK = 8,
-  VK_TAB = 9,
-  VK_RETURN = 13,
-  VK_ESCAPE = 27,
-  VK_SPACE = 32,
-  VK_LEFT = 37,
-  VK_UP = 38,
-  VK_RIGHT = 39,
-  VK_DOWN = 40,
-  VK_F1 = 112,
-  VK_F5 = 116,
+  vkBack = 8,
+  vkTab = 9,
+  vkReturn = 13,
+  vkEscape = 27,
+  vkSpace = 32,
+  vkLeft = 37,
+  vkUp = 38,
+  vkRight = 39,
+  vkDown = 40,
+  vkF1 = 112,
+  vkF5 = 116,
 };
 
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
@@ -202,3 +204,5 @@ private:
   bool closing_ = false;
   bool destroyed_ = false;
 };
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 TImage::TImage(TControl* parent) : TControl(parent) {}
 
 TImage::~TImage() {
@@ -54,3 +56,5 @@ void TImage::Paint() {
     g->PaletteModified = false;
   }
 }
+
+}  // namespace pellux

@@ -1,5 +1,7 @@
 #include "platform/ui/keys.h"
 
+namespace pellux {
+
 char CharacterOf(const TKeyEvent& e) {
   if (e.meta || (e.shift & ssAlt)) return 0;
   if (e.shift & ssCtrl) {
@@ -7,12 +9,14 @@ char CharacterOf(const TKeyEvent& e) {
     return 0;
   }
   switch (e.key) {
-    case VK_ESCAPE: return 27;
-    case VK_RETURN: return 13;
-    case VK_TAB: return 9;
-    case VK_BACK: return 8;
+    case vkEscape: return 27;
+    case vkReturn: return 13;
+    case vkTab: return 9;
+    case vkBack: return 8;
     default: break;
   }
   if (!e.text.empty()) return e.text[0];
   return 0;
 }
+
+}  // namespace pellux

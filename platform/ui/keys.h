@@ -5,6 +5,8 @@
 
 #include "platform/ui/controls.h"
 
+namespace pellux {
+
 struct TKeyEvent {
   int key = 0;            // virtual key (VK_*, 'A'..'Z', '0'..'9')
   std::string text;       // what the toolkit says the key types
@@ -16,3 +18,5 @@ struct TKeyEvent {
 // Meta combinations produce none (Alt goes to the menu); Ctrl+letter gives
 // its control character; Escape, Enter, Tab and Backspace give theirs.
 char CharacterOf(const TKeyEvent& event);
+
+}  // namespace pellux

@@ -1,18 +1,20 @@
 // Sounds started by frames, with the real painter running on virtual time.
 #include <gtest/gtest.h>
 
-#include "tests/support/tool_rules.h"
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/virtual_clock.h"
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/media_package_writer.h"
+
+using namespace pellux;
 
 namespace {
 

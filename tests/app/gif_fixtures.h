@@ -5,6 +5,8 @@
 
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 // A GIF89a of `frames` full-screen frames, frame f filled with colour f % 4,
 // each with a graphic control extension of `delay` hundredths.
 inline std::vector<uint8_t> AnimatedGif(int width, int height, int frames, uint16_t delay = 10) {
@@ -20,3 +22,5 @@ inline std::vector<uint8_t> AnimatedGif(int width, int height, int frames, uint1
   gif.Trailer();
   return gif.Take();
 }
+
+}  // namespace pellux

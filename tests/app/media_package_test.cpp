@@ -4,14 +4,16 @@
 
 #include <cstdlib>
 
-#include "tests/support/tool_rules.h"
 #include "app/viewer_parts.h"
 #include "platform/core/errors.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/media_package_writer.h"
+
+using namespace pellux;
 
 namespace {
 

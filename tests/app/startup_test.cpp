@@ -6,6 +6,8 @@
 #include "platform/core/errors.h"
 #include "tests/app/viewer_fixture.h"
 
+using namespace pellux;
+
 namespace {
 
 TEST_F(ViewerTest, BareViewerSaysFileAccessDeniedOnceAndKeepsDefaults) {

@@ -11,6 +11,8 @@
 #include "platform/headless/headless_backend.h"
 #include "tools/lib/payload_writer.h"
 
+namespace pellux {
+
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // A stand-in executable image followed by a payload of the given sections.
@@ -43,3 +45,5 @@ protected:
   }
   std::unique_ptr<TPelluxViewer> viewer;
 };
+
+}  // namespace pellux

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-
 #include "gif/gif_image.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "platform/ui/application.h"
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/media_package_writer.h"
+
+using namespace pellux;
 
 namespace {
 
@@ -73,17 +73,19 @@ TEST_F(WindowCloseTest, ThePictureGoesBeforeTheSoundsAndTheirFiles) {
   };
   std::vector<Seen> seen;
   // The picture control hears of every change of its graphic; the first
-  // without one is the picture being freed.
+  // that leaves it without one is the picture being freed.
   auto repaint = v.Image1.Picture().OnChange;
+  bool freed = false;  // later changes come from the window's own end
   v.Image1.Picture().OnChange = [&, repaint](TPicture* picture) {
-    seen.push_back({picture->Graphic() == nullptr, v.Media[1].Player->Sounding(), fileExists(midiFile)});
+    if (!freed) seen.push_back({picture->Graphic() == nullptr, v.Media[1].Player->Sounding(), fileExists(midiFile)});
+    freed = freed || picture->Graphic() == nullptr;
     if (repaint) repaint(picture);
   };
   viewer.reset();
-  auto freed = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.pictureGone; });
-  ASSERT_NE(freed, seen.end());
-  EXPECT_TRUE(freed->midiSounding) << "the MIDI sound was closed before the picture went";
-  EXPECT_TRUE(freed->midiFileThere) << "the MIDI file was deleted before the picture went";
+  ASSERT_TRUE(freed);
+  EXPECT_TRUE(seen.back().pictureGone);
+  EXPECT_TRUE(seen.back().midiSounding) << "the MIDI sound was closed before the picture went";
+  EXPECT_TRUE(seen.back().midiFileThere) << "the MIDI file was deleted before the picture went";
   EXPECT_FALSE(fileExists(midiFile));
 }
 

@@ -7,6 +7,8 @@
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
 
+using namespace pellux;
+
 namespace {
 
 TEST_F(ViewerTest, WindowGrowsToThePictureButNeverShrinks) {
@@ -67,10 +69,10 @@ TEST(KeyRule, WhichKeysProduceACharacter) {
     char produced;
   };
   const Case cases[] = {
-      {{VK_ESCAPE, "\x1b", 0, false}, 27}, {{'Q', "q", 0, false}, 'q'},    {{'7', "7", 0, false}, '7'},
-      {{VK_RETURN, "\r", 0, false}, 13},   {{VK_SPACE, " ", 0, false}, ' '}, {{VK_BACK, "\b", 0, false}, 8},
-      {{VK_TAB, "\t", 0, false}, 9},       {{'C', "", ssCtrl, false}, 3},  {{VK_LEFT, "", 0, false}, 0},
-      {{VK_F5, "", 0, false}, 0},          {{'F', "f", ssAlt, false}, 0},  {{'A', "a", 0, true}, 0},
+      {{vkEscape, "\x1b", 0, false}, 27}, {{'Q', "q", 0, false}, 'q'},    {{'7', "7", 0, false}, '7'},
+      {{vkReturn, "\r", 0, false}, 13},   {{vkSpace, " ", 0, false}, ' '}, {{vkBack, "\b", 0, false}, 8},
+      {{vkTab, "\t", 0, false}, 9},       {{'C', "", ssCtrl, false}, 3},  {{vkLeft, "", 0, false}, 0},
+      {{vkF5, "", 0, false}, 0},          {{'F', "f", ssAlt, false}, 0},  {{'A', "a", 0, true}, 0},
       {{16, "", ssShift, false}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CharacterOf(c.key), c.produced) << c.key.key;
@@ -84,8 +86,8 @@ TEST_F(ViewerTest, AnyCharacterClosesTheWindow) {
     bool closes;
   };
   const Case cases[] = {
-      {{VK_ESCAPE, "\x1b", 0, false}, true}, {{'Q', "q", 0, false}, true},  {{VK_RETURN, "\r", 0, false}, true},
-      {{VK_LEFT, "", 0, false}, false},     {{VK_F5, "", 0, false}, false}, {{'F', "f", ssAlt, false}, false},
+      {{vkEscape, "\x1b", 0, false}, true}, {{'Q', "q", 0, false}, true},  {{vkReturn, "\r", 0, false}, true},
+      {{vkLeft, "", 0, false}, false},     {{vkF5, "", 0, false}, false}, {{'F', "f", ssAlt, false}, false},
       {{16, "", ssShift, false}, false},
   };
   for (const Case& c : cases) {
@@ -193,10 +195,10 @@ TEST_F(AboutTest, EscapeClosesTheDialog) {
   Start(ViewerCopy({}));
   TGIFProperties a;
   a.Show();
-  int other = VK_F1;
+  int other = vkF1;
   a.FormKeyDown(&a, other, 0);
   EXPECT_TRUE(a.Visible());
-  a.HandleKeyDown(VK_ESCAPE, 0);
+  a.HandleKeyDown(vkEscape, 0);
   EXPECT_FALSE(a.Visible());
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 class ArchiveBytes {
 public:
   ArchiveBytes& Int32(int64_t value) {
@@ -58,3 +60,5 @@ inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed = 1) {
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 7 + seed + (i >> 5)) & 0xFF);
   return data;
 }
+
+}  // namespace pellux

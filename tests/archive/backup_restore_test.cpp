@@ -11,6 +11,8 @@
 #include "tests/archive/archive_bytes.h"
 #include "tests/archive/restore_helpers.h"
 
+using namespace pellux;
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 

@@ -8,6 +8,8 @@
 
 #include "tools/lib/archive_lzrw1kh_compressor.h"
 
+using namespace pellux;
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 

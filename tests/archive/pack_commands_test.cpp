@@ -12,6 +12,7 @@
 
 #include "tests/support/tool_rules.h"
 
+
 namespace {
 namespace fs = std::filesystem;
 

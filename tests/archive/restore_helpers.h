@@ -6,6 +6,8 @@
 #include "archive/backup_file.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 struct RestoreOutcome {
   bool result = false;
   std::vector<uint8_t> destination;
@@ -33,3 +35,5 @@ inline RestoreOutcome RunRestore(const std::vector<uint8_t>& archive,
   TBackupFile backup;
   return RunRestore(backup, archive, initialDestination);
 }
+
+}  // namespace pellux

@@ -13,6 +13,8 @@
 #include "tests/archive/archive_bytes.h"
 #include "tests/archive/restore_helpers.h"
 
+using namespace pellux;
+
 namespace {
 std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};

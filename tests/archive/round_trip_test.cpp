@@ -6,6 +6,8 @@
 #include "tests/archive/restore_helpers.h"
 #include "tools/lib/archive_writer.h"
 
+using namespace pellux;
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 

@@ -6,6 +6,8 @@
 #include "gif_test_support.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using gif_writer::GifBuilder;

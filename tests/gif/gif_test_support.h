@@ -7,6 +7,8 @@
 #include "gif/gif_image.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 struct RecordedWarning {
   TGIFObject* sender;
   std::string message;
@@ -58,3 +60,5 @@ public:
 
 using Strings = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
+
+}  // namespace pellux

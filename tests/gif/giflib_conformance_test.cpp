@@ -18,6 +18,8 @@
 #include "gif/gif_image.h"
 #include "tests/support/giflib_memory.h"
 
+using namespace pellux;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "gif_test_support.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using gif_writer::CodePacker;
@@ -71,6 +73,24 @@ TEST(GifLzw, FillValueForPixelsTheDataDoesNotReach) {
     // The end code fills the data to its last bit, so the finishing request
     // finds no bits left.
     EXPECT_EQ(p.Messages(), Strings{"Decoder bit buffer under-run"});
+  }
+}
+
+TEST(GifLzw, DataEndingEarlyLeavesTheFillAfterItsLastString) {
+  // Long strings are copied in whole words; what they write past their end
+  // must not stay when no later string covers it.
+  Bytes pixels(2000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(1 + i % 3);
+  for (bool transparent : {true, false}) {
+    GifBuilder b;
+    b.Header().Screen(10000, 1);
+    b.GraphicControl(transparent ? 0x01 : 0x00, 0, 7);
+    b.ImageDescriptor(0, 0, 10000, 1).ImageData(4, gif_writer::LzwEncode(pixels, 4)).Trailer();
+    RecordingPicture p;
+    ASSERT_EQ(p.Load(b.Data()), "");
+    Bytes expected = pixels;
+    expected.resize(10000, transparent ? 7 : 0);
+    EXPECT_EQ(p.Pixels(0), expected) << transparent;
   }
 }
 

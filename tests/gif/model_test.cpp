@@ -7,6 +7,8 @@
 #include "gif_test_support.h"
 #include "platform/gdi/palette.h"
 
+using namespace pellux;
+
 namespace {
 
 template <class F>
@@ -76,12 +78,12 @@ TEST_F(ColorTableTest, ReserveRoundsCapacity) {
 }
 
 TEST_F(ColorTableTest, AddColorUpTo256ThenOverflow) {
-  for (int i = 0; i < 32; ++i) Table().AddColor(RGB(static_cast<uint8_t>(i), 1, 2));
+  for (int i = 0; i < 32; ++i) Table().AddColor(MakeColor(static_cast<uint8_t>(i), 1, 2));
   while (Table().Count() < 255) Table().AddColor(clWhite);
   EXPECT_EQ(Table().AddColor(clWhite), 255);
   EXPECT_EQ(ErrorOf([&] { Table().AddColor(clWhite); }), "Color table overflow");
   EXPECT_EQ(Table().Count(), 256);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(Table().ColorAt(i), RGB(static_cast<uint8_t>(i), 1, 2));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Table().ColorAt(i), MakeColor(static_cast<uint8_t>(i), 1, 2));
   EXPECT_EQ(Table().ColorAt(255), clWhite);
 }
 
@@ -135,23 +137,23 @@ TEST_F(ColorTableTest, ShortStreamLeavesTableEmptyButReserved) {
 
 TEST_F(ColorTableTest, PaletteRoundTrip) {
   EXPECT_EQ(Table().CreatePaletteHandle(), nullptr);
-  Table().AddColor(RGB(1, 2, 3));
-  Table().AddColor(RGB(250, 251, 252));
+  Table().AddColor(MakeColor(1, 2, 3));
+  Table().AddColor(MakeColor(250, 251, 252));
   HPALETTE palette = Table().CreatePaletteHandle();
   PALETTEENTRY entries[2];
   ASSERT_EQ(GetPaletteEntries(palette, 0, 2, entries), 2u);
   EXPECT_EQ(entries[1].peRed, 250);
-  EXPECT_EQ(entries[1].peFlags, PC_NOCOLLAPSE);
+  EXPECT_EQ(entries[1].peFlags, pcNoCollapse);
 
   TGIFSubImage frame(&image);
   frame.LocalColorTable().LoadFromPalette(palette);
   EXPECT_EQ(frame.LocalColorTable().Count(), 2);
-  EXPECT_EQ(frame.LocalColorTable().ColorAt(1), RGB(250, 251, 252));
+  EXPECT_EQ(frame.LocalColorTable().ColorAt(1), MakeColor(250, 251, 252));
   DeleteObject(palette);
 
   const uint8_t quads[8] = {30, 20, 10, 0, 3, 2, 1, 0};  // blue, green, red, reserved
   frame.LocalColorTable().LoadFromColorQuads(quads, 2);
-  EXPECT_EQ(frame.LocalColorTable().ColorAt(0), RGB(10, 20, 30));
+  EXPECT_EQ(frame.LocalColorTable().ColorAt(0), MakeColor(10, 20, 30));
   frame.LocalColorTable().LoadFromColorQuads(quads, 0);
   EXPECT_EQ(frame.LocalColorTable().Count(), 0);
 }

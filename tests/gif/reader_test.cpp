@@ -6,6 +6,8 @@
 #include "gif_test_support.h"
 #include "tools/lib/gif_writer.h"
 
+using namespace pellux;
+
 namespace {
 
 using gif_writer::GifBuilder;
@@ -34,14 +36,14 @@ TEST(GifReader, ReadsHeaderFramesAndColourTables) {
   EXPECT_EQ(p.image.GetWidth(), 4);
   EXPECT_EQ(p.image.GetHeight(), 4);
   EXPECT_EQ(p.image.Header().GlobalColorTable.Count(), 4);
-  EXPECT_EQ(p.image.Header().GlobalColorTable.ColorAt(1), RGB(255, 0, 0));
+  EXPECT_EQ(p.image.Header().GlobalColorTable.ColorAt(1), MakeColor(255, 0, 0));
   EXPECT_FALSE(p.image.Header().GlobalColorTable.SortFlag);
   ASSERT_EQ(p.image.Frames().Count(), 2);
   EXPECT_EQ(p.Pixels(0), (Bytes{0, 1, 2, 3}));
   TGIFSubImage& f = p.Frame(1);
   EXPECT_EQ(f.BoundsRect(), Rect(1, 2, 4, 3));
   EXPECT_EQ(f.LocalColorTable().Count(), 2);
-  EXPECT_EQ(f.LocalColorTable().ColorAt(1), RGB(6, 5, 4));
+  EXPECT_EQ(f.LocalColorTable().ColorAt(1), MakeColor(6, 5, 4));
   EXPECT_EQ(&f.EffectiveColorTable(), &f.LocalColorTable());
   EXPECT_EQ(p.Pixels(1), (Bytes{3, 2, 1}));
   EXPECT_EQ(p.stream.Position(), p.stream.Size());  // after the trailer

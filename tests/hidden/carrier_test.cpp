@@ -6,6 +6,8 @@
 #include "hidden/fish_image.h"
 #include "tests/hidden/hidden_fixtures.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 
 namespace {
@@ -67,7 +69,7 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
   fish.LoadCarrier(stream);
   TGIFColorMap& table = fish.Carrier()->Header().GlobalColorTable;
   ASSERT_EQ(table.Count(), 256);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(table.ColorAt(i), static_cast<TColor>(RGB(i * 8, 255 - i, i)));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(table.ColorAt(i), static_cast<TColor>(MakeColor(i * 8, 255 - i, i)));
   for (int i = 32; i < 256; ++i) EXPECT_EQ(table.ColorAt(i), 0xFFFFFFu) << i;
   const TGIFSubImage& frame = *fish.Carrier()->Frames().SubImages(0);
   EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), frame.PixelData()));

@@ -7,6 +7,8 @@
 #include "platform/core/streams.h"
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 namespace hidden_test {
 
 using gif_writer::GifBuilder;
@@ -48,3 +50,5 @@ struct BytesStream : TMemoryStream {
 };
 
 }  // namespace hidden_test
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 #include "tests/hidden/hidden_fixtures.h"
 #include "tools/lib/hidden_writer.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 using hidden_writer::HideInGif;
 using hidden_writer::HideOptions;

@@ -12,6 +12,8 @@
 #include "tools/lib/hidden_inspect.h"
 #include "tools/lib/hidden_writer.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 using hidden_writer::HideInGif;
 using hidden_writer::HideOptions;

@@ -11,6 +11,8 @@
 
 #include "tests/hidden/hidden_fixtures.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 namespace fs = std::filesystem;
 

@@ -8,6 +8,8 @@
 #include "hidden/fish_image.h"
 #include "tests/hidden/hidden_fixtures.h"
 
+using namespace pellux;
+
 using namespace hidden_test;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/core/streams.h"
 #include "platform/gdi/bitmap.h"
 
+using namespace pellux;
+
 namespace {
 void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -60,8 +62,8 @@ TEST(BitmapImage, LoadsBothRowOrdersOf8And24Bits) {
     EXPECT_EQ(b.ScanLine(0)[0], 0);
     EXPECT_EQ(b.ScanLine(1)[0], 5);
     // Colours come from the table; an index past the stored entries is black.
-    EXPECT_EQ(b.Canvas().Pixel(0, 0), RGB(0, 0, 255));
-    EXPECT_EQ(b.Canvas().Pixel(2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(b.Canvas().Pixel(0, 0), MakeColor(0, 0, 255));
+    EXPECT_EQ(b.Canvas().Pixel(2, 0), MakeColor(255, 0, 0));
     EXPECT_EQ(b.Canvas().Pixel(0, 1), clBlack);
     ASSERT_NE(b.GetPalette(), nullptr);
     EXPECT_EQ(GetPaletteEntries(b.GetPalette(), 0, 0, nullptr), 256u);
@@ -69,8 +71,8 @@ TEST(BitmapImage, LoadsBothRowOrdersOf8And24Bits) {
     TBitmap c;
     load(c, image(24, topDown, colours));
     EXPECT_EQ(c.PixelFormat(), pf24bit);
-    EXPECT_EQ(c.Canvas().Pixel(0, 0), RGB(3, 2, 1));
-    EXPECT_EQ(c.Canvas().Pixel(0, 1), RGB(7, 8, 9));
+    EXPECT_EQ(c.Canvas().Pixel(0, 0), MakeColor(3, 2, 1));
+    EXPECT_EQ(c.Canvas().Pixel(0, 1), MakeColor(7, 8, 9));
     EXPECT_EQ(c.GetPalette(), nullptr);
   }
 }
@@ -100,7 +102,7 @@ TEST(BitmapImage, RefusesBrokenImagesAndKeepsTheOldOne) {
 
 TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   int repaints = 0;
-  auto canvas = MakeControlCanvas(4, 2, RGB(1, 2, 3), [&] { ++repaints; });
+  auto canvas = MakeControlCanvas(4, 2, MakeColor(1, 2, 3), [&] { ++repaints; });
   EXPECT_EQ(canvas->Pixels()[0], 0x010203u);  // 0x00RRGGBB words
   TBitmap b;
   load(b, image(8, false, {{0, 1, 2}, {2, 1, 0}}));
@@ -108,7 +110,7 @@ TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   b.OnChange = [&](TGraphic*) { ++changes; };
   canvas->StretchDraw(Rect(1, 0, 4, 2), &b);
   EXPECT_EQ(repaints, 1);
-  EXPECT_EQ(GetStretchBltMode(canvas->Handle()), COLORONCOLOR);
+  EXPECT_EQ(GetStretchBltMode(canvas->Handle()), smColorOnColor);
   EXPECT_EQ(canvas->Pixels()[0], 0x010203u);
   EXPECT_EQ(canvas->Pixels()[1], 0x0000FFu);  // blue
   EXPECT_EQ(canvas->Pixels()[3], 0xFF0000u);  // red
@@ -133,9 +135,9 @@ TEST(Bitmap, SizeFormatPaletteAndScanLines) {
   EXPECT_TRUE(b.GetEmpty());
   b.SetHeight(2);
   b.SetWidth(3);
-  b.Canvas().SetPixelColor(0, 0, RGB(10, 20, 30));
+  b.Canvas().SetPixelColor(0, 0, MakeColor(10, 20, 30));
   b.SetSize(4, 3);  // keeps what stays inside, new pixels white
-  EXPECT_EQ(b.Canvas().Pixel(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(b.Canvas().Pixel(0, 0), MakeColor(10, 20, 30));
   EXPECT_EQ(b.Canvas().Pixel(3, 2), clWhite);
   EXPECT_EQ(b.Canvas().ClipRect(), Rect(0, 0, 4, 3));
   EXPECT_THROW(b.ScanLine(3), EInvalidGraphicOperation);

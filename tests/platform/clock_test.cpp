@@ -6,6 +6,8 @@
 #include "platform/threads/gui_queue.h"
 #include "platform/threads/virtual_clock.h"
 
+using namespace pellux;
+
 TEST(AutoResetEvent, OneSetLetsOneWaitThrough) {
   TAutoResetEvent event;
   EXPECT_EQ(WaitForSingleObject(&event, 0), wrTimeout);
@@ -13,10 +15,10 @@ TEST(AutoResetEvent, OneSetLetsOneWaitThrough) {
   event.Set();
   EXPECT_EQ(WaitForSingleObject(&event, 0), wrSignaled);
   EXPECT_EQ(WaitForSingleObject(&event, 0), wrTimeout);  // reset by the first wait
-  EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), wrError);
+  EXPECT_EQ(WaitForSingleObject(nullptr, kWaitForever), wrError);
   EXPECT_EQ(WaitForSingleObject(&event, 5), wrTimeout);
   std::thread setter([&] { SetEvent(&event); });
-  EXPECT_EQ(WaitForSingleObject(&event, INFINITE), wrSignaled);
+  EXPECT_EQ(WaitForSingleObject(&event, kWaitForever), wrSignaled);
   setter.join();
 }
 
@@ -82,7 +84,7 @@ TEST(VirtualClock, HeldWaitsEndWhenTheTestMovesTimeOrSetsTheEvent) {
   TWaitResult first = wrError, second = wrError;
   std::thread worker([&] {
     first = WaitForSingleObject(&event, 500);
-    second = WaitForSingleObject(&event, INFINITE);
+    second = WaitForSingleObject(&event, kWaitForever);
   });
   ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000));
   EXPECT_EQ(clock.NowMs(), 0);

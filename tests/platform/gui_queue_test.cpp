@@ -8,6 +8,8 @@
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
 
+using namespace pellux;
+
 TEST(GuiThreadQueue, StepsRunInTheGuiThreadAndErrorsComeBack) {
   ASSERT_TRUE(GuiThreadQueue::IsGuiThread());
   std::atomic<int> wakes{0};

@@ -4,6 +4,8 @@
 
 #include "platform/gdi/raster.h"
 
+namespace pellux {
+
 struct ScopedDc {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
@@ -26,3 +28,5 @@ struct ScopedDc {
   COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
   void SetBit(int x, int y, bool on) { Pixels().SetBit(x, y, on); }
 };
+
+}  // namespace pellux

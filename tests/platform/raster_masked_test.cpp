@@ -4,9 +4,11 @@
 
 #include "tests/platform/raster_fixture.h"
 
+using namespace pellux;
+
 namespace {
 // Keeps the destination where the mask bit is 1, copies the source where it is 0.
-constexpr uint32_t MaskedCopy = MAKEROP4(DSTCOPY, SRCCOPY);
+constexpr uint32_t MaskedCopy = MakeRop4(ropDstCopy, ropSrcCopy);
 static_assert(MaskedCopy == 0xCCAA0029);
 
 // The copy through a work bitmap and an inverted mask.
@@ -17,19 +19,19 @@ void fiveCopies(HDC dst, int x, int y, int w, int h, HDC src, int sw, int sh, HD
   HDC inverse = CreateCompatibleDC(dst);
   HBITMAP inverseBitmap = CreateBitmap(sw, sh, 1, 1, nullptr);
   HGDIOBJ oldInverse = SelectObject(inverse, inverseBitmap);
-  BitBlt(inverse, 0, 0, sw, sh, maskDc, 0, 0, NOTSRCCOPY);
+  BitBlt(inverse, 0, 0, sw, sh, maskDc, 0, 0, ropNotSrcCopy);
   HPALETTE srcPalette = SelectPalette(src, SystemPalette16(), false);
   SelectPalette(src, srcPalette, false);
   HPALETTE oldPalette = SelectPalette(work, srcPalette, true);
   RealizePalette(work);
-  BitBlt(work, 0, 0, sw, sh, inverse, 0, 0, SRCCOPY);
-  BitBlt(work, 0, 0, sw, sh, src, 0, 0, SRCAND);
+  BitBlt(work, 0, 0, sw, sh, inverse, 0, 0, ropSrcCopy);
+  BitBlt(work, 0, 0, sw, sh, src, 0, 0, ropSrcAnd);
   SelectObject(inverse, oldInverse);
   DeleteObject(inverseBitmap);
   DeleteDC(inverse);
   COLORREF text = SetTextColor(dst, 0x000000), back = SetBkColor(dst, 0xFFFFFF);
-  StretchBlt(dst, x, y, w, h, maskDc, 0, 0, sw, sh, SRCAND);
-  StretchBlt(dst, x, y, w, h, work, 0, 0, sw, sh, SRCPAINT);
+  StretchBlt(dst, x, y, w, h, maskDc, 0, 0, sw, sh, ropSrcAnd);
+  StretchBlt(dst, x, y, w, h, work, 0, 0, sw, sh, ropSrcPaint);
   SetTextColor(dst, text);
   SetBkColor(dst, back);
   SelectObject(work, oldWork);
@@ -72,7 +74,7 @@ struct Frame {
 
 void paintBackground(ScopedDc& dc, int w, int h) {
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPixel(dc.dc, x, y, RGB(uint8_t(x * 20), uint8_t(y * 30), 7));
+    for (int x = 0; x < w; ++x) SetPixel(dc.dc, x, y, MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7));
 }
 }  // namespace
 
@@ -85,7 +87,7 @@ TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
     paintBackground(five, W, H);
     // Route A borrows the mask: a 1 x 1 bitmap takes its place in the mask context.
     HBITMAP stand = CreateCompatibleBitmap(frame.src, 1, 1);
-    HGDIOBJ maskBitmap = SelectObject(frame.maskDc, stand);
+    HBITMAP maskBitmap = HandleCast<HBITMAP>(SelectObject(frame.maskDc, stand));
     ASSERT_TRUE(MaskBlt(one.dc, at.X, at.Y, Frame::W, Frame::H, frame.src, 0, 0, maskBitmap, 0, 0, MaskedCopy));
     SelectObject(frame.maskDc, maskBitmap);
     DeleteObject(stand);
@@ -96,7 +98,7 @@ TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
         int fx = x - at.X, fy = y - at.Y;
         bool inside = fx >= 0 && fy >= 0 && fx < Frame::W && fy < Frame::H;
         COLORREF expected = inside && !frame.Transparent(fx, fy) ? frame.Colour(fx, fy)
-                                                                 : RGB(uint8_t(x * 20), uint8_t(y * 30), 7);
+                                                                 : MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7);
         ASSERT_EQ(one.At(x, y), expected) << x << "," << y;
       }
     EXPECT_EQ(GetTextColor(five.dc), 0x000000u);
@@ -111,14 +113,14 @@ TEST(MaskedCopy, StretchedFiveCopiesKeepTheMaskAligned) {
   paintBackground(dst, W, H);
   SetTextColor(dst.dc, 0x00FF00);
   SetBkColor(dst.dc, 0x0000FF);
-  SetStretchBltMode(dst.dc, COLORONCOLOR);
+  SetStretchBltMode(dst.dc, smColorOnColor);
   fiveCopies(dst.dc, 1, 1, 10, 8, frame.src, Frame::W, Frame::H, frame.maskDc);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       int fx = (x - 1) / 2, fy = (y - 1) / 2;
       bool inside = x >= 1 && y >= 1 && x < 11 && y < 9;
       COLORREF expected = inside && !frame.Transparent(fx, fy) ? frame.Colour(fx, fy)
-                                                               : RGB(uint8_t(x * 20), uint8_t(y * 30), 7);
+                                                               : MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7);
       ASSERT_EQ(dst.At(x, y), expected) << x << "," << y;
     }
   EXPECT_EQ(GetTextColor(dst.dc), 0x00FF00u);  // restored

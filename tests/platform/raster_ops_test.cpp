@@ -5,13 +5,15 @@
 #include "platform/core/errors.h"
 #include "tests/platform/raster_fixture.h"
 
+using namespace pellux;
+
 TEST(RasterOps, TernaryOperationsOnColours) {
   const COLORREF s = 0x0FF0A5, d = 0x3C3C3C, p = 0x123456;
   struct Case { uint32_t rop; COLORREF expected; } cases[] = {
-      {SRCCOPY, s}, {SRCAND, s & d}, {SRCPAINT, s | d}, {SRCINVERT, s ^ d},
-      {NOTSRCCOPY, ~s & 0xFFFFFF}, {DSTCOPY, d}, {SRCERASE, s & (~d & 0xFFFFFF)},
-      {MERGEPAINT, (~s | d) & 0xFFFFFF}, {PATCOPY, p}, {PATINVERT, p ^ d}, {DSTINVERT, ~d & 0xFFFFFF},
-      {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF}, {0x00E20746 /* source picks pattern or destination */, (s & p) | (~s & d)},
+      {ropSrcCopy, s}, {ropSrcAnd, s & d}, {ropSrcPaint, s | d}, {ropSrcInvert, s ^ d},
+      {ropNotSrcCopy, ~s & 0xFFFFFF}, {ropDstCopy, d}, {ropSrcErase, s & (~d & 0xFFFFFF)},
+      {ropMergePaint, (~s | d) & 0xFFFFFF}, {ropPatCopy, p}, {ropPatInvert, p ^ d}, {ropDstInvert, ~d & 0xFFFFFF},
+      {ropBlackness, 0}, {ropWhiteness, 0xFFFFFF}, {0x00E20746 /* source picks pattern or destination */, (s & p) | (~s & d)},
   };
   for (const Case& c : cases) {
     ScopedDc src(1, 1, 32, s), dst(1, 1, 32, d);
@@ -26,7 +28,7 @@ TEST(RasterOps, MonochromeAndColourConvertThroughTextAndBackground) {
   mono.SetBit(1, 0, true);
   SetTextColor(colour.dc, 0x0000FF);
   SetBkColor(colour.dc, 0xFF0000);
-  BitBlt(colour.dc, 0, 0, 2, 1, mono.dc, 0, 0, SRCCOPY);
+  BitBlt(colour.dc, 0, 0, 2, 1, mono.dc, 0, 0, ropSrcCopy);
   EXPECT_EQ(colour.At(0, 0), 0x0000FFu);  // 0 -> text colour
   EXPECT_EQ(colour.At(1, 0), 0xFF0000u);  // 1 -> background colour
 
@@ -34,12 +36,12 @@ TEST(RasterOps, MonochromeAndColourConvertThroughTextAndBackground) {
   SetPixel(colour.dc, 0, 0, 0x123456);
   SetPixel(colour.dc, 1, 0, 0xABCDEF);
   SetBkColor(colour.dc, 0xABCDEF);  // the source's background colour gives 1
-  BitBlt(back.dc, 0, 0, 2, 1, colour.dc, 0, 0, SRCCOPY);
+  BitBlt(back.dc, 0, 0, 2, 1, colour.dc, 0, 0, ropSrcCopy);
   EXPECT_FALSE(back.Pixels().BitAt(0, 0));
   EXPECT_TRUE(back.Pixels().BitAt(1, 0));
 
   ScopedDc other(2, 1, 1);
-  BitBlt(other.dc, 0, 0, 2, 1, mono.dc, 0, 0, NOTSRCCOPY);  // mono to mono stays bits
+  BitBlt(other.dc, 0, 0, 2, 1, mono.dc, 0, 0, ropNotSrcCopy);  // mono to mono stays bits
   EXPECT_TRUE(other.Pixels().BitAt(0, 0));
   EXPECT_FALSE(other.Pixels().BitAt(1, 0));
 }
@@ -48,18 +50,18 @@ TEST(RasterOps, EveryCopyClipsAgainstBothBitmaps) {
   ScopedDc src(4, 4, 32, 0x111111), dst(5, 5, 32, 0);
   SetPixel(src.dc, 3, 3, 0x222222);
   // Destination origin off the top-left, source origin off the bottom-right.
-  EXPECT_TRUE(BitBlt(dst.dc, -2, -2, 100, 100, src.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(BitBlt(dst.dc, -2, -2, 100, 100, src.dc, 0, 0, ropSrcCopy));
   EXPECT_EQ(dst.At(0, 0), 0x111111u);
   EXPECT_EQ(dst.At(1, 1), 0x222222u);  // source (3,3)
   EXPECT_EQ(dst.At(2, 2), 0u);         // beyond the source: untouched
-  EXPECT_TRUE(BitBlt(dst.dc, 3, 3, 10, 10, src.dc, -1, -1, SRCCOPY));
+  EXPECT_TRUE(BitBlt(dst.dc, 3, 3, 10, 10, src.dc, -1, -1, ropSrcCopy));
   EXPECT_EQ(dst.At(3, 3), 0u);  // source (-1,-1) does not exist
   EXPECT_EQ(dst.At(4, 4), 0x111111u);
-  EXPECT_TRUE(StretchBlt(dst.dc, -7, 2, 20, 20, src.dc, -3, -3, 8, 8, SRCCOPY));
-  EXPECT_TRUE(PatBlt(dst.dc, -10, -10, INT_MAX / 2, 11, WHITENESS));
+  EXPECT_TRUE(StretchBlt(dst.dc, -7, 2, 20, 20, src.dc, -3, -3, 8, 8, ropSrcCopy));
+  EXPECT_TRUE(PatBlt(dst.dc, -10, -10, INT_MAX / 2, 11, ropWhiteness));
   EXPECT_EQ(dst.At(4, 0), 0xFFFFFFu);
   EXPECT_EQ(dst.At(4, 1), 0u);
-  EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 0, 0, src.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 0, 0, src.dc, 0, 0, ropSrcCopy));
 }
 
 TEST(RasterOps, StretchModes) {
@@ -67,17 +69,17 @@ TEST(RasterOps, StretchModes) {
   const COLORREF row[4] = {0x000000, 0x000064, 0x0000C8, 0x000032};
   for (int x = 0; x < 4; ++x) SetPixel(src.dc, x, 0, row[x]);
   struct Case { int mode; int width; COLORREF expected[8]; } cases[] = {
-      {COLORONCOLOR, 2, {0x64, 0x32}},                      // the middle pixel of each pair
-      {HALFTONE, 2, {0x32, 0x7D}},                          // averages
-      {BLACKONWHITE, 2, {0x00, 0x00}},                      // AND
-      {WHITEONBLACK, 2, {0x64, 0xFA}},                      // OR
-      {COLORONCOLOR, 8, {0, 0, 0x64, 0x64, 0xC8, 0xC8, 0x32, 0x32}},
-      {HALFTONE, 8, {0, 0, 0x64, 0x64, 0xC8, 0xC8, 0x32, 0x32}},
+      {smColorOnColor, 2, {0x64, 0x32}},                      // the middle pixel of each pair
+      {smHalftone, 2, {0x32, 0x7D}},                          // averages
+      {smBlackOnWhite, 2, {0x00, 0x00}},                      // AND
+      {smWhiteOnBlack, 2, {0x64, 0xFA}},                      // OR
+      {smColorOnColor, 8, {0, 0, 0x64, 0x64, 0xC8, 0xC8, 0x32, 0x32}},
+      {smHalftone, 8, {0, 0, 0x64, 0x64, 0xC8, 0xC8, 0x32, 0x32}},
   };
   for (const Case& c : cases) {
     ScopedDc dst(c.width, 1, 32, 0xFFFFFF);
     SetStretchBltMode(dst.dc, c.mode);
-    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, c.width, 1, src.dc, 0, 0, 4, 1, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, c.width, 1, src.dc, 0, 0, 4, 1, ropSrcCopy));
     for (int x = 0; x < c.width; ++x) EXPECT_EQ(dst.At(x, 0), c.expected[x]) << c.mode << " x=" << x;
   }
 }
@@ -98,7 +100,7 @@ TEST(RasterOps, PalettesChangeNoPixel) {
 TEST(RasterObjects, SelectionCompatibilityAndLifetime) {
   size_t before = LiveGdiObjectCount();
   HDC dc = CreateCompatibleDC(nullptr);
-  EXPECT_EQ(GetObjectType(dc), OBJ_MEMDC);
+  EXPECT_EQ(GetObjectType(dc), otMemoryDc);
   BITMAP info{};
   HBITMAP mono = CreateCompatibleBitmap(dc, 3, 3);  // a fresh context holds a monochrome bitmap
   ASSERT_TRUE(GetBitmapInfo(mono, &info));
@@ -114,14 +116,14 @@ TEST(RasterObjects, SelectionCompatibilityAndLifetime) {
   EXPECT_FALSE(DeleteObject(dc));                   // only DeleteDC ends a context
   SelectObject(dc, stock);
   EXPECT_TRUE(DeleteObject(colour));
-  EXPECT_EQ(GetObjectType(colour), OBJ_NONE);
+  EXPECT_EQ(GetObjectType(colour), otNone);
   HDC screen = GetDC(nullptr);
-  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES), 32);
+  EXPECT_EQ(GetDeviceCaps(screen, capBitsPerPixel) * GetDeviceCaps(screen, capPlanes), 32);
   ReleaseDC(nullptr, screen);
   for (HGDIOBJ b : {mono, compatible}) DeleteObject(b);
   DeleteDC(other);
   DeleteDC(dc);
-  EXPECT_EQ(GetObjectType(dc), OBJ_NONE);
+  EXPECT_EQ(GetObjectType(dc), otNone);
   EXPECT_EQ(LiveGdiObjectCount(), before);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/threads/thread_list.h"
 #include "platform/threads/virtual_clock.h"
 
+using namespace pellux;
+
 namespace {
 class Worker : public TThread {
 public:

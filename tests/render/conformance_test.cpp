@@ -16,6 +16,8 @@
 #include "tools/lib/render_player.h"
 #include "tools/lib/render_png.h"
 
+using namespace pellux;
+
 namespace fs = std::filesystem;
 
 namespace {

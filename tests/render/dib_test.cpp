@@ -6,6 +6,8 @@
 #include "gif/gif_unit.h"
 #include "platform/core/errors.h"
 
+using namespace pellux;
+
 namespace {
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
@@ -49,10 +51,10 @@ TEST(DIBWriter, LaysOutASmallImageAsTheLoaderExpectsIt) {
   writer.Commit();
   ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
   EXPECT_EQ(bitmap.GetWidth(), 3);
-  EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), RGB(200, 100, 50));
-  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), RGB(10, 20, 30));
+  EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), MakeColor(200, 100, 50));
+  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), MakeColor(10, 20, 30));
   EXPECT_EQ(bitmap.Canvas().Pixel(2, 0), clBlack) << "an index past the palette shows black";
-  EXPECT_EQ(bitmap.Canvas().Pixel(1, 1), RGB(200, 100, 50));
+  EXPECT_EQ(bitmap.Canvas().Pixel(1, 1), MakeColor(200, 100, 50));
   DeleteObject(palette);
 }
 
@@ -99,8 +101,8 @@ TEST(DIBWriter, DestructionLoadsTheRowsWritten) {
     row[0] = 1, row[1] = 2, row[2] = 3, row[3] = 4, row[4] = 5, row[5] = 6;  // B, G, R
   }
   EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
-  EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), RGB(3, 2, 1));
-  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), RGB(6, 5, 4));
+  EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), MakeColor(3, 2, 1));
+  EXPECT_EQ(bitmap.Canvas().Pixel(1, 0), MakeColor(6, 5, 4));
   TBitmap untouched;
   { TDIBWriter writer(untouched, pf8bit, 2, 2, nullptr); }
   EXPECT_TRUE(untouched.GetEmpty()) << "no row asked for, nothing loaded";
@@ -117,7 +119,7 @@ TEST(DIBReader, ConvertsBetweenFormatsKeepingColours) {
     TBitmap bitmap;
     bitmap.SetSize(3, 2);
     bitmap.SetPixelFormat(c.from);
-    const TColor colours[] = {clBlack, clWhite, RGB(255, 0, 0), clWhite, clBlack, RGB(0, 0, 255)};
+    const TColor colours[] = {clBlack, clWhite, MakeColor(255, 0, 0), clWhite, clBlack, MakeColor(0, 0, 255)};
     for (int i = 0; i < 6; ++i) bitmap.Canvas().SetPixelColor(i % 3, i / 3, colours[i]);
     TDIBReader reader(bitmap, c.to);
     EXPECT_EQ(bitmap.PixelFormat(), c.to);
@@ -125,8 +127,8 @@ TEST(DIBReader, ConvertsBetweenFormatsKeepingColours) {
     EXPECT_THROW(reader.RowAddress(2), EInvalidGraphicOperation);
     for (int i = 0; i < 6; ++i) {
       TColor expected = colours[i];
-      if (c.to == pf1bit) expected = (expected == clBlack || expected == RGB(0, 0, 255)) ? clBlack : clWhite;
-      if (c.to == pf1bit && colours[i] == RGB(255, 0, 0)) continue;  // nearest of two: either is fair
+      if (c.to == pf1bit) expected = (expected == clBlack || expected == MakeColor(0, 0, 255)) ? clBlack : clWhite;
+      if (c.to == pf1bit && colours[i] == MakeColor(255, 0, 0)) continue;  // nearest of two: either is fair
       EXPECT_EQ(bitmap.Canvas().Pixel(i % 3, i / 3), expected) << i;
     }
     if (c.to == pf24bit) {

@@ -4,6 +4,8 @@
 #include "gif/gif_frame_draw.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {
@@ -17,7 +19,7 @@ std::unique_ptr<TGIFImage> pictureWithFrame(uint16_t w, uint16_t h, FramePlan fr
 
 void paintBackground(TCanvas& canvas, int w, int h) {
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) canvas.SetPixelColor(x, y, RGB(uint8_t(x * 7), uint8_t(y * 11), 99));
+    for (int x = 0; x < w; ++x) canvas.SetPixelColor(x, y, MakeColor(uint8_t(x * 7), uint8_t(y * 11), 99));
 }
 
 // A 5 x 4 frame of four colours with a scattered transparent index 0.
@@ -102,7 +104,7 @@ TEST(MaskedCopy, BothRoadsGiveTheSamePicture) {
 TEST(DrawFrame, TransparencyOnlyWhenAskedAndMasked) {
   auto image = pictureWithFrame(5, 4, maskedFrame());
   TGIFSubImage& frame = *image->Frames().SubImages(0);
-  auto canvas = TCanvas::CreateWithPixels(10, 8, RGB(1, 2, 3));
+  auto canvas = TCanvas::CreateWithPixels(10, 8, MakeColor(1, 2, 3));
   int changes = 0;
   canvas->OnChange = [&] { ++changes; };
   frame.DrawFrame(*canvas, Rect(0, 0, 10, 8), true, false);

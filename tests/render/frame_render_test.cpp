@@ -4,6 +4,8 @@
 #include "gif/gif_extension_blocks.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {
@@ -33,7 +35,7 @@ TEST(FrameBitmap, BuildsIndicesPaletteAndMaskTogether) {
   EXPECT_FALSE(frame.MaskPending);
   EXPECT_EQ(bitmap->PixelFormat(), pf8bit);
   EXPECT_EQ(bitmap->ScanLine(1)[0], 2);  // pixel (0, 1) is index 17 % 3
-  EXPECT_EQ(bitmap->Canvas().Pixel(1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmap->Canvas().Pixel(1, 0), MakeColor(255, 0, 0));
   ASSERT_TRUE(frame.MaskAvailable());
   BITMAP info{};
   ASSERT_TRUE(GetBitmapInfo(frame.Mask, &info));
@@ -122,7 +124,7 @@ TEST(FramePalette, LocalTableGlobalTableOrFrameZero) {
   EXPECT_EQ(one.Palette, nullptr) << "not cached in the borrowing frame";
   TBitmap* bitmap = one.AcquireBitmap();
   ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->Canvas().Pixel(0, 0), RGB(4, 5, 6));
+  EXPECT_EQ(bitmap->Canvas().Pixel(0, 0), MakeColor(4, 5, 6));
 }
 
 TEST(FramePalette, NoColourTableAnywhereFailsEveryTime) {
@@ -168,7 +170,7 @@ TEST(FramePalette, ReplacingDropsTheBitmapOnlyForAnotherHandle) {
   EXPECT_TRUE(image->PaletteModified);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(GetObjectType(cached), 0u) << "the old handle was deleted";
-  EXPECT_EQ(frame.AcquireBitmap()->Canvas().Pixel(0, 0), RGB(60, 60, 60));
+  EXPECT_EQ(frame.AcquireBitmap()->Canvas().Pixel(0, 0), MakeColor(60, 60, 60));
 }
 
 TEST(FrameBitmap, CopiesIntoABitmap) {
@@ -177,6 +179,6 @@ TEST(FrameBitmap, CopiesIntoABitmap) {
   auto image = LoadGif(plan);
   TBitmap copy;
   image->Frames().SubImages(0)->AssignTo(copy);
-  EXPECT_EQ(copy.Canvas().Pixel(0, 0), RGB(0, 255, 0));
-  EXPECT_EQ(copy.Canvas().Pixel(1, 0), RGB(0, 0, 255));
+  EXPECT_EQ(copy.Canvas().Pixel(0, 0), MakeColor(0, 255, 0));
+  EXPECT_EQ(copy.Canvas().Pixel(1, 0), MakeColor(0, 0, 255));
 }

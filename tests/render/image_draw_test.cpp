@@ -13,6 +13,8 @@
 #include "platform/threads/virtual_clock.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {
@@ -172,7 +174,7 @@ TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
   ASSERT_TRUE(s.WaitBlocked());
   const int before = s.changes;
   s.clock.AdvanceToNextDeadline();
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.image->RenderBitmap()->Canvas().Pixel(0, 0) == RGB(0, 255, 0); },
+  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.image->RenderBitmap()->Canvas().Pixel(0, 0) == MakeColor(0, 255, 0); },
                                         10000));
   EXPECT_GT(s.changes, before) << "painting into the render bitmap signals the holder";
   EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "the canvas changes only when drawn again";
@@ -261,7 +263,7 @@ TEST(PictureCopy, KeepsSettingsAndFramesButNotSpeedOrHandlers) {
   plan.frames[1].transparent = 2;
   auto source = LoadGif(plan);
   source->SetPaintOptions(kViewerPaintOptions);
-  source->BackdropColor = RGB(1, 2, 3);
+  source->BackdropColor = MakeColor(1, 2, 3);
   source->PainterPriority = tpHigher;
   source->SpeedPercent = 250;
   source->OnBeforeFrame = [](TGIFPainter*) {};
@@ -275,7 +277,7 @@ TEST(PictureCopy, KeepsSettingsAndFramesButNotSpeedOrHandlers) {
   copy.Assign(source.get());
   EXPECT_EQ(progress, (std::vector<int>{0, 33, 67, 100, 100}));
   EXPECT_EQ(copy.PaintOptions(), kViewerPaintOptions);
-  EXPECT_EQ(copy.BackdropColor, RGB(1, 2, 3));
+  EXPECT_EQ(copy.BackdropColor, MakeColor(1, 2, 3));
   EXPECT_EQ(copy.PainterPriority, tpHigher);
   EXPECT_EQ(copy.SpeedPercent, 100);
   EXPECT_FALSE(copy.OnBeforeFrame);

@@ -8,6 +8,8 @@
 #include "platform/threads/virtual_clock.h"
 #include "tests/render/render_fixture.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {

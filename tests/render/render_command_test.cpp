@@ -8,6 +8,8 @@
 #include "tests/tools/run_command.h"
 #include "tools/lib/render_png.h"
 
+using namespace pellux;
+
 using namespace render_test;
 
 namespace {

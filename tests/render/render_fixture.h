@@ -13,6 +13,8 @@
 #include "platform/threads/gui_queue.h"
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 namespace render_test {
 
 using gif_writer::Rgb;
@@ -86,7 +88,7 @@ inline std::unique_ptr<TGIFImage> LoadGif(const GifPlan& plan) { return LoadGif(
 // 0x00RRGGBB of a canvas pixel.
 inline uint32_t PixelRGB(TCanvas& canvas, int x, int y) {
   COLORREF c = GetPixel(canvas.Handle(), x, y);
-  return (GetRValue(TColor(c)) << 16) | (GetGValue(TColor(c)) << 8) | GetBValue(TColor(c));
+  return (RedOf(TColor(c)) << 16) | (GreenOf(TColor(c)) << 8) | BlueOf(TColor(c));
 }
 
 inline std::vector<uint32_t> CanvasPixels(TCanvas& canvas, int width, int height) {
@@ -102,3 +104,5 @@ inline bool WaitForPainters(TGIFImage& image, int64_t timeoutMs = 20000) {
 }
 
 }  // namespace render_test
+
+}  // namespace pellux

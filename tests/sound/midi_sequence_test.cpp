@@ -1,9 +1,11 @@
-#include "platform/sound/midi_sequence.h"
+#include "platform/sound/sdl/midi_sequence.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 using namespace platform_sound;
 using sound_test::MakeMidi;

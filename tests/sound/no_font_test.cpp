@@ -2,9 +2,11 @@
 // time advancing; the other sounds are unaffected.
 #include <gtest/gtest.h>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

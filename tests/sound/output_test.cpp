@@ -9,10 +9,12 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/tool_rules.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/support/tool_rules.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
+
+using namespace pellux;
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/support/tool_rules.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
+
+using namespace pellux;
 
 namespace ps = platform_sound;
 using sound_test::ScratchDir;

@@ -13,6 +13,7 @@
 
 extern char** environ;
 
+namespace pellux {
 namespace sound_test {
 
 namespace {
@@ -133,3 +134,4 @@ std::string EncodeMp3(const ScratchDir& dir, const std::string& wavPath, const s
 }
 
 }  // namespace sound_test
+}  // namespace pellux

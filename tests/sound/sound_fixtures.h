@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 namespace sound_test {
 
 // A 16-bit PCM RIFF WAVE image; `samples` interleaved, in [-1, 1].
@@ -38,3 +40,5 @@ private:
 std::string EncodeMp3(const ScratchDir& dir, const std::string& wavPath, const std::string& name);
 
 }  // namespace sound_test
+
+}  // namespace pellux

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "platform/sound/rate_converter.h"
-#include "platform/sound/sampled_voice.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/rate_converter.h"
+#include "platform/sound/sdl/sampled_voice.h"
+#include "platform/sound/sdl/sdl_sound.h"
 #include "tests/sound/sound_fixtures.h"
+
+using namespace pellux;
 
 using namespace platform_sound;
 

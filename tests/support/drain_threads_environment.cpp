@@ -5,6 +5,8 @@
 
 #include "platform/threads/thread.h"
 
+using namespace pellux;
+
 namespace {
 class DrainThreads : public ::testing::Environment {
 public:

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace pellux {
+
 struct GiflibMemoryReader {
   const std::vector<uint8_t>* bytes;
   size_t position = 0;
@@ -35,3 +37,5 @@ inline GiflibFile GiflibOpenMemory(GiflibMemoryReader& reader, int& error) {
   error = 0;
   return GiflibFile(DGifOpen(&reader, &GiflibReadFromMemory, &error));
 }
+
+}  // namespace pellux

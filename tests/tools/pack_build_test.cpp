@@ -6,6 +6,8 @@
 
 #include "tests/tools/run_command.h"
 
+using namespace pellux;
+
 namespace {
 
 TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
+namespace pellux {
+
 struct CommandResult {
   int status = -1;
   std::string output;
@@ -54,7 +58,6 @@ inline CommandResult RunProgram(const std::string& program, const std::vector<st
   argv.push_back(nullptr);
   pid_t pid = 0;
   CommandResult result;
-  extern char** environ;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -67,3 +70,5 @@ inline CommandResult RunProgram(const std::string& program, const std::vector<st
 }
 
 inline CommandResult RunPack(const std::vector<std::string>& args) { return RunProgram(PackBinary(), args); }
+
+}  // namespace pellux

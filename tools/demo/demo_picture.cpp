@@ -5,6 +5,8 @@
 
 #include "tools/lib/gif_writer.h"
 
+namespace pellux {
+
 namespace {
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -69,3 +71,5 @@ std::vector<uint8_t> MakeDemoPicture() {
   gif.Trailer();
   return gif.Take();
 }
+
+}  // namespace pellux

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+namespace pellux {
+
 namespace {
 void put(std::vector<uint8_t>& out, uint32_t value, int bytes, bool bigEndian) {
   for (int i = 0; i < bytes; ++i) {
@@ -72,3 +74,5 @@ std::vector<uint8_t> MakeDemoChime() {
   wav.insert(wav.end(), samples.begin(), samples.end());
   return wav;
 }
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "tools/demo/demo_picture.h"
 #include "tools/demo/demo_sounds.h"
 
+using namespace pellux;
+
 namespace {
 void save(const std::string& path, const std::vector<uint8_t>& bytes) {
   TFileStream out(path, fmCreate);

@@ -6,6 +6,8 @@
 
 #include "archive/lzrw1kh.h"
 
+namespace pellux {
+
 namespace {
 constexpr size_t kMinCopy = 3;
 constexpr size_t kMaxCopy = 18;
@@ -127,3 +129,5 @@ std::vector<uint8_t> TLzrw1KHCompressor::CompressBlock(const uint8_t* data, size
   }
   return out;
 }
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace pellux {
+
 // Input bytes per block: a stored block of this many still fits the
 // decoder's 32783-byte buffers.
 inline constexpr size_t kLzrwInputBlockSize = 32768;
@@ -25,3 +27,5 @@ private:
   // Positions + 1 of the last 3-byte sequences seen; 0 means none.
   std::unique_ptr<uint16_t[]> hash_;
 };
+
+}  // namespace pellux

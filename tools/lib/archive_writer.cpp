@@ -9,6 +9,8 @@
 #include "platform/core/errors.h"
 #include "tools/lib/archive_lzrw1kh_compressor.h"
 
+namespace pellux {
+
 namespace {
 constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
 
@@ -99,3 +101,5 @@ void WriteArchive(TStream& out, const std::vector<TArchiveEntry>& entries, const
   PutInt32(bytes, 0);
   out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
+
+}  // namespace pellux

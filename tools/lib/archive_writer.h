@@ -7,6 +7,8 @@
 
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 enum class TArchiveMethod {
   ec2,  // zlib blocks, or stored blocks where zlib does not pay
   ecs,  // LZRW1KH blocks
@@ -35,3 +37,5 @@ void WriteArchive(TStream& out, const std::vector<TArchiveEntry>& entries, const
 // The entry data alone (method tag and blocks), for tests and tools that
 // assemble records themselves.
 std::vector<uint8_t> EncodeEntryData(const std::vector<uint8_t>& data, TArchiveMethod method);
+
+}  // namespace pellux

@@ -1,1 +1,5 @@
+
+namespace pellux {
 // Keeps the tool library non-empty while its parts arrive.
+
+}  // namespace pellux

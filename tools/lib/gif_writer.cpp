@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace pellux {
+
 namespace gif_writer {
 
 void CodePacker::Put(int code, int width) {
@@ -286,3 +288,5 @@ GifBuilder& GifBuilder::Truncate(size_t size) {
 }
 
 }  // namespace gif_writer
+
+}  // namespace pellux

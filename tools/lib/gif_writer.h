@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace pellux {
+
 namespace gif_writer {
 
 struct Rgb {
@@ -95,3 +97,5 @@ private:
 };
 
 }  // namespace gif_writer
+
+}  // namespace pellux

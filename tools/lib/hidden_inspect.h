@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+namespace pellux {
+
 namespace hidden_writer {
 
 struct HiddenHeaderSummary {
@@ -19,3 +21,5 @@ struct HiddenHeaderSummary {
 std::optional<HiddenHeaderSummary> DescribeHiddenHeader(const std::vector<uint8_t>& gif);
 
 }  // namespace hidden_writer
+
+}  // namespace pellux

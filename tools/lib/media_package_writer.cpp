@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace pellux {
+
 namespace {
 void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -102,3 +104,5 @@ std::vector<TPackageItem> ParsePackage(const std::vector<uint8_t>& package, int 
   if (!r.atEnd()) throw std::runtime_error("bytes after the package's last sound");
   return items;
 }
+
+}  // namespace pellux

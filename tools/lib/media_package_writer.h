@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct TPackageItem {
   uint8_t kind = 0;  // 100 MIDI, 101 WAV, 102 MP3
   std::vector<uint8_t> data;
@@ -21,3 +23,5 @@ std::vector<uint8_t> BuildPackageLayout1(const std::string& midiExtension, const
 // The items of a package, read back; throws std::runtime_error when the
 // bytes are not a package of that layout.
 std::vector<TPackageItem> ParsePackage(const std::vector<uint8_t>& package, int layout);
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 namespace {
 void putLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -52,6 +54,8 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
   ::chmod(temporary.c_str(), 0755);
   if (::rename(temporary.c_str(), outPath.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    throw EFCreateError(FormatMessage(SFCreateError, outPath));
+    throw EFCreateError(FormatText(SFCreateError, outPath));
   }
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct TPayloadSectionData {
   uint8_t kind = 0;
   std::vector<uint8_t> data;
@@ -19,3 +21,5 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+}  // namespace pellux

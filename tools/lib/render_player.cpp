@@ -9,6 +9,8 @@
 #include "platform/threads/thread.h"
 #include "platform/threads/virtual_clock.h"
 
+namespace pellux {
+
 namespace render_player {
 
 void CheckPaintOptions(TGIFPaintOptions options) {
@@ -29,7 +31,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
 
   const int width = image.GetWidth();
   const int height = image.GetHeight();
-  const TColor background = RGB(uint8_t(options.background >> 16), uint8_t(options.background >> 8),
+  const TColor background = MakeColor(uint8_t(options.background >> 16), uint8_t(options.background >> 8),
                                 uint8_t(options.background));
   std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(width, height, background);
   const TRect whole = Rect(0, 0, width, height);
@@ -90,3 +92,5 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
 }
 
 }  // namespace render_player
+
+}  // namespace pellux

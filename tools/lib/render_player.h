@@ -9,6 +9,8 @@
 
 #include "gif/gif_image.h"
 
+namespace pellux {
+
 namespace render_player {
 
 struct Options {
@@ -38,3 +40,5 @@ void CheckPaintOptions(TGIFPaintOptions options);
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
 
 }  // namespace render_player
+
+}  // namespace pellux

@@ -7,6 +7,8 @@
 
 #include "platform/core/errors.h"
 
+namespace pellux {
+
 namespace {
 struct FileCloser {
   void operator()(FILE* f) const noexcept { std::fclose(f); }
@@ -23,7 +25,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw EFCreateError(FormatMessage(SFCreateError, path));
+  if (!file) throw EFCreateError(FormatText(SFCreateError, path));
   std::string error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
   if (!png) throw EOutOfMemory("Out of memory");
@@ -68,3 +70,5 @@ RgbaImage ReadPngAsRgba(const std::string& path) {
   }
   return out;
 }
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
 
 struct RgbaImage {
@@ -13,3 +15,5 @@ struct RgbaImage {
 // Any PNG, converted to 8-bit RGBA; raises EReadError with the library's
 // message when it cannot be read.
 RgbaImage ReadPngAsRgba(const std::string& path);
+
+}  // namespace pellux

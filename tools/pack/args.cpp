@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace pellux {
+
 long long ParseInteger(const std::string& text, long long low, long long high, const std::string& what) {
   if (text.empty()) throw UsageError{what + ": a number is needed"};
   errno = 0;
@@ -13,3 +15,5 @@ long long ParseInteger(const std::string& text, long long low, long long high, c
     throw UsageError{what + ": " + text + " is outside " + std::to_string(low) + ".." + std::to_string(high)};
   return value;
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 class ArgCursor {
 public:
   explicit ArgCursor(const std::vector<std::string>& args) : args_(args) {}
@@ -25,3 +27,5 @@ private:
 
 // Parses a whole decimal number within [low, high]; a UsageError otherwise.
 long long ParseInteger(const std::string& text, long long low, long long high, const std::string& what);
+
+}  // namespace pellux

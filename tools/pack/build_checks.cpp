@@ -5,6 +5,8 @@
 #include "tools/lib/media_package_writer.h"
 #include "tools/pack/media_archive.h"
 
+namespace pellux {
+
 void CheckMediaArchive(const std::vector<uint8_t>& archive) {
   std::vector<uint8_t> package = RestoreArchiveBytes(archive);
   try {
@@ -14,3 +16,5 @@ void CheckMediaArchive(const std::vector<uint8_t>& archive) {
                              "); a package section is always read as layout 2");
   }
 }
+
+}  // namespace pellux

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace pellux {
+
 // Refuses an archive whose content the viewer cannot read as a media
 // package section (a layout-2 package); returns normally when it can.
 void CheckMediaArchive(const std::vector<uint8_t>& archive);
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -69,3 +71,5 @@ PackCommandRegistration reg({"archive", "archive -o OUT [--method ec2|ecs] [--ti
                              "  --title TEXT     the archive title\n"
                              "  --file-list      add a FILE:LIST entry naming the files"});
 }  // namespace
+
+}  // namespace pellux

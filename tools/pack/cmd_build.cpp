@@ -7,6 +7,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
 
+namespace pellux {
+
 namespace {
 std::string viewerBesideUs() {
   std::string self = OwnExecutablePath();
@@ -69,3 +71,5 @@ PackCommandRegistration registration({
     "  --section KIND:FILE any section kind 0..255 with a file's bytes",
 });
 }  // namespace
+
+}  // namespace pellux

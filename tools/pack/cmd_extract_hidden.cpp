@@ -8,6 +8,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"needs GIF and OUT"};
@@ -28,3 +30,5 @@ PackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
                              "message when there is none or it cannot be read; OUT is then not written. When\n"
                              "the header says no data is present, OUT is written empty."});
 }  // namespace
+
+}  // namespace pellux

@@ -8,6 +8,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
@@ -59,3 +61,5 @@ PackCommandRegistration reg(
      "Fails, writing nothing, when the carrier has too little room (the message says\n"
      "how many bytes fit) or has a frame that cannot be rewritten faithfully."});
 }  // namespace
+
+}  // namespace pellux

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 #include "platform/core/streams.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
+
+namespace pellux {
 
 namespace {
 std::string printable(const std::vector<uint8_t>& bytes) {
@@ -61,3 +63,5 @@ PackCommandRegistration registration({
     "section its logical screen size and frames.",
 });
 }  // namespace
+
+}  // namespace pellux

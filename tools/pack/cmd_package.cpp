@@ -9,6 +9,8 @@
 #include "tools/lib/payload_writer.h"
 #include "tools/pack/args.h"
 
+namespace pellux {
+
 namespace {
 struct SoundArg {
   uint8_t kind;
@@ -118,3 +120,5 @@ PackCommandRegistration registration({
     "one WAV sound; it can only be hidden in a picture ('hide --layout 1').",
 });
 }  // namespace
+
+}  // namespace pellux

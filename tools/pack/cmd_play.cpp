@@ -10,6 +10,8 @@
 #include "sound/multimm.h"
 #include "tools/pack/args.h"
 
+namespace pellux {
+
 namespace {
 
 bool IsWaveName(const std::string& name) {
@@ -87,3 +89,5 @@ const PackCommandRegistration reg({
 });
 
 }  // namespace
+
+}  // namespace pellux

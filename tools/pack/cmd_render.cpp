@@ -12,6 +12,8 @@
 #include "tools/lib/render_png.h"
 #include "tools/pack/args.h"
 
+namespace pellux {
+
 namespace {
 
 uint32_t parseColour(const std::string& text) {
@@ -59,10 +61,10 @@ int RunRender(const std::vector<std::string>& args) {
   const std::filesystem::path folder(paths[1]);
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (made) throw EFCreateError(FormatMessage(SFCreateError, folder.string()) + ": " + made.message());
+  if (made) throw EFCreateError(FormatText(SFCreateError, folder.string()) + ": " + made.message());
   const std::string tablePath = (folder / "frames.tsv").string();
   std::ofstream table(tablePath, std::ios::binary | std::ios::trunc);
-  if (!table) throw EFCreateError(FormatMessage(SFCreateError, tablePath));
+  if (!table) throw EFCreateError(FormatText(SFCreateError, tablePath));
 
   const int painted = render_player::Play(image, options, [&](const render_player::PaintedFrame& frame) {
     WriteRgbPng((folder / frameName(frame.sequence)).string(), frame.pixels, frame.width, frame.height);
@@ -90,3 +92,5 @@ const PackCommandRegistration reg({
 });
 
 }  // namespace
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
+namespace pellux {
+
 namespace {
 int run(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
@@ -35,3 +37,5 @@ PackCommandRegistration reg({"restore", "restore ARCHIVE OUT", "restore an archi
                              "the restored bytes to OUT. Exits with 1, printing the error report (or \"restore\n"
                              "failed\"), when the restore does not succeed; OUT is then not written."});
 }  // namespace
+
+}  // namespace pellux

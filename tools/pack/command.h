@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace pellux {
+
 struct PackCommand {
   const char* name;
   const char* usage;    // one line: "build -o OUT [--gif FILE] ..."
@@ -21,3 +23,5 @@ struct PackCommandRegistration {
 struct UsageError {
   std::string message;
 };
+
+}  // namespace pellux

@@ -9,6 +9,8 @@
 #include "platform/core/streams.h"
 #include "tools/pack/media_archive.h"
 
+namespace pellux {
+
 void PrintGifDetails(const std::vector<uint8_t>& gif) {
   if (gif.size() < 13 || gif[0] != 'G' || gif[1] != 'I' || gif[2] != 'F') {
     std::printf("  not a GIF stream\n");
@@ -67,3 +69,5 @@ void PrintMediaArchiveDetails(const std::vector<uint8_t>& archive) {
     std::printf("  media package that the viewer cannot read: %s\n", e.what());
   }
 }
+
+}  // namespace pellux

@@ -6,6 +6,8 @@
 
 #include "tools/pack/command.h"
 
+using namespace pellux;
+
 namespace {
 std::map<std::string, PackCommand>& commands() {
   static std::map<std::string, PackCommand> table;

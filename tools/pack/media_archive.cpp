@@ -6,6 +6,8 @@
 #include "archive/backup_file.h"
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 std::vector<uint8_t> RestoreArchiveBytes(const std::vector<uint8_t>& archive) {
   TMemoryStream source, restored;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
@@ -28,3 +30,5 @@ void PrintPackageItems(const std::vector<TPackageItem>& items, const char* inden
     std::printf("\n");
   }
 }
+
+}  // namespace pellux

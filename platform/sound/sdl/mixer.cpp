@@ -1,8 +1,10 @@
-#include "platform/sound/mixer.h"
+#include "platform/sound/sdl/mixer.h"
 
 #include <algorithm>
 
-#include "platform/sound/sampled_voice.h"
+#include "platform/sound/sdl/sampled_voice.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -66,3 +68,5 @@ void Mixer::Clear() {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -11,6 +11,8 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/types.h"
 
+namespace pellux {
+
 class TCanvas;
 
 class TGraphic {
@@ -29,8 +31,8 @@ public:
   virtual void SaveToStream(TStream& stream) = 0;
   // Draws the graphic into `rect` of `canvas`.
   virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
-  virtual HGDIOBJ GetPalette() { return nullptr; }
-  virtual void SetPalette(HGDIOBJ) {}
+  virtual HPALETTE GetPalette() { return nullptr; }
+  virtual void SetPalette(HPALETTE) {}
   virtual bool GetTransparent() const { return transparent_; }
   virtual void SetTransparent(bool value) { transparent_ = value; }
 
@@ -89,3 +91,5 @@ public:
 private:
   std::unique_ptr<TGraphic> graphic_;
 };
+
+}  // namespace pellux

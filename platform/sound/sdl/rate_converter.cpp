@@ -1,6 +1,8 @@
-#include "platform/sound/rate_converter.h"
+#include "platform/sound/sdl/rate_converter.h"
 
 #include <algorithm>
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -43,10 +45,12 @@ size_t RateConverter::Render(StereoSource& source, float* out, size_t frames) {
   }
   size_t done = 0;
   for (; done < frames; ++done) {
-    unsigned __int128 scaled = static_cast<unsigned __int128>(produced_) * inputRate_;
-    uint64_t index = static_cast<uint64_t>(scaled / outputRate_);
-    float x = static_cast<float>(static_cast<double>(static_cast<uint64_t>(scaled % outputRate_)) /
-                                 static_cast<double>(outputRate_));
+    // produced_ * inputRate_ / outputRate_ without a 128-bit product: split
+    // produced_ by the output rate first (both rates are below 2^31).
+    uint64_t whole = produced_ / outputRate_;
+    uint64_t part = (produced_ % outputRate_) * inputRate_;
+    uint64_t index = whole * inputRate_ + part / outputRate_;
+    float x = static_cast<float>(static_cast<double>(part % outputRate_) / static_cast<double>(outputRate_));
     Buffer(source, index + 2);
     if (index >= total_) {
       finished_ = true;
@@ -72,3 +76,5 @@ size_t RateConverter::Render(StereoSource& source, float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -1,4 +1,4 @@
-#include "platform/sound/sampled_voice.h"
+#include "platform/sound/sdl/sampled_voice.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -179,3 +181,5 @@ size_t Mp3Voice::Render(float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

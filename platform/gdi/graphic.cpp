@@ -1,9 +1,11 @@
-#include "platform/ui/graphic.h"
+#include "platform/gdi/graphic.h"
 
 #include <map>
 #include <mutex>
 
 #include "platform/core/errors.h"
+
+namespace pellux {
 
 namespace {
 std::string lowerAscii(std::string text) {
@@ -91,8 +93,10 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
 
 void TPicture::LoadFromFile(const std::string& path) {
   const TPictureFormat* format = TPictureFormats::ForFileName(path);
-  if (!format) throw EInvalidGraphic(FormatMessage("Unknown picture file extension (.%s)", extensionOf(path)));
+  if (!format) throw EInvalidGraphic(FormatText("Unknown picture file extension (.%s)", extensionOf(path)));
   std::unique_ptr<TGraphic> graphic = format->create();
   graphic->LoadFromFile(path);
   SetGraphic(std::move(graphic));
 }
+
+}  // namespace pellux

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pellux {
+
 namespace platform_sound {
 
 class StereoSource {
@@ -36,3 +38,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

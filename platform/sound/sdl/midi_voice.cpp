@@ -1,4 +1,4 @@
-#include "platform/sound/midi_voice.h"
+#include "platform/sound/sdl/midi_voice.h"
 
 #include <fluidsynth.h>
 
@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -185,3 +187,5 @@ size_t MidiVoice::Render(float* out, size_t frames) {
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

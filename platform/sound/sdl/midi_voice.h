@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/midi_sequence.h"
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/midi_sequence.h"
+#include "platform/sound/sdl/voice.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -57,3 +59,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/rate_converter.h"
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/rate_converter.h"
+#include "platform/sound/sdl/voice.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -60,3 +62,5 @@ private:
 uint32_t CheckSoundFile(const std::string& path);
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -1,9 +1,11 @@
-#include "platform/sound/midi_sequence.h"
+#include "platform/sound/sdl/midi_sequence.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -204,3 +206,5 @@ uint32_t ReadMidiSequence(const uint8_t* data, size_t size, int sampleRate, Midi
 }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -1,4 +1,4 @@
-#include "platform/sound/audio_output.h"
+#include "platform/sound/sdl/audio_output.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <mutex>
 
-#include "platform/sound/mixer.h"
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/mixer.h"
+#include "platform/sound/sdl/sdl_sound.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -111,3 +113,5 @@ bool AudioOutput::running() const { return device_->id != 0; }
 std::string AudioOutput::driver() const { return device_->driver; }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pellux {
+
 namespace platform_sound {
 
 struct MidiEvent {
@@ -28,3 +30,5 @@ struct MidiSequence {
 uint32_t ReadMidiSequence(const uint8_t* data, size_t size, int sampleRate, MidiSequence& out);
 
 }  // namespace platform_sound
+
+}  // namespace pellux

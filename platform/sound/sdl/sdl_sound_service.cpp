@@ -1,4 +1,4 @@
-#include "platform/sound/sound_service.h"
+#include "platform/sound/sdl/sdl_sound.h"
 
 #include <dirent.h>
 
@@ -7,10 +7,12 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/sound/audio_output.h"
-#include "platform/sound/midi_voice.h"
-#include "platform/sound/mixer.h"
-#include "platform/sound/sampled_voice.h"
+#include "platform/sound/sdl/audio_output.h"
+#include "platform/sound/sdl/midi_voice.h"
+#include "platform/sound/sdl/mixer.h"
+#include "platform/sound/sdl/sampled_voice.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -97,7 +99,28 @@ std::vector<std::string> SoundFontsIn(const std::string& folder) {
   return found;
 }
 
+// A MIDI or MP3 sound: one voice of the mixer.
+class MixerSound final : public FileSound {
+public:
+  explicit MixerSound(std::shared_ptr<Voice> voice);
+  ~MixerSound() override;
+
+  uint32_t Play() override;
+  uint32_t Stop() override;
+  uint32_t Close() override;
+  bool Sounding() const override;
+  uint32_t Condition() const override { return condition_; }
+
+private:
+  std::shared_ptr<Voice> voice_;
+  std::shared_ptr<Mixer> mixer_;  // held so that destruction is safe at any time
+  uint32_t condition_ = srOk;
+  bool closed_ = false;
+};
+
 }  // namespace
+
+uint32_t NotOpenResult() { return srNotOpen; }
 
 std::string SoundResultText(uint32_t code) {
   switch (code) {
@@ -117,37 +140,37 @@ std::string SoundResultText(uint32_t code) {
 
 SoundError::SoundError(uint32_t code) : Exception(SoundResultText(code)), code_(code) {}
 
-FileSound::FileSound(std::shared_ptr<Voice> voice)
+MixerSound::MixerSound(std::shared_ptr<Voice> voice)
     : voice_(std::move(voice)), mixer_(SoundSystem::Instance().mixer()) {
   if (auto* midi = dynamic_cast<MidiVoice*>(voice_.get()); midi && !midi->HasSynthesizer()) condition_ = srNoSoundFont;
 }
 
-FileSound::~FileSound() {
+MixerSound::~MixerSound() {
   // Off the mixer first: the audio thread must not touch a voice being freed.
   mixer_->Release(voice_.get());
 }
 
-uint32_t FileSound::Play() {
+uint32_t MixerSound::Play() {
   if (closed_) return srNotOpen;
   SoundSystem::Instance().EnsureOutput();
   mixer_->Start(voice_);
   return condition_;
 }
 
-uint32_t FileSound::Stop() {
+uint32_t MixerSound::Stop() {
   if (closed_) return srNotOpen;
   mixer_->Halt(voice_.get());
   return srOk;
 }
 
-uint32_t FileSound::Close() {
+uint32_t MixerSound::Close() {
   if (closed_) return srNotOpen;
   closed_ = true;
   mixer_->Release(voice_.get());
   return srOk;
 }
 
-bool FileSound::Sounding() const { return mixer_->Sounding(voice_.get()); }
+bool MixerSound::Sounding() const { return mixer_->Sounding(voice_.get()); }
 
 std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
   if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
@@ -158,11 +181,11 @@ std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
   if (uint32_t read = ReadMidiSequence(bytes.data(), bytes.size(), kOutputRate, sequence); read != srOk)
     throw SoundError(read);
   auto voice = std::make_shared<MidiVoice>(std::move(sequence), SoundSystem::Instance().Font());
-  return std::make_unique<FileSound>(std::move(voice));
+  return std::make_unique<MixerSound>(std::move(voice));
 }
 
 std::unique_ptr<FileSound> OpenMp3File(const std::string& path) {
-  return std::make_unique<FileSound>(std::make_shared<Mp3Voice>(path));
+  return std::make_unique<MixerSound>(std::make_shared<Mp3Voice>(path));
 }
 
 void PlayWave(std::shared_ptr<const WaveClip> clip) {
@@ -200,3 +223,5 @@ void RenderOffline(float* out, size_t frames) { SoundSystem::Instance().mixer()-
 void ShutdownSound() { SoundSystem::Instance().Shutdown(); }
 
 }  // namespace platform_sound
+
+}  // namespace pellux

@@ -2,6 +2,8 @@
 // One sound as the mixer sees it.
 #include <cstddef>
 
+namespace pellux {
+
 namespace platform_sound {
 
 class Voice {
@@ -16,3 +18,5 @@ public:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

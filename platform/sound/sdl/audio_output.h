@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace pellux {
+
 namespace platform_sound {
 
 class Mixer;
@@ -28,3 +30,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

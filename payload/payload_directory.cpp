@@ -1,6 +1,8 @@
-#include "app/payload_directory.h"
+#include "payload/payload_directory.h"
 
-#include "app/little_endian.h"
+#include "platform/core/little_endian.h"
+
+namespace pellux {
 
 TPayloadDirectory ReadPayloadDirectory(TStream& file) {
   TPayloadDirectory result;
@@ -32,3 +34,5 @@ TPayloadDirectory ReadPayloadDirectory(TStream& file) {
   result.status = TPayloadStatus::psPresent;
   return result;
 }
+
+}  // namespace pellux

@@ -1,8 +1,11 @@
 #pragma once
-// Little-endian values as the payload and the media packages store them.
+// Little-endian values read from a stream, as the payload container and the
+// media packages store them.
 #include <cstdint>
 
 #include "platform/core/streams.h"
+
+namespace pellux {
 
 // Reads an unsigned value of 1 to 4 bytes; "Stream read error" when short.
 inline uint32_t ReadLittleEndian(TStream& stream, int bytes) {
@@ -12,3 +15,5 @@ inline uint32_t ReadLittleEndian(TStream& stream, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
   return value;
 }
+
+}  // namespace pellux

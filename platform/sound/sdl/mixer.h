@@ -6,7 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sound/voice.h"
+#include "platform/sound/sdl/voice.h"
+
+namespace pellux {
 
 namespace platform_sound {
 
@@ -38,3 +40,5 @@ private:
 };
 
 }  // namespace platform_sound
+
+}  // namespace pellux

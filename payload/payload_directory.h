@@ -7,6 +7,8 @@
 
 #include "platform/core/streams.h"
 
+namespace pellux {
+
 inline constexpr uint16_t kPayloadMagic = 0x3288;
 inline constexpr int kTrailerSize = 6;
 inline constexpr int kSectionHeaderSize = 5;
@@ -39,3 +41,5 @@ struct TPayloadDirectory {
 // Walks the directory with seeks only; nothing the file claims is allocated.
 // Every section must end at or before the trailer.
 TPayloadDirectory ReadPayloadDirectory(TStream& file);
+
+}  // namespace pellux

@@ -1,0 +1,17 @@
+# Handle kinds are distinct types: the check source compiles as it stands and
+# fails with each misuse. Run with -DCXX=... -DSOURCE_DIR=... -DCHECK=...
+set(base ${CXX} -std=c++20 -fsyntax-only -I${SOURCE_DIR} ${CHECK})
+execute_process(COMMAND ${base} RESULT_VARIABLE rc ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the correct use of handles does not compile:\n${out}")
+endif()
+foreach(misuse MISUSE_BITMAP_AS_DC MISUSE_DC_AS_BITMAP MISUSE_PALETTE_AS_DC MISUSE_OBJECT_AS_BITMAP)
+  execute_process(COMMAND ${base} -D${misuse} RESULT_VARIABLE rc ERROR_VARIABLE out)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${misuse} compiles: handle kinds are not distinct")
+  endif()
+  if(NOT out MATCHES "cannot convert|invalid conversion")
+    message(FATAL_ERROR "${misuse} fails for another reason than the handle type:\n${out}")
+  endif()
+endforeach()
+message(STATUS "handle kinds are distinct types")
