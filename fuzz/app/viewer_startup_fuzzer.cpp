@@ -34,8 +34,8 @@ namespace {
 
 // Pictures whose pixels or screen would pass these only cost time and
 // memory here; the reader's own harness covers its budget.
-constexpr int64_t kPixelBudget = int64_t{1} << 18;
-constexpr int64_t kMaxScreenPixels = int64_t{1} << 18;
+constexpr int64_t kPixelBudget = int64_t{1} << 16;
+constexpr int64_t kMaxScreenPixels = int64_t{1} << 16;
 // A small screen: the window cannot grow past it, so every paint stays
 // cheap, and larger pictures take the stretched and the cut-off roads.
 const TRect kWorkArea = Rect(0, 0, 168, 132);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TGIFImage image;
   // Large frames only cost time (their pixels are cleared before the data
   // fills them); the budget itself is tested by the unit tests.
-  image.PixelBudget = int64_t{8} << 20;
+  image.PixelBudget = int64_t{1} << 20;
   image.OnGIFWarning = [&warnings](TGIFObject*, int, const std::string&) { ++warnings; };
   try {
     image.LoadFromStream(stream);
