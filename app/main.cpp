@@ -3,13 +3,18 @@
 #include "app/about_dialog.h"
 #include "app/viewer_form.h"
 #include "gif/gif_unit_startup.h"
+#include "platform/os/termination_signals.h"
 #include "platform/sound/sound_service.h"
+#include "platform/threads/gui_queue.h"
 #include "platform/threads/thread.h"
 #include "platform/ui/application.h"
 
 using namespace pellux;
 
 int main() {
+  // A request to end closes the window as File > Exit does, so its clean-up
+  // runs (painters stopped, sounds closed, files and folder removed).
+  TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.
   SetGIFMessagePump([] { Application().ProcessMessages(); });

@@ -119,10 +119,12 @@ void TPelluxViewer::FormCreate(void*) {
     }
   }
 
-  // The window grows to the picture; it never shrinks here.
+  // The window grows until the picture area holds the picture; it never
+  // shrinks here. (Compared with the outer size, a picture a few rows or
+  // columns larger than the area would stay cut off.)
   TGIFImage* picture = Picture();
-  if (picture->GetWidth() > Width) SetOuterSize(picture->GetWidth() + kNominalFrameWidth, Height);
-  if (picture->GetHeight() > Height) SetOuterSize(Width, picture->GetHeight() + kNominalFrameHeight);
+  if (picture->GetWidth() > Image1.Width) SetOuterSize(picture->GetWidth() + kNominalFrameWidth, Height);
+  if (picture->GetHeight() > Image1.Height) SetOuterSize(Width, picture->GetHeight() + kNominalFrameHeight);
 
   // Endless, threaded, straight onto Image1; sounds follow the frames.
   picture->SetPaintOptions(kViewerPaintOptions);

@@ -12,6 +12,7 @@
 
 #include "platform/os/web_opener.h"
 #include "platform/fltk/fltk_dialog.h"
+#include "platform/fltk/fltk_options.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -87,7 +88,7 @@ struct FltkPeer : TForm::Peer {
 
 void menuCallback(Fl_Widget*, void* data) {
   auto* item = static_cast<TMenuItem*>(data);
-  if (item->OnClick) item->OnClick(item);
+  item->Click();
 }
 
 void buildMenu(TForm& form, FltkPeer& peer) {
@@ -151,10 +152,14 @@ void addChildren(TControl& control, FltkPeer& peer, int originX, int originY, in
 class FltkBackend : public TUiBackend {
 public:
   FltkBackend() {
+    // First of all: no widget may make the toolkit read its preferences.
+    UseDefaultToolkitOptions();
     Fl::lock();  // enables Fl::awake from worker threads
     Fl::visual(FL_RGB);
     Fl_Tooltip::enable(1);
     SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
+    // Requests queued before the hook was set (an early end request).
+    Fl::awake(drain, nullptr);
   }
   ~FltkBackend() override { SetGuiWakeHook(nullptr); }
 
@@ -174,7 +179,7 @@ public:
     FltkPeer& peer = realise(form);
     peer.window->set_modal();
     ShowForm(form);
-    while (form.Visible() && peer.window->shown()) Fl::wait();
+    while (form.Visible() && peer.window->shown() && !Application().Terminated()) Fl::wait();
     if (form.Visible()) form.Close();
   }
 

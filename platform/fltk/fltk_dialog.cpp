@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/core/ansi_text.h"
+#include "platform/ui/application.h"
 
 namespace pellux {
 
@@ -94,7 +95,7 @@ TModalResult RunFltkMessageBox(const std::string& rawText, const std::string& ca
   window.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
   window.show();
   // A nested loop: the request queue is served through the wake hook.
-  while (window.shown()) Fl::wait();
+  while (window.shown() && !Application().Terminated()) Fl::wait();
   return state.result == mrNone ? mrOk : state.result;
 }
 

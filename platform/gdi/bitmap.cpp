@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/errors.h"
+#include "platform/core/zero_bytes.h"
 #include "platform/gdi/bitmap_image.h"
 
 namespace pellux {
@@ -130,10 +131,17 @@ void TBitmap::LoadFromStream(TStream& stream) {
   if (size < 0 || size > (int64_t(1) << 31)) throw EInvalidGraphic("Bitmap image is not valid");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   stream.ReadBuffer(bytes.data(), static_cast<long long>(bytes.size()));
-  DecodedBitmapImage decoded = DecodeBitmapImage(bytes.data(), bytes.size());
+  LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
+  DecodedBitmapImage decoded = DecodeBitmapImage(data, size);
   replace(decoded.width, decoded.height, decoded.bitsPerPixel, decoded.colorTable);
   BitmapObject* pixels = image();
-  std::memcpy(pixels->Row(0), decoded.rows.data(), decoded.rows.size());
+  // The new pixels are zero: zero rows need no copy.
+  for (int y = 0; y < decoded.height; ++y)
+    if (!AllZeroBytes(decoded.Row(y), size_t(decoded.stride)))
+      std::memcpy(pixels->Row(y), decoded.Row(y), size_t(decoded.stride));
   if (decoded.bitsPerPixel <= 8)
     paletteFromTable();
   else

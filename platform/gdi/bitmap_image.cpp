@@ -59,12 +59,9 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
   int64_t stride = BitmapObject::StrideFor(width, bits);
   int64_t pixelBytes = stride * rowsCount;
   if (pixelBytes > MaxPixelBytes || int64_t(pixelOffset) + pixelBytes > int64_t(size)) invalid();
-  image.rows.resize(size_t(pixelBytes));
-  for (int y = 0; y < rowsCount; ++y) {
-    int stored = topDown ? y : rowsCount - 1 - y;
-    std::memcpy(image.rows.data() + size_t(stride) * y, data + pixelOffset + size_t(stride) * stored,
-                size_t(stride));
-  }
+  image.pixels = data + pixelOffset;
+  image.stride = stride;
+  image.topDown = topDown;
   return image;
 }
 

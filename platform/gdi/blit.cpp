@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/blit_rows.h"
 #include "platform/gdi/raster.h"
 
 namespace pellux {
@@ -34,12 +35,7 @@ uint32_t applyRop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
 
 bool usesSource(uint8_t rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
 
-// One axis of a copy: which source pixels feed destination pixel i.
-struct Span {
-  int first;  // first source pixel, or -1 when outside the source
-  int last;   // one past the last
-  int pick;   // the single pixel nearest-neighbour copying takes
-};
+using Span = BlitSpan;
 
 std::vector<Span> mapAxis(int dstStart, int dstLength, int dstLimit, int srcStart, int srcLength,
                           int srcLimit, int& from, int& to) {
@@ -192,6 +188,20 @@ bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy
   }
 
   int mode = stretch ? c.dst->stretchMode : smColorOnColor;
+  if (needSource && !c.dstMono) {
+    bool nearest = mode == smColorOnColor;
+    if (!nearest) {
+      auto single = [](const std::vector<Span>& spans) {
+        for (const Span& s : spans)
+          if (s.first >= 0 && s.last - s.first != 1) return false;
+        return true;
+      };
+      nearest = single(xs) && single(ys);
+    }
+    RowCopyRequest request{c.target, c.source, c.dst, mask, x, y, mx, my, fore, back, nearest, &xs, &ys,
+                           x0, x1, y0, y1};
+    if (CopyRows(request)) return true;
+  }
   uint32_t pat = c.pattern();
   for (int j = y0; j < y1; ++j) {
     const Span& sy0 = ys[size_t(j - y0)];

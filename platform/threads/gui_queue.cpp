@@ -33,6 +33,7 @@ struct Queue {
   std::deque<std::shared_ptr<Request>> pending;
   uint64_t pokes = 0;
   std::function<void()> wakeHook;
+  std::function<void(std::exception_ptr)> errorHandler;
   std::thread::id guiThread = std::this_thread::get_id();
 };
 
@@ -130,14 +131,10 @@ int GuiThreadQueue::Service() {
       }
       request->state = State::Running;
     }
-    if (request->waited) {
-      try {
-        request->step();
-      } catch (...) {
-        request->error = std::current_exception();
-      }
-    } else {
-      request->step();  // a posted step has nobody to hand its error to
+    try {
+      request->step();
+    } catch (...) {
+      request->error = std::current_exception();
     }
     {
       std::lock_guard guard(q.lock);
@@ -145,6 +142,8 @@ int GuiThreadQueue::Service() {
     }
     q.workers.notify_all();
     ++ran;
+    // A posted step has no worker to hand its error to.
+    if (!request->waited && request->error) HandleError(request->error);
   }
   return ran;
 }
@@ -174,6 +173,23 @@ void GuiThreadQueue::SetWakeHook(std::function<void()> hook) {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   q.wakeHook = std::move(hook);
+}
+
+void GuiThreadQueue::SetErrorHandler(std::function<void(std::exception_ptr)> handler) {
+  Queue& q = queue();
+  std::lock_guard guard(q.lock);
+  q.errorHandler = std::move(handler);
+}
+
+void GuiThreadQueue::HandleError(std::exception_ptr error) {
+  Queue& q = queue();
+  std::function<void(std::exception_ptr)> handler;
+  {
+    std::lock_guard guard(q.lock);
+    handler = q.errorHandler;
+  }
+  if (!handler) std::rethrow_exception(error);
+  handler(error);
 }
 
 void GuiThreadQueue::StopFlagChanged() {

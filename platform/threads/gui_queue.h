@@ -12,6 +12,7 @@
 // WaitUntil() itself.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 namespace pellux {
@@ -26,8 +27,15 @@ public:
   // once `stopFlag` is found set before it started (false: not run). In the
   // GUI thread itself the step runs at once.
   static bool RunInGuiThread(const std::function<void()>& step, const std::atomic<bool>* stopFlag = nullptr);
-  // Queues `step` for the GUI thread without waiting for it.
+  // Queues `step` for the GUI thread without waiting for it. What it
+  // throws goes to the error handler, since nobody waits for it.
   static void Post(std::function<void()> step);
+
+  // Where the GUI thread hands errors that have no waiting worker (posted
+  // steps, a thread's termination handler). Without a handler they are
+  // thrown again out of Service().
+  static void SetErrorHandler(std::function<void(std::exception_ptr)> handler);
+  static void HandleError(std::exception_ptr error);
 
   // GUI thread only (elsewhere they do nothing): runs every pending request,
   // returning how many ran.

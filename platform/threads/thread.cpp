@@ -82,7 +82,12 @@ void TThread::threadMain() {
   bool freeIt = false;
   // Runs whatever the stop flag says: the owner learns of the end here.
   GuiThreadQueue::RunInGuiThread([this, &freeIt] {
-    if (OnTerminate) OnTerminate(this);
+    try {
+      if (OnTerminate) OnTerminate(this);
+    } catch (...) {
+      // The GUI thread's error, not this thread's: it is shown there.
+      GuiThreadQueue::HandleError(std::current_exception());
+    }
     freeIt = FreeOnTerminate;
   });
   if (freeIt) {

@@ -1,5 +1,7 @@
 #include "platform/ui/application.h"
 
+#include "platform/core/errors.h"
+#include "platform/threads/gui_queue.h"
 #include "platform/ui/controls.h"
 
 namespace pellux {
@@ -9,7 +11,10 @@ TApplication& TApplication::Instance() {
   return instance;
 }
 
-TApplication::TApplication() = default;
+TApplication::TApplication() {
+  // Errors of queued steps that no worker waits for are the GUI thread's.
+  GuiThreadQueue::SetErrorHandler([](std::exception_ptr error) { Instance().HandleException(error); });
+}
 
 TUiBackend& TApplication::Backend() {
   if (!backend_) backend_ = CreateUiBackend();
@@ -19,21 +24,28 @@ TUiBackend& TApplication::Backend() {
 void TApplication::ResetBackend() {
   backend_.reset();
   mainForm_ = nullptr;
+  terminated_ = false;
 }
 
 void TApplication::Run(TForm& mainForm) {
   if (!mainForm_) mainForm_ = &mainForm;
+  if (terminated_) return;
   Backend().Run(mainForm);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (mainForm_) mainForm_->Close();
 }
 
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 
-void TApplication::ShowMessage(const std::string& text) {
-  Backend().ShowMessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK);
-}
+void TApplication::ShowMessage(const std::string& text) { ShowMessageBox(text, title_, TMsgDlgKind::mtPlain, mbOK); }
 
 TModalResult TApplication::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                                       TMsgDlgButtons buttons) {
+  // Ending: nobody is asked anything any more.
+  if (terminated_) return mrCancel;
   return Backend().ShowMessageBox(text, caption, kind, buttons);
 }
 
@@ -43,7 +55,24 @@ std::string TApplication::ExceptionBoxText(const std::string& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  Backend().ShowMessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+  ShowMessageBox(ExceptionBoxText(error.what()), title_, TMsgDlgKind::mtError, mbOK);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  if (!error) return;
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EAbort&) {
+      // The silent exception ends an operation without a word.
+    } catch (const std::exception& known) {
+      ShowException(known);
+    } catch (...) {
+      ShowException(Exception("Unknown exception"));
+    }
+  } catch (...) {
+    // The box itself failed (no memory, no display): nothing more to show.
+  }
 }
 
 }  // namespace pellux

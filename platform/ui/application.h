@@ -66,9 +66,19 @@ public:
   // has none, the title as caption, error icon, OK.
   void ShowException(const std::exception& error);
   static std::string ExceptionBoxText(const std::string& message);
+  // An exception that escaped a handler of the GUI thread: shown in the
+  // exception box (EAbort, the silent exception, is not), then the program
+  // goes on. Nothing escapes from here.
+  void HandleException(std::exception_ptr error) noexcept;
 
   TForm* MainForm() const { return mainForm_; }
   void SetMainForm(TForm* form) { mainForm_ = form; }
+
+  // Ends the program through its normal close: the main form closes, open
+  // dialogs and message boxes return, and the main loop does not start or
+  // ends. GUI thread only.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
 
   // Tests swap in a fresh backend between cases.
   void ResetBackend();
@@ -78,6 +88,7 @@ private:
   std::string title_ = "Pellux Executable Viewer";
   std::unique_ptr<TUiBackend> backend_;
   TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
 };
 
 inline TApplication& Application() { return TApplication::Instance(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/handler_guard.h"
 #include "platform/ui/keys.h"
 
 namespace pellux {
@@ -32,6 +33,24 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Height = height;
 }
 
+void TLabel::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+void TSpeedButton::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+void TMenuItem::Click() {
+  RunGuarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
 void TLabel::SetCaption(const std::string& caption) {
   caption_ = caption;
   if (TForm* form = OwnerForm(); form && form->Visible()) Application().Backend().FormChanged(*form);
@@ -39,7 +58,10 @@ void TLabel::SetCaption(const std::string& caption) {
 
 TForm::TForm() { SetOuterSize(kNominalFrameWidth, kNominalFrameHeight); }
 
-TForm::~TForm() { Destroy(); }
+TForm::~TForm() {
+  Destroy();
+  if (Application().MainForm() == this) Application().SetMainForm(nullptr);
+}
 
 void TForm::SetClientSize(int width, int height) { SetOuterSize(width + kNominalFrameWidth, height + kNominalFrameHeight); }
 
@@ -63,6 +85,7 @@ void TForm::Show() {
 }
 
 void TForm::ShowModal() {
+  if (Application().Terminated()) return;
   closing_ = false;
   visible_ = true;
   modal = true;
@@ -81,15 +104,21 @@ void TForm::Close() {
 }
 
 void TForm::Activate() {
-  if (OnActivate) OnActivate(this);
+  RunGuarded([this] {
+    if (OnActivate) OnActivate(this);
+  });
 }
 
 void TForm::HandleKeyDown(int key, unsigned shift) {
-  if (OnKeyDown) OnKeyDown(this, key, shift);
+  RunGuarded([&] {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+  });
 }
 
 void TForm::HandleKeyPress(char key) {
-  if (OnKeyPress) OnKeyPress(this, key);
+  RunGuarded([&] {
+    if (OnKeyPress) OnKeyPress(this, key);
+  });
 }
 
 void TForm::HandleKeyEvent(const TKeyEvent& key) {

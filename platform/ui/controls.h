@@ -71,9 +71,9 @@ public:
   TFontStyle Font;
   TColor FontColor = clBlack;
   TNotifyEvent OnClick;
-  void Click() {
-    if (OnClick) OnClick(this);
-  }
+  // Input from the backend, like every entry point below that runs a
+  // handler: what escapes the handler is shown in the exception box.
+  void Click();
 
 private:
   std::string caption_;
@@ -96,9 +96,7 @@ public:
   std::string Hint;
   bool ShowHint = false;
   TNotifyEvent OnClick;
-  void Click() {
-    if (OnClick) OnClick(this);
-  }
+  void Click();
 };
 
 // The picture control: one 32-bit canvas for the control's life, in which
@@ -116,7 +114,9 @@ public:
   // Where the graphic is drawn: the whole area when stretched, else the
   // graphic's own size, centred when Center is on (offsets may be negative).
   TRect DestRect() const;
-  // Repaint request of the control: draws the graphic into the canvas.
+  // Repaint request of the control: draws the graphic into the canvas. A
+  // graphic whose draw failed is not drawn again until it changes: the
+  // control shows its background instead, and the error is shown once.
   void Paint();
   // Follows a size change before the first paint: the canvas is made then,
   // at the control's size, cleared to `background`.
@@ -133,6 +133,7 @@ private:
   std::unique_ptr<TCanvas> canvas_;
   TColor background_ = clBlack;
   bool painted_ = false;
+  bool drawFailed_ = false;
 };
 
 struct TMenuItem {
@@ -140,6 +141,8 @@ struct TMenuItem {
   std::string Caption;  // '&' marks the mnemonic
   TNotifyEvent OnClick;
   std::vector<TMenuItem> Items;
+  // The command, from the backend's menu.
+  void Click();
 };
 
 enum class TBorderStyle { bsSingle, bsDialog, bsSizeable };

@@ -3,10 +3,14 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/handler_guard.h"
 
 namespace pellux {
 
-TImage::TImage(TControl* parent) : TControl(parent) {}
+TImage::TImage(TControl* parent) : TControl(parent) {
+  // A changed picture may draw again.
+  picture_.OnChange = [this](TPicture*) { drawFailed_ = false; };
+}
 
 TImage::~TImage() {
   // The graphic (and its painters) goes before the canvas they paint on.
@@ -51,9 +55,22 @@ TRect TImage::DestRect() const {
 
 void TImage::Paint() {
   painted_ = true;
-  if (TGraphic* g = picture_.Graphic()) {
+  TGraphic* g = picture_.Graphic();
+  if (!g || drawFailed_) return;
+  try {
     g->Draw(Canvas(), DestRect());
     g->PaletteModified = false;
+  } catch (...) {
+    // Drawn again at every expose, a broken picture would bring the box
+    // back each time: it waits for a change, over the background.
+    drawFailed_ = true;
+    if (canvas_) {
+      canvas_->Brush.Color = background_;
+      canvas_->Brush.Style = bsSolid;
+      canvas_->FillRect(canvas_->ClipRect());
+    }
+    // Paints run inside the toolkit's drawing, where no dialog may open.
+    ShowExceptionLater(std::current_exception());
   }
 }
 

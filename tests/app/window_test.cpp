@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app/about_dialog.h"
 #include "gif/gif_image.h"
 #include "platform/core/os.h"
@@ -11,18 +15,43 @@ using namespace pellux;
 
 namespace {
 
-TEST_F(ViewerTest, WindowGrowsToThePictureButNeverShrinks) {
-  TPelluxViewer& big = Start(ViewerCopy({{1, AnimatedGif(640, 480, 2)}}));
-  EXPECT_EQ(big.Width, 648);
-  EXPECT_EQ(big.Height, 512);
-  EXPECT_EQ(big.Image1.Width, 640);
-  EXPECT_EQ(big.Image1.Height, 480);
-  EXPECT_EQ(big.Picture()->PaintOptions(), 95);
-  TearDown();
-  SetUp();
-  TPelluxViewer& small = Start(ViewerCopy({{1, AnimatedGif(100, 100, 2)}}));
-  EXPECT_EQ(small.Width, kDesignClientWidth + 8);
-  EXPECT_EQ(small.Height, kDesignClientHeight + 32);
+// The picture area grows to hold the picture in each direction where it is
+// smaller, and never shrinks.
+TEST_F(ViewerTest, WindowGrowsUntilThePictureAreaHoldsThePicture) {
+  struct Case {
+    int width, height;
+    int areaWidth, areaHeight;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480},
+      {100, 100, kDesignClientWidth, kDesignClientHeight},
+      {392, 291, kDesignClientWidth, kDesignClientHeight},  // exactly the area
+      {300, 292, kDesignClientWidth, 292},                  // one row more than the area, less than the outer height
+      {393, 200, 393, kDesignClientHeight},                 // one column more than the area
+      {400, 323, 400, 323},                                 // as large as the outer size
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    TPelluxViewer& v = Start(ViewerCopy({{1, AnimatedGif(c.width, c.height, 2)}}));
+    EXPECT_EQ(v.Image1.Width, c.areaWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(v.Image1.Height, c.areaHeight) << c.width << "x" << c.height;
+    EXPECT_EQ(v.Width, c.areaWidth + 8);
+    EXPECT_EQ(v.Height, c.areaHeight + 32);
+    EXPECT_EQ(v.Picture()->PaintOptions(), 95);
+    TearDown();
+  }
+}
+
+TEST_F(ViewerTest, PictureSlightlyTallerThanTheAreaIsShownWhole) {
+  const std::filesystem::path file =
+      std::filesystem::path(PELLUX_CORPUS_DIR) / "image-gif" / "samples" / "gifplayer-muybridge.gif";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus picture not found: " << file;
+  std::ifstream in(file, std::ios::binary);
+  TPelluxViewer& v = Start(ViewerCopy({{1, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})}}));
+  ASSERT_EQ(v.Picture()->GetHeight(), 298);
+  v.Activate();
+  EXPECT_FALSE(v.Image1.Stretch);
+  EXPECT_EQ(v.Image1.DestRect(), Rect(0, 0, 472, 298));
 }
 
 // The screen caps the window, so larger pictures meet the stretch rule.

@@ -1,10 +1,14 @@
-"""A presentation with sounds hidden in its picture, on a real display with
-SDL's disk audio driver: the sounds start at their frames, and closing the
-window leaves no temporary files."""
+"""Presentations with sounds on a real display with SDL's disk audio driver:
+the sounds start at their frames; closing the window, or an end signal,
+leaves no temporary files; and nothing is written outside the private
+temporary folder and the audio driver's file."""
 import array
 import glob
 import math
 import os
+import re
+import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -18,6 +22,7 @@ BIN = os.environ["PELLUX_BIN"]
 VIEWER = os.path.join(BIN, "pellux-viewer")
 PACK = os.path.join(BIN, "pellux-pack")
 MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
+ABOUT_TITLE = r"GIF Properties"
 RATE = 44100
 TONE = 6000.0
 SOUND_FONTS = ["/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
@@ -48,6 +53,31 @@ def power_at(left, start, length, hz):
         s0 = left[i] + k * s1 - s2
         s2, s1 = s1, s0
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / (length * length)
+
+
+# Every call that can write, create, rename, remove or change the mode of a file.
+TRACED = "openat,open,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,chmod,fchmodat,truncate"
+CALL = re.compile(r'^\d+\s+(\w+)\((.*)')
+CHANGING_OPEN = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
+
+
+def changes(trace_lines):
+    """(call, path) for every call that may change the file system."""
+    found = []
+    for line in trace_lines:
+        m = CALL.match(line)
+        if not m:
+            continue  # "resumed" halves, signals, exits
+        call, args = m.groups()
+        paths = re.findall(r'"((?:[^"\\]|\\.)*)"', args)
+        if not paths:
+            continue
+        if call in ("openat", "open"):
+            if CHANGING_OPEN.search(args):
+                found.append((call, paths[0]))
+        else:
+            found.extend((call, p) for p in (paths[:2] if call.startswith("rename") else paths[:1]))
+    return found
 
 
 class SoundTest(unittest.TestCase):
@@ -116,19 +146,80 @@ class SoundTest(unittest.TestCase):
         self.assertAlmostEqual(seconds, expected, delta=0.15,
                                msg=f"WAV onset {seconds:.3f} s after the MIDI's, expected {expected:.3f} s")
 
-    def test_viewer_playing_sound_ends_when_terminated(self):
+    def sound_presentation(self):
+        """Two frames, a MIDI item (its file goes to the private folder) and a
+        WAV item, both starting at frame 0."""
+        with open(self.path("organ.mid"), "wb") as f:
+            f.write(midi_file())
         with open(self.path("tone.wav"), "wb") as f:
             f.write(wav_file(2.0))
         subprocess.run(["convert", "-delay", "10", "-loop", "0", "-size", "60x40", "xc:red", "xc:blue",
                         self.path("two.gif")], check=True)
-        self.x.run(PACK, "package", "-o", self.path("tone.arc"), "--wav", self.path("tone.wav") + "@0")
+        self.x.run(PACK, "package", "-o", self.path("sounds.arc"), "--midi", self.path("organ.mid") + "@0",
+                   "--wav", self.path("tone.wav") + "@0")
         self.x.run(PACK, "build", "-o", self.path("show"), "--viewer", VIEWER, "--gif", self.path("two.gif"),
-                   "--media", self.path("tone.arc"))
-        proc = self.x.start(self.path("show"))
-        self.assertIsNotNone(self.x.find_window(MAIN_TITLE), "the main window did not appear")
+                   "--media", self.path("sounds.arc"), "--homepage", "https://example.org/")
+        return self.path("show")
+
+    def test_end_signals_close_the_viewer_normally_and_its_files_go(self):
+        show = self.sound_presentation()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                proc = self.x.start(show)
+                self.assertIsNotNone(self.x.find_window(MAIN_TITLE), "the main window did not appear")
+                private = glob.glob(os.path.join(self.work, "pellux-*"))
+                self.assertEqual(len(private), 1, "no private temporary folder")
+                self.assertTrue(os.path.exists(os.path.join(private[0], "bg1.mid")))
+                time.sleep(0.5)
+                proc.send_signal(sig)
+                self.assertEqual(proc.wait(timeout=10), 0,
+                                 f"the viewer did not end normally on {sig.name}: " + self.x.log_of(proc)[-2000:])
+                self.assertFalse(os.path.exists(private[0]), f"the private folder is still there after {sig.name}")
+
+    def test_nothing_is_written_outside_the_private_folder(self):
+        # Sounds, the About dialog, its tooltip and keyboard navigation, then
+        # the close, traced with an empty home folder.
+        if not shutil.which("strace"):
+            skip_without_tool(self, "strace is not installed")
+        show = self.sound_presentation()
+        home = self.path("home")
+        os.mkdir(home)
+        audio = self.path("out.raw")
+        trace = self.path("trace.txt")
+        # The leak checker cannot run under a tracer; the other tests run it.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        env = dict(self.x.env, HOME=home, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio, ASAN_OPTIONS=asan)
+        proc = subprocess.Popen(["strace", "-f", "-o", trace, "-e", "trace=" + TRACED, show], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.x.programs.append(proc)
+        main = self.x.find_window(MAIN_TITLE, timeout=30)
+        self.assertIsNotNone(main, "the main window did not appear")
+        private = glob.glob(self.path("pellux-*"))
+        self.assertEqual(len(private), 1, "no private temporary folder")
         time.sleep(0.5)
-        proc.terminate()
-        self.assertEqual(proc.wait(timeout=10), -15, "the viewer did not end on SIGTERM")
+        # The About dialog: keyboard navigation and the button's tooltip are
+        # where the toolkit would look its options up.
+        self.x.run("xdotool", "windowfocus", "--sync", main, check=False)
+        self.x.run("xdotool", "key", "alt+a")
+        about = self.x.find_window(ABOUT_TITLE)
+        self.assertIsNotNone(about, "the About dialog did not open")
+        ax, ay, _, _ = self.x.geometry(about)
+        self.x.run("xdotool", "mousemove", str(ax + 20), str(ay + 20), check=False)
+        time.sleep(1.5)
+        self.x.focus_and_key(about, "Tab", "Escape")
+        time.sleep(0.3)
+        self.x.focus_and_key(main, "q")
+        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertFalse(os.path.exists(private[0]), "the private folder is still there")
+
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertTrue(any(private[0] in line for line in lines), "the trace does not show the sound files")
+        # Writing to the null device changes nothing.
+        allowed = lambda p: p in (audio, private[0], "/dev/null") or p.startswith(private[0] + "/")
+        outside = sorted({f"{call} {p}" for call, p in changes(lines) if not allowed(p)})
+        self.assertEqual(outside, [], "written outside the private folder")
+        self.assertEqual(os.listdir(home), [], "the home folder is no longer empty")
 
 
 if __name__ == "__main__":

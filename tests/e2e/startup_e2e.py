@@ -53,6 +53,50 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(set(rgb), {0}, "the picture area is not black")
         self.close_with_key(proc, main)
 
+    def test_end_signal_while_a_box_waits_ends_normally(self):
+        proc = self.start(VIEWER)
+        self.assertIsNotNone(self.x.find_window(DIALOG_TITLE), "the 'File access denied' dialog did not appear")
+        proc.terminate()
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-3000:])
+        self.assertIsNone(self.x.find_window(MAIN_TITLE, timeout=0.5), "the main window opened after the end request")
+
+    def test_picture_that_cannot_be_drawn_shows_its_error_and_the_viewer_goes_on(self):
+        # A frame without colours after a failed read: the read error at
+        # start-up, then the draw error once at the first paint.
+        fixture = bytes([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                         2, 2, 0x44, 0x01, 0, 0x21, 0x99, 1, 0, 0, 0x3B])
+        pictures = {"unknown-extension.gif": fixture}
+        corpus = os.path.join(os.environ.get("PELLUX_CORPUS_DIR", ""), "broken", "libnsgif-afl-000371.gif")
+        if os.path.exists(corpus):
+            with open(corpus, "rb") as f:
+                pictures["circular-table.gif"] = f.read()
+        else:
+            print(f"corpus picture {corpus} not found; the fixture alone is run", file=sys.stderr)
+        for name, data in pictures.items():
+            with self.subTest(picture=name):
+                gif = os.path.join(self.x.tmp.name, name)
+                copy = os.path.join(self.x.tmp.name, "show-" + name)
+                with open(gif, "wb") as f:
+                    f.write(data)
+                self.x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--section", "1:" + gif)
+                proc = self.start(copy)
+                read_error = self.x.find_window(DIALOG_TITLE)
+                self.assertIsNotNone(read_error, "the read error box did not appear")
+                self.x.focus_and_key(read_error, "Return")
+                main = self.x.find_window(MAIN_TITLE)
+                self.assertIsNotNone(main, "the main window did not appear")
+                draw_error = self.x.find_window(DIALOG_TITLE)
+                self.assertIsNotNone(draw_error, "the draw error box did not appear")
+                self.x.focus_and_key(draw_error, "Return")
+                # Shown once: exposing the window again brings no new box.
+                self.x.run("xdotool", "windowunmap", "--sync", main, check=False)
+                self.x.run("xdotool", "windowmap", "--sync", main, check=False)
+                self.assertIsNone(self.x.find_window(DIALOG_TITLE, timeout=1.0), "the box came back")
+                self.assertIsNone(proc.poll(), self.x.log_of(proc)[-3000:])
+                rgb = self.x.pixels(main, 0, MENU_BAR, 392, 291)
+                self.assertEqual(set(rgb), {0}, "the picture area is not the black background")
+                self.close_with_key(proc, main)
+
     def test_packed_copy_opens_without_dialog(self):
         gif = os.path.join(self.x.tmp.name, "one.gif")
         copy = os.path.join(self.x.tmp.name, "show")

@@ -101,6 +101,20 @@ class WindowTest(unittest.TestCase):
         self.x.focus_and_key(main, "a")
         self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
 
+    def test_picture_a_few_rows_taller_than_the_area_is_shown_whole(self):
+        # Taller than the 291-row picture area, lower than the outer height.
+        gif = self.make_gif("tall.gif", 300, 298, ["navy", "maroon"])
+        frames_dir = os.path.join(self.work, "tall-frames")
+        self.x.run(PACK, "render", gif, frames_dir)
+        rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
+        proc, main = self.start(self.packed(gif, "tall"))
+        _, _, w, h = self.x.geometry(main)
+        self.assertEqual((w, h), (392, 298 + MENU_BAR))
+        left = (392 - 300) // 2
+        whole = lambda: self.x.pixels(main, left, MENU_BAR, 300, 298) in rendered
+        self.assertTrue(self.eventually(whole), "the picture is not shown whole")
+        proc.kill()
+
     def test_picture_larger_than_the_screen_is_capped_and_stretched(self):
         gif = self.make_gif("big.gif", 1500, 1100, ["navy", "maroon"])
         proc, main = self.start(self.packed(gif, "big"))
