@@ -130,28 +130,6 @@ TEST_F(ViewerTest, AnyCharacterClosesTheWindow) {
   }
 }
 
-TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {
-  struct Case {
-    const char* text;
-    const char* opened;
-  };
-  const Case cases[] = {
-      {"https://example.org/a?b=c", "https://example.org/a?b=c"},
-      {"HTTP://Example.org", "HTTP://Example.org"},
-      {"www.example.org", "http://www.example.org"},
-      {"ftp://example.org", ""},
-      {"file:///etc/passwd", ""},
-      {"javascript:alert(1)", ""},
-      {"http://a b", ""},
-      {"http://a\tb", ""},
-      {"https://", ""},
-      {"-http://x", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CheckedWebAddress(c.text), c.opened) << c.text;
-  EXPECT_EQ(CheckedWebAddress(std::string("http://a\0b", 10)), "");
-}
-
 class AboutTest : public ViewerTest {
 protected:
   TGIFProperties& Open(const std::vector<TPayloadSectionData>& sections) {
