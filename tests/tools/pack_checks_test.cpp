@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
 #include "tools/lib/archive_writer.h"
@@ -109,6 +110,7 @@ TEST_F(PackChecks, PackageRefusesASoundWhoseContentsAreNotItsKind) {
     EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(tmp.path + "/s.arc"));
   }
+  if (mp3.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder (lame or sox): an MP3 given as WAV was not tried");
 }
 
 TEST_F(PackChecks, WarnsAboutWhatTheViewerWillDoOtherwiseAndStrictRefusesIt) {
