@@ -78,15 +78,15 @@ TEST(PackBuild, PresentationsCarryTheViewerWithoutDebugInformation) {
   EXPECT_EQ(bytes.compare(0, 4, "\x7f" "ELF"), 0);
 }
 
+// Sanitizer builds make the viewer several times larger: no size limit there.
+#ifndef PELLUX_SANITIZED
 TEST(PackBuild, TheDemoPresentationStaysSmall) {
-#ifdef PELLUX_SANITIZED
-  GTEST_SKIP() << "sanitizer builds make the viewer several times larger";
-#endif
   const std::string demo = std::string(PELLUX_BUILD_DIR) + "/demo/pellux-demo";
   struct stat info {};
   ASSERT_EQ(stat(demo.c_str(), &info), 0) << demo;
   EXPECT_LE(info.st_size, 2 * 1024 * 1024) << "the demo presentation is " << info.st_size << " bytes";
 }
+#endif
 
 // Enough of a PE image for its headers: DOS stub pointer, signature, file
 // header, optional header magic and subsystem.
