@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 
@@ -16,8 +17,9 @@ struct Result {
   std::string output;
 };
 
-Result Pack(const std::string& arguments) {
-  std::string command = "SDL_AUDIODRIVER=dummy '" PELLUX_BUILD_DIR "/bin/pellux-pack' play " + arguments + " 2>&1";
+Result Pack(const std::string& arguments, const std::string& driver = "dummy") {
+  std::string command =
+      "SDL_AUDIODRIVER=" + driver + " '" PELLUX_BUILD_DIR "/bin/pellux-pack' play " + arguments + " 2>&1";
   Result r{-1, ""};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -31,7 +33,7 @@ Result Pack(const std::string& arguments) {
 }  // namespace
 
 TEST(PackPlay, PlaysToTheEndAndRefusesWhatThePlayerRefuses) {
-  if (!std::filesystem::exists(PELLUX_BUILD_DIR "/bin/pellux-pack")) GTEST_SKIP() << "pellux-pack is not built";
+  if (!std::filesystem::exists(PELLUX_BUILD_DIR "/bin/pellux-pack")) SKIP_WITHOUT_TOOL("pellux-pack is not built");
   sound_test::ScratchDir dir;
   std::string wav = dir.Write("beep.wav", sound_test::MakeWav(22050, 1, sound_test::Tone(22050, 1, 880, 0.2, 0.3)));
   std::string mid = dir.Write("tune.mid", sound_test::OneNoteMidi(72, 96));
@@ -41,6 +43,13 @@ TEST(PackPlay, PlaysToTheEndAndRefusesWhatThePlayerRefuses) {
   Result ok = Pack("'" + wav + "' '" + mid + "'");
   EXPECT_EQ(ok.status, 0) << ok.output;
   EXPECT_EQ(ok.output.find("ALSA"), std::string::npos) << ok.output;
+  EXPECT_NE(ok.output.find("beep.wav: WAV, 0:00.2\n"), std::string::npos) << ok.output;
+  EXPECT_NE(ok.output.find("tune.mid: MIDI, 0:00."), std::string::npos) << ok.output;
+
+  // No device opens: saying so beats playing into nothing.
+  Result silent = Pack("'" + wav + "'", "no-such-driver");
+  EXPECT_EQ(silent.status, 1) << silent.output;
+  EXPECT_NE(silent.output.find("pellux-pack: play: no audio output"), std::string::npos) << silent.output;
 
   struct Case {
     std::string args;
