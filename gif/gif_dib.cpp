@@ -6,7 +6,6 @@
 
 #include "gif/gif_render_strings.h"
 #include "gif/gif_unit.h"
-#include "platform/core/streams.h"
 
 namespace pellux {
 
@@ -40,16 +39,26 @@ TDIBWriter::~TDIBWriter() {
 int64_t TDIBWriter::RowStride() const { return AlignedRowBytes(width_ < 0 ? -int64_t(width_) : width_, bitsOf(TargetFormat), 32); }
 
 void TDIBWriter::releaseBlocks() {
-  infoBlock_.reset();
-  pixelBlock_.reset();
+  block_.reset();
+  infoBlock_ = pixelBlock_ = nullptr;
 }
 
 void TDIBWriter::allocateBlocks() {
   releaseBlocks();
   try {
     infoSize_ = TargetFormat == pf8bit ? kInfoHeaderSize + 256 * 4 : kInfoHeaderSize;
-    infoBlock_.reset(new uint8_t[size_t(infoSize_)]());
-    uint8_t* info = infoBlock_.get();
+    const int64_t rows = height_ < 0 ? -int64_t(height_) : height_;
+    pixelSize_ = RowStride() * rows;
+    // The whole image must stay addressable as one loadable block.
+    const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) - kFileHeaderSize - infoSize_;
+    if (pixelSize_ <= 0 || pixelSize_ > limit) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
+    const size_t headers = size_t(kFileHeaderSize) + size_t(infoSize_);
+    block_.reset(new (std::nothrow) uint8_t[headers + size_t(pixelSize_)]);
+    if (!block_) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
+    std::memset(block_.get(), 0, headers);
+    infoBlock_ = block_.get() + kFileHeaderSize;
+    pixelBlock_ = block_.get() + headers;
+    uint8_t* info = infoBlock_;
     putLE32(info + 0, kInfoHeaderSize);
     putLE32(info + 4, uint32_t(width_));
     putLE32(info + 8, uint32_t(height_));
@@ -70,13 +79,6 @@ void TDIBWriter::allocateBlocks() {
       putLE32(info + 32, 256);
       putLE32(info + 36, n);
     }
-    const int64_t rows = height_ < 0 ? -int64_t(height_) : height_;
-    pixelSize_ = RowStride() * rows;
-    // The whole image must stay addressable as one loadable block.
-    const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) - kFileHeaderSize - infoSize_;
-    if (pixelSize_ <= 0 || pixelSize_ > limit) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
-    pixelBlock_.reset(new (std::nothrow) uint8_t[size_t(pixelSize_)]);
-    if (!pixelBlock_) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
   } catch (...) {
     releaseBlocks();
     throw;
@@ -90,7 +92,7 @@ uint8_t* TDIBWriter::RowAddress(int row) {
   if (row < 0 || row >= rows) throw EInvalidGraphicOperation(gif_render_strings::sScanLineRange);
   GdiFlush();
   const int64_t index = height_ > 0 ? int64_t(height_) - 1 - row : row;
-  return pixelBlock_.get() + index * RowStride();
+  return pixelBlock_ + index * RowStride();
 }
 
 std::vector<uint8_t> TDIBWriter::ImageBytes() const {
@@ -102,26 +104,22 @@ std::vector<uint8_t> TDIBWriter::ImageBytes() const {
   putLE16(p, 0x4D42);
   putLE32(p + 2, uint32_t(total));
   putLE32(p + 10, uint32_t(kFileHeaderSize + infoSize_));
-  std::memcpy(p + kFileHeaderSize, infoBlock_.get(), size_t(infoSize_));
-  std::memcpy(p + kFileHeaderSize + infoSize_, pixelBlock_.get(), size_t(pixelSize_));
+  std::memcpy(p + kFileHeaderSize, infoBlock_, size_t(infoSize_));
+  std::memcpy(p + kFileHeaderSize + infoSize_, pixelBlock_, size_t(pixelSize_));
   return bytes;
 }
 
 void TDIBWriter::Commit() {
   if (!pixelBlock_) return;
-  TMemoryStream stream;
-  uint8_t fileHeader[kFileHeaderSize] = {};
   const int64_t total = kFileHeaderSize + infoSize_ + pixelSize_;
+  uint8_t* fileHeader = block_.get();
   putLE16(fileHeader, 0x4D42);
   putLE32(fileHeader + 2, uint32_t(total));
   putLE32(fileHeader + 10, uint32_t(kFileHeaderSize + infoSize_));
-  stream.SetSize(total);
-  stream.WriteBuffer(fileHeader, kFileHeaderSize);
-  stream.WriteBuffer(infoBlock_.get(), infoSize_);
-  stream.WriteBuffer(pixelBlock_.get(), pixelSize_);
+  // The blocks go whether the load succeeds or not.
+  std::unique_ptr<uint8_t[]> image = std::move(block_);
   releaseBlocks();
-  stream.SetPosition(0);
-  TargetBitmap.LoadFromStream(stream);
+  TargetBitmap.LoadFromMemory(image.get(), size_t(total));
 }
 
 TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format) : TDIB(bitmap, format) {

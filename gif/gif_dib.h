@@ -59,8 +59,10 @@ private:
   int height_;
   int infoSize_ = 0;
   int64_t pixelSize_ = 0;
-  std::unique_ptr<uint8_t[]> infoBlock_;
-  std::unique_ptr<uint8_t[]> pixelBlock_;
+  // One block laid out as the image is loaded: file header, info, rows.
+  std::unique_ptr<uint8_t[]> block_;
+  uint8_t* infoBlock_ = nullptr;
+  uint8_t* pixelBlock_ = nullptr;
 };
 
 class TDIBReader final : public TDIB {

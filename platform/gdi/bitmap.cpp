@@ -130,10 +130,19 @@ void TBitmap::LoadFromStream(TStream& stream) {
   if (size < 0 || size > (int64_t(1) << 31)) throw EInvalidGraphic("Bitmap image is not valid");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   stream.ReadBuffer(bytes.data(), static_cast<long long>(bytes.size()));
-  DecodedBitmapImage decoded = DecodeBitmapImage(bytes.data(), bytes.size());
+  LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
+  // Rows go from the image straight into the pixels.
+  const DecodedBitmapImage decoded = DecodeBitmapImageHeader(data, size);
   replace(decoded.width, decoded.height, decoded.bitsPerPixel, decoded.colorTable);
   BitmapObject* pixels = image();
-  std::memcpy(pixels->Row(0), decoded.rows.data(), decoded.rows.size());
+  const size_t stride = size_t(pixels->Stride());
+  for (int y = 0; y < decoded.height; ++y) {
+    const int stored = decoded.topDown ? y : decoded.height - 1 - y;
+    std::memcpy(pixels->Row(y), data + decoded.pixelOffset + stride * size_t(stored), stride);
+  }
   if (decoded.bitsPerPixel <= 8)
     paletteFromTable();
   else

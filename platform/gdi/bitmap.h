@@ -27,6 +27,8 @@ public:
   bool GetEmpty() const override;
   // Replaces the whole image by the bitmap image at the stream's position.
   void LoadFromStream(TStream& stream) override;
+  // The same from an in-memory bitmap image of `size` bytes.
+  void LoadFromMemory(const uint8_t* data, size_t size);
   void SaveToStream(TStream& stream) override;
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // The bitmap's own palette (owned by the bitmap; null without one).

@@ -25,7 +25,7 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 }  // namespace
 
-DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
+DecodedBitmapImage DecodeBitmapImageHeader(const uint8_t* data, size_t size) {
   if (!data || size < 14 + 40 || data[0] != 'B' || data[1] != 'M') invalid();
   uint32_t pixelOffset = u32(data + 10);
   uint32_t headerSize = u32(data + 14);
@@ -59,11 +59,18 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
   int64_t stride = BitmapObject::StrideFor(width, bits);
   int64_t pixelBytes = stride * rowsCount;
   if (pixelBytes > MaxPixelBytes || int64_t(pixelOffset) + pixelBytes > int64_t(size)) invalid();
-  image.rows.resize(size_t(pixelBytes));
-  for (int y = 0; y < rowsCount; ++y) {
-    int stored = topDown ? y : rowsCount - 1 - y;
-    std::memcpy(image.rows.data() + size_t(stride) * y, data + pixelOffset + size_t(stride) * stored,
-                size_t(stride));
+  image.pixelOffset = pixelOffset;
+  image.topDown = topDown;
+  return image;
+}
+
+DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
+  DecodedBitmapImage image = DecodeBitmapImageHeader(data, size);
+  const size_t stride = size_t(BitmapObject::StrideFor(image.width, image.bitsPerPixel));
+  image.rows.resize(stride * size_t(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const int stored = image.topDown ? y : image.height - 1 - y;
+    std::memcpy(image.rows.data() + stride * y, data + image.pixelOffset + stride * stored, stride);
   }
   return image;
 }
