@@ -1,11 +1,13 @@
 #include "gif/gif_dib.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "gif/gif_render_strings.h"
 #include "gif/gif_unit.h"
+#include "platform/core/streams.h"
 
 namespace pellux {
 
@@ -27,7 +29,7 @@ TDIBWriter::TDIBWriter(TBitmap& bitmap, TPixelFormat format, int width, int heig
 }
 
 TDIBWriter::~TDIBWriter() {
-  if (!pixelBlock_) return;
+  if (!image_) return;
   try {
     Commit();
   } catch (...) {
@@ -38,88 +40,67 @@ TDIBWriter::~TDIBWriter() {
 
 int64_t TDIBWriter::RowStride() const { return AlignedRowBytes(width_ < 0 ? -int64_t(width_) : width_, bitsOf(TargetFormat), 32); }
 
-void TDIBWriter::releaseBlocks() {
-  block_.reset();
-  infoBlock_ = pixelBlock_ = nullptr;
-}
+void TDIBWriter::releaseBlocks() { image_.reset(); }
 
 void TDIBWriter::allocateBlocks() {
   releaseBlocks();
-  try {
-    infoSize_ = TargetFormat == pf8bit ? kInfoHeaderSize + 256 * 4 : kInfoHeaderSize;
-    const int64_t rows = height_ < 0 ? -int64_t(height_) : height_;
-    pixelSize_ = RowStride() * rows;
-    // The whole image must stay addressable as one loadable block.
-    const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) - kFileHeaderSize - infoSize_;
-    if (pixelSize_ <= 0 || pixelSize_ > limit) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
-    const size_t headers = size_t(kFileHeaderSize) + size_t(infoSize_);
-    block_.reset(new (std::nothrow) uint8_t[headers + size_t(pixelSize_)]);
-    if (!block_) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
-    std::memset(block_.get(), 0, headers);
-    infoBlock_ = block_.get() + kFileHeaderSize;
-    pixelBlock_ = block_.get() + headers;
-    uint8_t* info = infoBlock_;
-    putLE32(info + 0, kInfoHeaderSize);
-    putLE32(info + 4, uint32_t(width_));
-    putLE32(info + 8, uint32_t(height_));
-    putLE16(info + 12, 1);
-    putLE16(info + 14, uint32_t(bitsOf(TargetFormat)));
-    if (TargetFormat == pf8bit) {
-      unsigned n = sourcePalette_ ? GetPaletteEntries(sourcePalette_, 0, 0, nullptr) : 0;
-      if (n > 256) n = 256;
-      PALETTEENTRY entries[256] = {};
-      if (n > 0) n = GetPaletteEntries(sourcePalette_, 0, n, entries);
-      for (unsigned i = 0; i < n; ++i) {
-        uint8_t* quad = info + kInfoHeaderSize + i * 4;
-        quad[0] = entries[i].peBlue;
-        quad[1] = entries[i].peGreen;
-        quad[2] = entries[i].peRed;
-        quad[3] = 0;
-      }
-      putLE32(info + 32, 256);
-      putLE32(info + 36, n);
+  infoSize_ = TargetFormat == pf8bit ? kInfoHeaderSize + 256 * 4 : kInfoHeaderSize;
+  const int64_t rows = height_ < 0 ? -int64_t(height_) : height_;
+  pixelSize_ = RowStride() * rows;
+  // The whole image must stay addressable as one loadable block.
+  const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) - kFileHeaderSize - infoSize_;
+  if (pixelSize_ <= 0 || pixelSize_ > limit) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
+  // Zero-filled by the system: rows left zero cost no memory, here and in
+  // the bitmap they are loaded into.
+  const int64_t total = kFileHeaderSize + infoSize_ + pixelSize_;
+  image_.reset(static_cast<uint8_t*>(std::calloc(size_t(total), 1)));
+  if (!image_) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
+  uint8_t* file = image_.get();
+  putLE16(file, 0x4D42);
+  putLE32(file + 2, uint32_t(total));
+  putLE32(file + 10, uint32_t(kFileHeaderSize + infoSize_));
+  uint8_t* info = file + kFileHeaderSize;
+  putLE32(info + 0, kInfoHeaderSize);
+  putLE32(info + 4, uint32_t(width_));
+  putLE32(info + 8, uint32_t(height_));
+  putLE16(info + 12, 1);
+  putLE16(info + 14, uint32_t(bitsOf(TargetFormat)));
+  if (TargetFormat == pf8bit) {
+    unsigned n = sourcePalette_ ? GetPaletteEntries(sourcePalette_, 0, 0, nullptr) : 0;
+    if (n > 256) n = 256;
+    PALETTEENTRY entries[256] = {};
+    if (n > 0) n = GetPaletteEntries(sourcePalette_, 0, n, entries);
+    for (unsigned i = 0; i < n; ++i) {
+      uint8_t* quad = info + kInfoHeaderSize + i * 4;
+      quad[0] = entries[i].peBlue;
+      quad[1] = entries[i].peGreen;
+      quad[2] = entries[i].peRed;
+      quad[3] = 0;
     }
-  } catch (...) {
-    releaseBlocks();
-    throw;
+    putLE32(info + 32, 256);
+    putLE32(info + 36, n);
   }
 }
 
 uint8_t* TDIBWriter::RowAddress(int row) {
-  if (!pixelBlock_) allocateBlocks();
-  if (!pixelBlock_) RaiseGIFError(gif_render_strings::sNoDIB);
+  if (!image_) allocateBlocks();
+  if (!image_) RaiseGIFError(gif_render_strings::sNoDIB);
   const int rows = height_ < 0 ? -height_ : height_;
   if (row < 0 || row >= rows) throw EInvalidGraphicOperation(gif_render_strings::sScanLineRange);
   GdiFlush();
   const int64_t index = height_ > 0 ? int64_t(height_) - 1 - row : row;
-  return pixelBlock_ + index * RowStride();
+  return image_.get() + kFileHeaderSize + infoSize_ + index * RowStride();
 }
 
 std::vector<uint8_t> TDIBWriter::ImageBytes() const {
-  std::vector<uint8_t> bytes;
-  if (!pixelBlock_) return bytes;
-  const size_t total = size_t(kFileHeaderSize) + size_t(infoSize_) + size_t(pixelSize_);
-  bytes.resize(total);
-  uint8_t* p = bytes.data();
-  putLE16(p, 0x4D42);
-  putLE32(p + 2, uint32_t(total));
-  putLE32(p + 10, uint32_t(kFileHeaderSize + infoSize_));
-  std::memcpy(p + kFileHeaderSize, infoBlock_, size_t(infoSize_));
-  std::memcpy(p + kFileHeaderSize + infoSize_, pixelBlock_, size_t(pixelSize_));
-  return bytes;
+  if (!image_) return {};
+  return std::vector<uint8_t>(image_.get(), image_.get() + kFileHeaderSize + infoSize_ + pixelSize_);
 }
 
 void TDIBWriter::Commit() {
-  if (!pixelBlock_) return;
-  const int64_t total = kFileHeaderSize + infoSize_ + pixelSize_;
-  uint8_t* fileHeader = block_.get();
-  putLE16(fileHeader, 0x4D42);
-  putLE32(fileHeader + 2, uint32_t(total));
-  putLE32(fileHeader + 10, uint32_t(kFileHeaderSize + infoSize_));
-  // The blocks go whether the load succeeds or not.
-  std::unique_ptr<uint8_t[]> image = std::move(block_);
-  releaseBlocks();
-  TargetBitmap.LoadFromMemory(image.get(), size_t(total));
+  if (!image_) return;
+  std::unique_ptr<uint8_t, FreeDeleter> image = std::move(image_);
+  TargetBitmap.LoadFromMemory(image.get(), size_t(kFileHeaderSize + infoSize_ + pixelSize_));
 }
 
 TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format) : TDIB(bitmap, format) {

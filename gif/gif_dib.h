@@ -3,7 +3,9 @@
 // memory and loads it into its bitmap in one go; the reader converts an
 // existing bitmap to a pixel format and hands out its rows.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 
@@ -59,10 +61,11 @@ private:
   int height_;
   int infoSize_ = 0;
   int64_t pixelSize_ = 0;
-  // One block laid out as the image is loaded: file header, info, rows.
-  std::unique_ptr<uint8_t[]> block_;
-  uint8_t* infoBlock_ = nullptr;
-  uint8_t* pixelBlock_ = nullptr;
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const noexcept { std::free(p); }
+  };
+  // File header, info header with colour table, rows: one zero-filled block.
+  std::unique_ptr<uint8_t, FreeDeleter> image_;
 };
 
 class TDIBReader final : public TDIB {

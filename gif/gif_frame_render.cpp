@@ -10,6 +10,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_render_strings.h"
 #include "gif/gif_subimage.h"
+#include "platform/core/zero_bytes.h"
 #include "platform/gdi/raster.h"
 
 namespace pellux {
@@ -100,7 +101,9 @@ TFrameBitmap TGIFSubImage::BuildBitmap() {
     uint8_t* row = writer.RowAddress(y);
     if (y % 32 == 0) sendProgress(*this, TProgressStage::psRunning, MulDiv(y, 100, height), false);
     const uint8_t* indices = RowPointer(y);
-    std::memcpy(row, indices, size_t(width));
+    // The bitmap's rows start zero: rows of index 0 (a frame whose data
+    // stopped early) need no copy and stay unmapped.
+    if (!AllZeroBytes(indices, size_t(width))) std::memcpy(row, indices, size_t(width));
     if (wantMask && transparentIndex >= 0 && transparentIndex <= 255)
       anyTransparent |= markTransparent(indices, width, uint8_t(transparentIndex),
                                         mask.data() + maskRowBytes * size_t(y));

@@ -82,6 +82,8 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
   uint8_t descriptor[TLogicalScreenDescriptor::kSize];
   ReadExact(stream, descriptor, sizeof descriptor);
   ScreenDescriptor.Decode(descriptor);
+  CheckCanvasSize(gif_strings::sLogicalScreen, ScreenDescriptor.LogicalScreenWidth,
+                  ScreenDescriptor.LogicalScreenHeight);
   if (ScreenDescriptor.ScreenFlags & 0x80)
     GlobalColorTable.LoadFromStream(stream, 2 << (ScreenDescriptor.ScreenFlags & 7));
   else

@@ -153,6 +153,8 @@ public:
     if (written_ >= count) return;
     std::memset(out + written_, fill, std::min<uint32_t>(count - written_, kOverrun));
   }
+  // Pixels the last Run delivered.
+  uint32_t Written() const { return written_; }
 
 private:
   // Bits.
@@ -629,19 +631,62 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
   }
 }
 
-void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
-  frame.AllocatePixels();
+void DeinterlaceDeliveredRows(unsigned char* pixels, int width, int height, int64_t delivered) {
+  if (!pixels || width <= 0 || height <= 1) return;
+  const int64_t rows = (delivered + width - 1) / width;  // a partial last row is one
+  if (rows >= height) {
+    DeinterlaceRows(pixels, width, height);
+    return;
+  }
+  // Only the rows that hold data move; the rows after them hold zeros and
+  // are left untouched, so a frame cut short keeps its pages unmapped.
+  const std::vector<int> order = InterlacedRowOrder(height);
+  const size_t rowBytes = static_cast<size_t>(width);
+  std::vector<uint8_t> data(pixels, pixels + static_cast<size_t>(rows) * rowBytes);
+  std::memset(pixels, 0, data.size());
+  for (int64_t k = 0; k < rows; ++k)
+    std::memcpy(pixels + static_cast<size_t>(order[k]) * rowBytes, data.data() + static_cast<size_t>(k) * rowBytes,
+                rowBytes);
+}
+
+namespace {
+
+uint8_t FillValue(const TGIFSubImage& frame) {
+  if (frame.TransparentFlag && frame.ControlExtension)
+    return static_cast<uint8_t>(frame.ControlExtension->TransparentIndex());
+  return 0;
+}
+
+// Pixels the data never reached get the fill value. A zero fill needs no
+// writing: the buffer came zero-filled from the system, which maps its
+// pages only when they are written, so a frame whose data stops early costs
+// only what was decoded. Then the rows go to display order.
+void FinishPixels(TGIFSubImage& frame, uint32_t delivered) {
   uint8_t* pixels = frame.PixelData();
   const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
-  uint8_t fill = 0;
-  if (frame.TransparentFlag && frame.ControlExtension)
-    fill = static_cast<uint8_t>(frame.ControlExtension->TransparentIndex());
-  if (fill != 0 && pixels) std::memset(pixels, fill, count);
+  if (!pixels) return;
+  const uint8_t fill = FillValue(frame);
+  if (fill != 0 && delivered < count) std::memset(pixels + delivered, fill, count - delivered);
+  if (!frame.IsInterlaced()) return;
+  if (fill == 0)
+    DeinterlaceDeliveredRows(pixels, frame.Width(), frame.Height(), delivered);
+  else
+    DeinterlaceRows(pixels, frame.Width(), frame.Height());
+}
+
+}  // namespace
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
+  frame.AllocatePixels();  // zero-filled
+  uint8_t* pixels = frame.PixelData();
+  const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
+  const uint8_t fill = FillValue(frame);
 
   ImageDataSource source(stream);
   uint8_t codeSize = 0;
   if (!source.ReadByte(codeSize)) {
     source.Sync();
+    FinishPixels(frame, 0);
     return;
   }
   if (codeSize >= 12) {
@@ -649,6 +694,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     uint8_t length = 0;
     while (source.ReadByte(length) && length != 0) source.Skip(length);
     source.Sync();
+    FinishPixels(frame, 0);
     return;
   }
 
@@ -673,8 +719,9 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
     throw;
   }
   source.Sync();
+  const uint32_t delivered = decoder->Written();
   spare = std::move(decoder);
-  if (frame.IsInterlaced()) DeinterlaceRows(pixels, frame.Width(), frame.Height());
+  FinishPixels(frame, delivered);
 }
 
 }  // namespace pellux

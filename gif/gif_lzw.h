@@ -1,5 +1,7 @@
 #pragma once
 // The LZW decoder of a frame's image data.
+#include <cstdint>
+
 #include "platform/core/streams.h"
 
 namespace pellux {
@@ -9,11 +11,14 @@ class TGIFSubImage;
 // Fills the frame's pixel buffer from the image data at the stream's position
 // (the minimum code size byte), rows in display order. Pixels the data does
 // not reach keep the fill value: the transparent index when the frame is
-// transparent, else 0. Normally leaves the stream after the data's
-// terminator.
+// transparent, else 0; a zero fill is never written, so those pixels cost
+// no memory. Normally leaves the stream after the data's terminator.
 void DecodeFrame(TGIFSubImage& frame, TStream& stream);
 
 // Moves the rows of a buffer filled in interlaced order to display order.
 void DeinterlaceRows(unsigned char* pixels, int width, int height);
+// The same for a buffer whose first `delivered` bytes hold data and whose
+// rest is zero; the zero rows that stay zero are not written.
+void DeinterlaceDeliveredRows(unsigned char* pixels, int width, int height, int64_t delivered);
 
 }  // namespace pellux

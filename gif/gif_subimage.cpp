@@ -167,6 +167,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     ImageDescriptor.ImageWidth = static_cast<uint16_t>(image ? image->GetWidth() : 0);
     ReportWarning(1, gif_strings::sImageExceedsScreen);
   }
+  CheckCanvasSize(gif_strings::sFrame, ImageDescriptor.ImageWidth, ImageDescriptor.ImageHeight);
   if (ImageDescriptor.ImageFlags & 0x80)
     localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.ImageFlags & 7));
   DecodeFrame(*this, stream);

@@ -6,6 +6,12 @@ namespace pellux {
 
 void RaiseGIFError(const std::string& message) { throw GIFException(message); }
 
+void CheckCanvasSize(const char* what, int width, int height) {
+  if (int64_t(width) * height <= kMaxCanvasPixels) return;
+  RaiseGIFError(std::string(what) + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels is larger than the " + std::to_string(kMaxCanvasPixels) + " pixels a picture may have");
+}
+
 void ReadExact(TStream& stream, void* buffer, int64_t count) {
   if (count <= 0) return;
   if (stream.Read(buffer, count) != count) RaiseGIFError(gif_strings::sPrematureEnd);

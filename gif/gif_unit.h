@@ -17,6 +17,13 @@ public:
 
 [[noreturn]] void RaiseGIFError(const std::string& message);
 
+// The most pixels a logical screen or a frame may have. Ten bytes of a GIF
+// can ask for 65535 x 65535; a canvas of this many pixels already takes
+// 256 MB at 4 bytes a pixel.
+inline constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
+// Raises "<what> of W x H pixels is larger than ..." past kMaxCanvasPixels.
+void CheckCanvasSize(const char* what, int width, int height);
+
 // Reads exactly `count` bytes; fewer raise "Premature end of data".
 void ReadExact(TStream& stream, void* buffer, int64_t count);
 // One byte; 0 when none can be read.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/errors.h"
+#include "platform/core/zero_bytes.h"
 #include "platform/gdi/bitmap_image.h"
 
 namespace pellux {
@@ -134,15 +135,13 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
-  // Rows go from the image straight into the pixels.
-  const DecodedBitmapImage decoded = DecodeBitmapImageHeader(data, size);
+  DecodedBitmapImage decoded = DecodeBitmapImage(data, size);
   replace(decoded.width, decoded.height, decoded.bitsPerPixel, decoded.colorTable);
   BitmapObject* pixels = image();
-  const size_t stride = size_t(pixels->Stride());
-  for (int y = 0; y < decoded.height; ++y) {
-    const int stored = decoded.topDown ? y : decoded.height - 1 - y;
-    std::memcpy(pixels->Row(y), data + decoded.pixelOffset + stride * size_t(stored), stride);
-  }
+  // The new pixels are zero: zero rows need no copy.
+  for (int y = 0; y < decoded.height; ++y)
+    if (!AllZeroBytes(decoded.Row(y), size_t(decoded.stride)))
+      std::memcpy(pixels->Row(y), decoded.Row(y), size_t(decoded.stride));
   if (decoded.bitsPerPixel <= 8)
     paletteFromTable();
   else

@@ -27,7 +27,7 @@ public:
   bool GetEmpty() const override;
   // Replaces the whole image by the bitmap image at the stream's position.
   void LoadFromStream(TStream& stream) override;
-  // The same from an in-memory bitmap image of `size` bytes.
+  // The same for a bitmap image (the "BM" file layout) in memory.
   void LoadFromMemory(const uint8_t* data, size_t size);
   void SaveToStream(TStream& stream) override;
   void Draw(TCanvas& canvas, const TRect& rect) override;

@@ -25,7 +25,7 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 }  // namespace
 
-DecodedBitmapImage DecodeBitmapImageHeader(const uint8_t* data, size_t size) {
+DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
   if (!data || size < 14 + 40 || data[0] != 'B' || data[1] != 'M') invalid();
   uint32_t pixelOffset = u32(data + 10);
   uint32_t headerSize = u32(data + 14);
@@ -59,19 +59,9 @@ DecodedBitmapImage DecodeBitmapImageHeader(const uint8_t* data, size_t size) {
   int64_t stride = BitmapObject::StrideFor(width, bits);
   int64_t pixelBytes = stride * rowsCount;
   if (pixelBytes > MaxPixelBytes || int64_t(pixelOffset) + pixelBytes > int64_t(size)) invalid();
-  image.pixelOffset = pixelOffset;
+  image.pixels = data + pixelOffset;
+  image.stride = stride;
   image.topDown = topDown;
-  return image;
-}
-
-DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
-  DecodedBitmapImage image = DecodeBitmapImageHeader(data, size);
-  const size_t stride = size_t(BitmapObject::StrideFor(image.width, image.bitsPerPixel));
-  image.rows.resize(stride * size_t(image.height));
-  for (int y = 0; y < image.height; ++y) {
-    const int stored = image.topDown ? y : image.height - 1 - y;
-    std::memcpy(image.rows.data() + stride * y, data + image.pixelOffset + stride * stored, stride);
-  }
   return image;
 }
 

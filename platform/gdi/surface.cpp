@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace pellux {
 
@@ -60,8 +61,13 @@ TRect BitmapObject::TakeWritten() {
 }
 
 void BitmapObject::allocate() {
-  owned_.assign(static_cast<size_t>(stride_) * static_cast<size_t>(height_), 0);
-  base_ = owned_.data();
+  owned_.reset();
+  base_ = nullptr;
+  const size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
+  if (bytes == 0) return;
+  owned_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (!owned_) throw std::bad_alloc();
+  base_ = owned_.get();
 }
 
 COLORREF BitmapObject::ColorAt(int x, int y) const {

@@ -8,6 +8,7 @@
 //   32 bits: blue, green, red, 0 (a little-endian 0x00RRGGBB word)
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,12 @@ private:
   int height_ = 0;
   int bpp_ = 0;
   int stride_ = 0;
-  std::vector<uint8_t> owned_;
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const noexcept { std::free(p); }
+  };
+  // Zero-filled by the system, which maps the pages of a large block only
+  // when they are written: a bitmap mostly of zeros costs little.
+  std::unique_ptr<uint8_t, FreeDeleter> owned_;
   uint8_t* base_ = nullptr;
   TRect written_;
 };

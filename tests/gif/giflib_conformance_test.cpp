@@ -80,6 +80,16 @@ bool HasNoImage(const TGIFSubImage& frame) {
   return frame.Width() == 0 && frame.Height() == 0 && frame.PixelData() == nullptr;
 }
 
+// Pictures the reader refuses for their size (the canvas limit).
+bool BeyondCanvasLimit(const GifFileType& gif) {
+  if (int64_t(gif.SWidth) * gif.SHeight > kMaxCanvasPixels) return true;
+  for (int i = 0; i < gif.ImageCount; ++i) {
+    const GifImageDesc& d = gif.SavedImages[i].ImageDesc;
+    if (int64_t(d.Width) * d.Height > kMaxCanvasPixels) return true;
+  }
+  return false;
+}
+
 struct Outcome {
   std::vector<std::string> faults;     // unexplained differences
   std::set<std::string> designRules;  // differences our tolerance rules explain
@@ -114,6 +124,10 @@ Outcome CompareFile(const fs::path& path) {
   try {
     image.LoadFromStream(stream);
   } catch (const Exception& e) {
+    if (BeyondCanvasLimit(*gif)) {
+      out.designRules.insert("a logical screen or frame of more than kMaxCanvasPixels fails the read");
+      return out;
+    }
     if (e.Message() != "Unknown extension type") {
       out.faults.push_back("our reader fails: " + e.Message());
       return out;

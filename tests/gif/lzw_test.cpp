@@ -94,6 +94,43 @@ TEST(GifLzw, DataEndingEarlyLeavesTheFillAfterItsLastString) {
   }
 }
 
+TEST(GifLzw, DataEndingAfterAnyCodeLeavesOnlyTheFillInEveryRowOrder) {
+  // The data ends (end code) after any number of codes of random 1s and 2s,
+  // in either row order, with no transparency, transparent index 0 or 3:
+  // exactly the fill follows what those codes decoded.
+  const int w = 7, h = 19;
+  std::mt19937 random(7);
+  Bytes display(w * h);
+  for (uint8_t& v : display) v = static_cast<uint8_t>(1 + random() % 2);
+  for (bool interlaced : {false, true}) {
+    const Bytes dataOrder = interlaced ? gif_writer::InterlaceRows(display, w, h) : display;
+    const auto codes = gif_writer::LzwCodes(dataOrder, 2);
+    for (int fill : {-1, 0, 3}) {  // -1: no transparency, fill 0
+      for (size_t kept = 2; kept + 1 < codes.size(); ++kept) {
+        const std::string name = "interlaced " + std::to_string(interlaced) + " fill " + std::to_string(fill) +
+                                 " codes " + std::to_string(kept);
+        CodePacker packer;
+        for (size_t i = 0; i < kept; ++i) packer.Put(codes[i].first, codes[i].second);
+        packer.Put(5, codes[kept].second);  // the end code
+        GifBuilder b;
+        b.Header().ScreenWithColors(w, h, {{0, 0, 0}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}});
+        if (fill >= 0) b.GraphicControl(0x01, 0, static_cast<uint8_t>(fill));
+        b.ImageDescriptor(0, 0, w, h, interlaced ? 0x40 : 0).ImageData(2, packer.Bytes());
+        RecordingPicture p;
+        ASSERT_EQ(p.Load(b.Data()), "") << name;
+        const Bytes pixels = p.Pixels(0);
+        const Bytes decoded = interlaced ? gif_writer::InterlaceRows(pixels, w, h) : pixels;
+        size_t n = 0;
+        while (n < decoded.size() && decoded[n] == dataOrder[n]) ++n;
+        ASSERT_GE(n, kept - 1) << name;
+        ASSERT_LT(n, decoded.size()) << name;
+        const uint8_t expected = static_cast<uint8_t>(fill < 0 ? 0 : fill);
+        for (size_t i = n; i < decoded.size(); ++i) ASSERT_EQ(decoded[i], expected) << name << " pixel " << i;
+      }
+    }
+  }
+}
+
 TEST(GifLzw, InterlacedRowsLandInDisplayOrder) {
   // Row k of the data holds the value k.
   Bytes streamOrder(10);

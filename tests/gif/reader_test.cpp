@@ -177,11 +177,40 @@ TEST(GifReader, ZeroSizeFrameTakesTheScreenSize) {
   EXPECT_EQ(p.warnings[0].sender, &f);
 }
 
-TEST(GifReader, HugeFrameFailsWithOutOfMemoryAndKeepsEarlierFrames) {
-  GifBuilder b = Start("GIF89a", 65535, 65535);
+TEST(GifReader, ScreensAndFramesBeyondTheCanvasLimitFailTheRead) {
+  // 8192 x 8192 is exactly the limit.
+  const std::string tooLarge = " pixels is larger than the 67108864 pixels a picture may have";
+  struct Case {
+    const char* name;
+    uint16_t screenW, screenH, frameW, frameH;
+    std::string error;
+    int framesKept;
+  };
+  const Case cases[] = {
+      {"screen at the limit, frame taking its size", 8192, 8192, 0, 0, "", 2},
+      {"screen one row past", 8192, 8193, 2, 2, "The logical screen of 8192 x 8193" + tooLarge, 0},
+      {"largest screen", 65535, 65535, 2, 2, "The logical screen of 65535 x 65535" + tooLarge, 0},
+      {"frame past a small screen", 4, 4, 65535, 1025, "A frame of 65535 x 1025" + tooLarge, 1},
+  };
+  for (const Case& c : cases) {
+    GifBuilder b = Start("GIF89a", c.screenW, c.screenH);
+    AddSmallFrame(b);
+    b.ImageDescriptor(0, 0, c.frameW, c.frameH).ImageData(2, gif_writer::LzwEncode({1, 2}, 2)).Trailer();
+    RecordingPicture p;
+    EXPECT_EQ(p.Load(b.Data()), c.error) << c.name;
+    EXPECT_EQ(p.image.Frames().Count(), c.framesKept) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(p.stream.Position(), 0) << c.name;
+    }
+  }
+}
+
+TEST(GifReader, FrameBeyondThePixelBudgetFailsWithOutOfMemoryAndKeepsEarlierFrames) {
+  GifBuilder b = Start();
   AddSmallFrame(b);
-  b.ImageDescriptor(0, 0, 0, 0).ImageData(8, {}).Trailer();
+  AddSmallFrame(b).Trailer();
   RecordingPicture p;
+  p.image.PixelBudget = 6;
   EXPECT_EQ(p.Load(b.Data()), "Out of memory");
   EXPECT_EQ(p.image.Frames().Count(), 1);
   EXPECT_EQ(p.stream.Position(), 0);

@@ -87,6 +87,22 @@ TEST(HideRefusal, NotAGifOrUnreadable) {
   EXPECT_TRUE(Contains(Refusal(cut, {1}), "the viewer cannot read the carrier"));
 }
 
+TEST(HideRefusal, MoreTransparentIndicesThanTheTableHasGroups) {
+  // 17 frames share the global table, each with a transparent index of its
+  // own: 4 bits leave 16 groups of slots, 1 bit leaves 128.
+  GifBuilder builder;
+  builder.Header().ScreenWithColors(60, 60, Grey(256));
+  for (int f = 0; f < 17; ++f)
+    builder.GraphicControl(0x01, 5, static_cast<uint8_t>(f)).Frame(0, 0, 60, 60, Pixels(3600));
+  const std::vector<uint8_t> gif = builder.Trailer().Take();
+  HideOptions options;
+  options.bitsPerSample = 4;
+  const std::string why = Refusal(gif, {1, 2, 3}, options);
+  EXPECT_TRUE(Contains(why, "17 transparent indices share one colour table")) << why;
+  options.bitsPerSample = 1;
+  EXPECT_EQ(Refusal(gif, {1, 2, 3}, options), "(accepted)");
+}
+
 TEST(HideRefusal, BitsPerSample) {
   HideOptions options;
   options.bitsPerSample = 3;

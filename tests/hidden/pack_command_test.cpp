@@ -72,18 +72,42 @@ TEST_F(PackHidden, HideThenExtract) {
   }
 }
 
+TEST_F(PackHidden, HideSaysWhatItDidToThePicture) {
+  // 256 greys at the fewest bits (1) become 128, and the painted frame's
+  // distance from the original is given; 100 greys fit in 128 as they are.
+  Write("carrier.gif", Carrier());
+  std::vector<uint8_t> few(100 * 80);
+  for (size_t i = 0; i < few.size(); ++i) few[i] = static_cast<uint8_t>(i % 100);
+  Write("few.gif", OneFrameGif(100, 80, few));
+  Write("data.bin", std::vector<uint8_t>(300, 0xA5));
+  std::string errors;
+  ASSERT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("data.bin") + " -o " + Path("out.gif"), &errors), 0);
+  EXPECT_NE(errors.find("pellux-pack: hide: 1 bit per pixel\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("pellux-pack: hide: reduced frame 0 from 256 to 128 colours\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("pellux-pack: hide: painted frame 0 (frame 0): PSNR "), std::string::npos) << errors;
+
+  ASSERT_EQ(Pack("hide " + Path("few.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") + " --bits 1", &errors),
+            0);
+  EXPECT_EQ(errors, "pellux-pack: hide: 1 bit per pixel\n");
+}
+
 TEST_F(PackHidden, RefusalsAndFailuresExitNonZero) {
   Write("carrier.gif", Carrier());
   Write("big.bin", std::vector<uint8_t>(5000, 1));
   std::string errors;
-  EXPECT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif"), &errors), 1);
+  EXPECT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif") + " --bits 1",
+                 &errors),
+            1);
   EXPECT_NE(errors.find("room for 705 bytes at 1 bits per pixel"), std::string::npos) << errors;
+  // Chosen bits go as far as 4.
+  EXPECT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif"), &errors), 1);
+  EXPECT_NE(errors.find("room for 2823 bytes at 4 bits per pixel"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(Path("out.gif")));
 
   EXPECT_NE(Pack("hide " + Path("carrier.gif") + " " + Path("big.bin") + " -o " + Path("out.gif") + " --bits 3",
                  &errors),
             0);
-  EXPECT_NE(errors.find("--bits must be 1, 2 or 4"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("--bits must be 1, 2, 4 or auto"), std::string::npos) << errors;
 
   EXPECT_EQ(Pack("extract-hidden " + Path("carrier.gif") + " " + Path("back.bin"), &errors), 1);
   EXPECT_NE(errors.find("This file does not contain fish"), std::string::npos) << errors;

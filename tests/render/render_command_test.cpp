@@ -71,3 +71,21 @@ TEST(RenderCommand, RefusesBadInputWithTheReadersMessage) {
   EXPECT_TRUE(RunPack({"render", gif, folder.path + "/lowcolour", "--options", "1551"}).status == 0)
       << "the default only dithers on low-colour screens";
 }
+
+TEST(RenderCommand, RefusesAScreenWithoutWidthOrHeightBeforeWritingAnything) {
+  TempFolder folder;
+  for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+    GifPlan plan;
+    plan.width = uint16_t(w), plan.height = uint16_t(h);
+    plan.frames = {FramePlan{0, 0, 2, 2, {1, 1, 1, 1}}};
+    const std::string gif = folder.Write("flat.gif", gifText(plan));
+    const std::string out = folder.path + "/out";
+    CommandResult result = RunPack({"render", gif, out});
+    EXPECT_EQ(result.status, 1) << w << "x" << h;
+    EXPECT_NE(result.errors.find("logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
+                                 " pixels is empty"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written";
+  }
+}

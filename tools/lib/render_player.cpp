@@ -20,12 +20,30 @@ void CheckPaintOptions(TGIFPaintOptions options) {
                                    " select the dithered build, which the viewer never uses");
 }
 
+namespace {
+std::string screenSize(const TGIFImage& image) {
+  return std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight());
+}
+
+void checkCanvasLimit(const TGIFImage& image) {
+  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxCanvasPixels)
+    throw EInvalidGraphicOperation("The picture's logical screen of " + screenSize(image) +
+                                   " pixels is too large to render");
+}
+}  // namespace
+
+void CheckRenderable(TGIFImage& image) {
+  if (image.GetEmpty()) return;  // nothing is ever painted
+  if (image.GetWidth() == 0 || image.GetHeight() == 0)
+    throw EInvalidGraphicOperation("The picture's logical screen of " + screenSize(image) +
+                                   " pixels is empty: there is nothing to render");
+  checkCanvasLimit(image);
+}
+
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame) {
   CheckPaintOptions(options.paintOptions);
   if (image.GetEmpty()) return 0;  // nothing is ever painted
-  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxCanvasPixels)
-    throw EInvalidGraphicOperation("The picture's logical screen of " + std::to_string(image.GetWidth()) + " x " +
-                                   std::to_string(image.GetHeight()) + " pixels is too large to render");
+  checkCanvasLimit(image);
   TVirtualClock clock;
   TScopedClock useClock(clock);
 

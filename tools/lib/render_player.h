@@ -28,15 +28,19 @@ struct PaintedFrame {
   const uint32_t* pixels = nullptr;  // 0x00RRGGBB, row-major, top row first
 };
 
-// The largest logical screen rendered (a canvas of 4 bytes a pixel).
-inline constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
-
 // Refuses (EInvalidGraphicOperation) options that would select the dithered
 // build, which the viewer never takes.
 void CheckPaintOptions(TGIFPaintOptions options);
 
+// Refuses (EInvalidGraphicOperation, saying why) a picture with frames whose
+// logical screen has no width or height, or more than the GIF unit's
+// kMaxCanvasPixels (a picture grown after it was read): no image file can
+// be written of it.
+void CheckRenderable(TGIFImage& image);
+
 // Returns the number of painted frames (0 for a picture without frames).
-// A logical screen above kMaxCanvasPixels raises EInvalidGraphicOperation.
+// A logical screen above kMaxCanvasPixels raises EInvalidGraphicOperation;
+// one without width or height is played (the viewer plays it too).
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
 
 }  // namespace render_player

@@ -1,16 +1,38 @@
 // pellux-pack hide: writes data into a GIF's pixel indices where the viewer
 // looks for hidden data.
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/core/streams.h"
 #include "tools/lib/hidden_writer.h"
+#include "tools/lib/render_compare.h"
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
 namespace pellux {
 
 namespace {
+
+// What hiding did to the picture, and how close each changed frame stays
+// to the original as the viewer paints it.
+void Report(const hidden_writer::HideReport& report, const std::vector<uint8_t>& original,
+            const std::vector<uint8_t>& hidden) {
+  std::fprintf(stderr, "pellux-pack: hide: %d bit%s per pixel\n", report.bitsPerSample,
+               report.bitsPerSample == 1 ? "" : "s");
+  for (const std::string& note : report.notes) std::fprintf(stderr, "pellux-pack: hide: %s\n", note.c_str());
+  if (!report.pictureChanged) return;
+  for (const auto& frame : render_compare::CompareRenders(original, hidden)) {
+    if (std::isinf(frame.psnr))
+      std::fprintf(stderr, "pellux-pack: hide: painted frame %d (frame %d): identical\n", frame.sequence,
+                   frame.frameIndex);
+    else
+      std::fprintf(stderr, "pellux-pack: hide: painted frame %d (frame %d): PSNR %.2f dB\n", frame.sequence,
+                   frame.frameIndex, frame.psnr);
+  }
+}
+
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
   std::string output;
@@ -21,8 +43,9 @@ int run(const std::vector<std::string>& args) {
     if (arg == "-o") {
       output = cursor.value(arg);
     } else if (arg == "--bits") {
-      const long long bits = ParseInteger(cursor.value(arg), 1, 4, "--bits");
-      if (bits == 3) throw UsageError{"--bits must be 1, 2 or 4"};
+      const std::string value = cursor.value(arg);
+      const long long bits = value == "auto" ? 0 : ParseInteger(value, 1, 4, "--bits");
+      if (bits == 3) throw UsageError{"--bits must be 1, 2, 4 or auto"};
       options.bitsPerSample = static_cast<int>(bits);
     } else if (arg == "--layout") {
       options.packageKind = static_cast<uint16_t>(ParseInteger(cursor.value(arg), 1, 2, "--layout"));
@@ -41,21 +64,29 @@ int run(const std::vector<std::string>& args) {
   carrier.LoadFromFile(inputs[0]);
   TMemoryStream data;
   data.LoadFromFile(inputs[1]);
-  const std::vector<uint8_t> hidden = hidden_writer::HideInGif(carrier.Bytes(), data.Bytes(), options);
+  hidden_writer::HideReport report;
+  const std::vector<uint8_t> hidden = hidden_writer::HideInGif(carrier.Bytes(), data.Bytes(), options, &report);
   TMemoryStream out;
   out.WriteBuffer(hidden.data(), static_cast<int64_t>(hidden.size()));
   out.SaveToFile(output);
+  Report(report, carrier.Bytes(), hidden);
   return 0;
 }
 
 PackCommandRegistration reg(
-    {"hide", "hide CARRIER.gif DATA -o OUT.gif [--bits 1|2|4] [--layout 1|2] [--flags N]",
+    {"hide", "hide CARRIER.gif DATA -o OUT.gif [--bits auto|1|2|4] [--layout 1|2] [--flags N]",
      "hide data in a GIF's pixel indices for the viewer to find", &run,
      "Writes DATA (normally a media package archive) into the low bits of the pixel\n"
      "indices of CARRIER.gif, behind a hidden header the viewer looks for, and saves\n"
-     "the result as OUT.gif. Only the image data of the frames that take data is\n"
-     "rewritten; every other block is copied as it was.\n"
-     "  --bits N     bits per pixel for the data: 1 (default), 2 or 4\n"
+     "the result as OUT.gif. The colour tables of the frames that take data are\n"
+     "arranged so that the hidden bits change no colour: a frame of at most 128, 64\n"
+     "or 16 colours (at 1, 2 or 4 bits) looks exactly as before; one of more colours\n"
+     "is reduced to that many, and the PSNR of each painted frame against the\n"
+     "original is reported. In a picture of one frame, transparent pixels that take\n"
+     "data become black, as the viewer's window shows them. Blocks other than the\n"
+     "tables, transparent indices and image data of those frames are copied.\n"
+     "  --bits N     bits per pixel for the data: 1, 2, 4 or auto (default: the\n"
+     "               fewest that hold the data)\n"
      "  --layout N   package layout of the restored data: 1 or 2 (default 2)\n"
      "  --flags N    the header's flags byte, 0 to 255 (default 1: data present)\n"
      "Fails, writing nothing, when the carrier has too little room (the message says\n"

@@ -57,6 +57,7 @@ int RunRender(const std::vector<std::string>& args) {
   InitializeGIFUnit();
   TGIFImage image;
   image.LoadFromFile(paths[0]);
+  render_player::CheckRenderable(image);  // before anything is written
 
   const std::filesystem::path folder(paths[1]);
   std::error_code made;
@@ -88,7 +89,8 @@ const PackCommandRegistration reg({
     "is written as OUTDIR/frame-NNNN.png (24-bit RGB, NNNN from 0000), and\n"
     "OUTDIR/frames.tsv gets one line: sequence number, frame index, the wait before\n"
     "the frame in milliseconds and its disposal method, tab-separated.\n"
-    "Options that select the dithered build are refused.\n",
+    "Options that select the dithered build are refused, and so is a picture whose\n"
+    "logical screen has no width or height, before anything is written.\n",
 });
 
 }  // namespace
