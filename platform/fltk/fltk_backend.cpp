@@ -231,7 +231,7 @@ public:
   int ScreenBitsPerPixel() override { return 32; }
 
   std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) override {
-    if (auto shared = CreateSharedPixelStore(width, height)) return shared;
+    if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
     return MakeHeapPixelStore(width, height);
   }
 

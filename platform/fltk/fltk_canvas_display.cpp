@@ -53,11 +53,34 @@ int trapAttachError(Display*, XErrorEvent* event) {
   return 0;
 }
 
-class SharedPixelStore : public PixelStore {
+// A canvas store the display shows from; stores live in the GUI thread.
+class DisplayPixelStore : public PixelStore {
+public:
+  DisplayPixelStore() { live().push_back(this); }
+  ~DisplayPixelStore() override { std::erase(live(), this); }
+  DisplayPixelStore(const DisplayPixelStore&) = delete;
+  DisplayPixelStore& operator=(const DisplayPixelStore&) = delete;
+
+  // Puts `area` at (x, y) of the window being drawn, whole.
+  virtual void Put(const TRect& area, int x, int y) = 0;
+
+  static DisplayPixelStore* Holding(const uint32_t* pixels) {
+    for (DisplayPixelStore* store : live())
+      if (store->Pixels() == pixels) return store;
+    return nullptr;
+  }
+
+private:
+  static std::vector<DisplayPixelStore*>& live() {
+    static std::vector<DisplayPixelStore*> stores;
+    return stores;
+  }
+};
+
+class SharedPixelStore : public DisplayPixelStore {
 public:
   SharedPixelStore() = default;
   ~SharedPixelStore() override {
-    std::erase(live(), this);
     if (attached_) {
       XShmDetach(fl_display, &segment_);
       XSync(fl_display, False);
@@ -68,8 +91,6 @@ public:
       XDestroyImage(image_);
     }
   }
-  SharedPixelStore(const SharedPixelStore&) = delete;
-  SharedPixelStore& operator=(const SharedPixelStore&) = delete;
 
   // False when the server takes no segment of ours; the store is then unusable.
   bool Open(int width, int height) {
@@ -97,29 +118,17 @@ public:
     if (attachError) attached_ = false;
     // Gone with the last detach: nothing is left behind if we end abruptly.
     shmctl(segment_.shmid, IPC_RMID, nullptr);
-    if (attached_) live().push_back(this);
     return attached_;
   }
 
   uint32_t* Pixels() override { return reinterpret_cast<uint32_t*>(segment_.shmaddr); }
 
-  void Put(const TRect& area, int x, int y) {
+  void Put(const TRect& area, int x, int y) override {
     XShmPutImage(fl_display, fl_window, plainGc(), image_, area.Left, area.Top, x + area.Left, y + area.Top,
                  static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), False);
     // The next frame is drawn into the same memory: the server must have
     // copied this one first.
     XSync(fl_display, False);
-  }
-
-  // Stores live in the GUI thread only.
-  static std::vector<SharedPixelStore*>& live() {
-    static std::vector<SharedPixelStore*> stores;
-    return stores;
-  }
-  static SharedPixelStore* Holding(const uint32_t* pixels) {
-    for (SharedPixelStore* store : live())
-      if (store->Pixels() == pixels) return store;
-    return nullptr;
   }
 
 private:
@@ -128,41 +137,64 @@ private:
   bool attached_ = false;
 };
 
+// Where memory cannot be shared: the pixels stay with us, an area goes to
+// a pixmap of the server's first (the client library cuts large images into
+// several requests) and from there to the window in one copy.
+class PixmapPixelStore : public DisplayPixelStore {
+public:
+  PixmapPixelStore(int width, int height)
+      : width_(width), height_(height), pixels_(size_t(width) * size_t(height)) {}
+  ~PixmapPixelStore() override {
+    if (pixmap_) XFreePixmap(fl_display, pixmap_);
+  }
+
+  uint32_t* Pixels() override { return pixels_.data(); }
+
+  void Put(const TRect& area, int x, int y) override {
+    if (!pixmap_)
+      pixmap_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen), unsigned(width_), unsigned(height_), 24);
+    XImage image{};
+    image.width = width_;
+    image.height = height_;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels_.data());
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = 24;
+    image.bytes_per_line = width_ * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0xFF00;
+    image.blue_mask = 0xFF;
+    if (!XInitImage(&image)) return;
+    const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
+    XPutImage(fl_display, pixmap_, plainGc(), &image, area.Left, area.Top, area.Left, area.Top, w, h);
+    XCopyArea(fl_display, pixmap_, fl_window, plainGc(), area.Left, area.Top, w, h, x + area.Left, y + area.Top);
+  }
+
+private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+  Pixmap pixmap_ = 0;
+};
+
 }  // namespace
 
-std::unique_ptr<PixelStore> CreateSharedPixelStore(int width, int height) {
-  if (width <= 0 || height <= 0 || !visualTakesOurWords() || !XShmQueryExtension(fl_display)) return nullptr;
-  auto store = std::make_unique<SharedPixelStore>();
-  if (!store->Open(width, height)) return nullptr;
-  return store;
+std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height) {
+  if (width <= 0 || height <= 0 || !visualTakesOurWords()) return nullptr;
+  if (XShmQueryExtension(fl_display)) {
+    auto shared = std::make_unique<SharedPixelStore>();
+    if (shared->Open(width, height)) return shared;
+  }
+  return std::make_unique<PixmapPixelStore>(width, height);
 }
 
-bool ShowCanvasArea(const uint32_t* pixels, int width, const TRect& area, int x, int y) {
-  if (!visualTakesOurWords()) return false;
-  if (SharedPixelStore* store = SharedPixelStore::Holding(pixels)) {
-    store->Put(area, x, y);
-    return true;
-  }
-  // Not shared: the same words through the connection, still one request
-  // (the request size limit of big requests holds a whole window).
-  XImage image{};
-  image.width = width;
-  image.height = area.Bottom;
-  image.format = ZPixmap;
-  image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(pixels));
-  image.byte_order = LSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = 24;
-  image.bytes_per_line = width * 4;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
-  if (!XInitImage(&image)) return false;
-  XPutImage(fl_display, fl_window, plainGc(), &image, area.Left, area.Top, x + area.Left, y + area.Top,
-            static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
+bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y) {
+  DisplayPixelStore* store = DisplayPixelStore::Holding(pixels);
+  if (!store) return false;
+  store->Put(area, x, y);
   return true;
 }
 

@@ -30,7 +30,7 @@ void ImageArea::draw() {
     area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
                 std::min(changed.Bottom, h));
   if (area.IsEmpty()) return;
-  if (ShowCanvasArea(pixels, stride, area, x(), y())) return;
+  if (ShowCanvasArea(pixels, area, x(), y())) return;
   // A visual that needs other pixels: converted, in one image call.
   rgb_.resize(static_cast<size_t>(area.Width()) * area.Height() * 3);
   unsigned char* out = rgb_.data();

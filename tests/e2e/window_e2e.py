@@ -96,23 +96,36 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
 
     def test_no_capture_sees_a_frame_half_drawn(self):
+        self.check_no_capture_sees_a_frame_half_drawn(self.x, self.work)
+
+    def test_no_capture_sees_a_frame_half_drawn_without_shared_memory(self):
+        # The canvas then goes through the connection.
+        with XSession(server_args=("-extension", "MIT-SHM")) as plain:
+            self.check_no_capture_sees_a_frame_half_drawn(plain, plain.tmp.name)
+
+    def check_no_capture_sees_a_frame_half_drawn(self, x, work):
         # Sixteen full frames, each one flat colour: a capture taken while a
         # frame is only partly shown holds two colours and equals no frame.
         colors = [f"#{(i * 53) % 256:02x}{(255 - i * 16) % 256:02x}{(i * 97 + 40) % 256:02x}" for i in range(16)]
-        path = os.path.join(self.work, "flat16.gif")
+        path = os.path.join(work, "flat16.gif")
         args = ["convert", "-delay", "3", "-loop", "0"]
         for c in colors:
             args += ["-size", "480x360", f"xc:{c}"]
         subprocess.run(args + [path], check=True)
-        frames_dir = os.path.join(self.work, "flat16-frames")
-        self.x.run(PACK, "render", path, frames_dir)
+        frames_dir = os.path.join(work, "flat16-frames")
+        x.run(PACK, "render", path, frames_dir)
         rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
         self.assertEqual(len(set(rendered)), 16)
-        proc, main = self.start(self.packed(path, "flat16"))
+        copy = os.path.join(work, "flat16")
+        x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", path)
+        proc = x.start(copy)
+        main = x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the main window did not appear")
+        time.sleep(0.5)
         size, count = 480 * 360 * 3, 1500
         # Consecutive equal captures come once.
         done = subprocess.run([CAPTURE, main, "0", str(MENU_BAR), "480", "360", str(count), "300"],
-                              env=self.x.env, capture_output=True, check=True, timeout=120)
+                              env=x.env, capture_output=True, check=True, timeout=120)
         self.assertIn(f"captures {count}", done.stderr.decode())
         out = done.stdout
         self.assertEqual(len(out) % size, 0)
@@ -125,6 +138,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(half_drawn, [], f"{len(half_drawn)} of {len(captures) - first} changes match no frame")
         self.assertGreaterEqual(len(shown), 8, "too few frames were shown to tell")
         proc.kill()
+        proc.wait()
 
     def test_picture_a_few_rows_taller_than_the_area_is_shown_whole(self):
         # Taller than the 291-row picture area, lower than the outer height.
