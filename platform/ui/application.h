@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/canvas.h"
 #include "platform/gdi/types.h"
 
 namespace pellux {
@@ -57,6 +58,11 @@ public:
   // The part of the screen windows may cover.
   virtual TRect WorkArea() = 0;
   virtual int ScreenBitsPerPixel() { return 32; }
+  // The pixels of a picture control's canvas, width x height; a backend may
+  // keep them where its display reads them without a copy.
+  virtual std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) {
+    return MakeHeapPixelStore(width, height);
+  }
 };
 
 // Defined by the linked backend.
