@@ -61,8 +61,8 @@ class DesktopChecks:
         self.x.run(*args)
         return self.path(name)
 
-    def start(self, program):
-        proc = self.x.start(program)
+    def start(self, program, extra_env=None):
+        proc = self.x.start(program, extra_env)
         wid = self.x.find_window(MAIN_TITLE)
         self.assertIsNotNone(wid, "the main window did not appear: " + self.x.log_of(proc)[-2000:])
         return proc, wid
@@ -174,10 +174,14 @@ class DesktopChecks:
             "File > Exit": lambda wid: self.x.focus_and_key(wid, "alt+f", "x"),
             "character key": lambda wid: self.x.focus_and_key(wid, "q"),
         }
+        # Timed from the unmap: a sanitizer build's leak scan at exit (other
+        # tests run it on these closes) is no part of the viewer's own time.
+        untimed_scan = {"ASAN_OPTIONS": os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"} \
+            if "ASAN_OPTIONS" in os.environ else None
         for way, close in ways.items():
             with self.subTest(way):
                 self.x.end_programs()
-                proc, main = self.start(show)
+                proc, main = self.start(show, untimed_scan)
                 private = glob.glob(self.path("pellux-*"))
                 self.assertEqual(len(private), 1, "no private temporary folder")
                 time.sleep(0.5)
