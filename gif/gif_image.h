@@ -120,6 +120,11 @@ public:
 
   // Pixel bytes of all frames together; a frame past it fails to allocate.
   int64_t PixelBudget = kDefaultPixelBudget;
+  // Set before loading a picture that is only shown: its frames keep their
+  // encoded data and decode again when drawn, and painters drop a frame's
+  // bitmap once it is on the canvas, so memory holds about one frame's
+  // pixels rather than all of them.
+  bool CompactFrames = false;
   bool ClaimPixelBytes(int64_t bytes);
   void ReleasePixelBytes(int64_t bytes);
   int64_t PixelBytesInUse() const { return pixelBytesInUse_; }
