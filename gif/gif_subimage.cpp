@@ -1,5 +1,6 @@
 #include "gif/gif_subimage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -69,11 +70,16 @@ void TGIFSubImage::ReleaseDecodedPixels() {
 
 void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
   if (!pixels_) return;
+  // A sub-block that claims more than the stream holds leaves the position
+  // past its end; only the bytes that exist were decoded.
   const int64_t end = stream.Position();
-  if (end <= start) return;
-  encoded_.SetSize(end - start);
-  stream.SetPosition(start);
-  stream.ReadBuffer(encoded_.Memory(), end - start);
+  const int64_t stop = std::min(end, stream.Size());
+  if (stop > start) {
+    encoded_.SetSize(stop - start);
+    stream.SetPosition(start);
+    stream.ReadBuffer(encoded_.Memory(), stop - start);
+    stream.SetPosition(end);
+  }
   compact_ = true;
   ReleaseDecodedPixels();
 }

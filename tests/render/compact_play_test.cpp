@@ -1,0 +1,114 @@
+// Every GIF of the corpus read twice, as an ordinary picture and as a
+// compact one (frames kept encoded, bitmaps dropped once painted), and
+// played for two passes as the viewer plays it: the same warnings, the same
+// progress reports, the same stream position, the same frames at the same
+// times; and afterwards the compact picture holds no decoded pixels and an
+// animation no bitmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gif/gif_image.h"
+#include "gif/gif_subimage.h"
+#include "tools/lib/render_player.h"
+
+using namespace pellux;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough to play every corpus file but the few largest within seconds.
+constexpr int64_t kMaxPlayedPixels = 12'000'000;
+
+struct Outcome {
+  std::string error;
+  int64_t position = 0;
+  std::vector<std::string> reports;  // warnings and progress, in order
+  std::vector<std::string> frames;   // index, wait, disposal and a pixel hash
+};
+
+std::string Describe(TGIFImage& image, TGIFObject* sender) {
+  for (int i = 0; i < image.Frames().Count(); ++i)
+    if (sender == image.Frames().SubImages(i)) return "frame " + std::to_string(i);
+  return sender == &image ? "picture" : "item";
+}
+
+Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact) {
+  Outcome run;
+  TGIFImage image;
+  image.CompactFrames = compact;
+  image.OnGIFWarning = [&](TGIFObject* sender, int, const std::string& message) {
+    run.reports.push_back("warning " + Describe(image, sender) + ": " + message);
+  };
+  image.OnProgress = [&](TGIFObject* sender, TProgressStage stage, int percent, bool redraw, const TRect&,
+                         const std::string& message) {
+    run.reports.push_back("progress " + Describe(image, sender) + " " + std::to_string(int(stage)) + " " +
+                          std::to_string(percent) + (redraw ? " redraw " : " ") + message);
+  };
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  try {
+    image.LoadFromStream(stream);
+  } catch (const Exception& e) {
+    run.error = e.Message();
+  }
+  run.position = stream.Position();
+  if (!run.error.empty()) return run;
+
+  int64_t pixels = 0;
+  for (int i = 0; i < image.Frames().Count(); ++i) pixels += image.Frames().SubImages(i)->PixelDataSize();
+  if (pixels > kMaxPlayedPixels || int64_t(image.GetWidth()) * image.GetHeight() > kMaxPlayedPixels) return run;
+  try {
+    render_player::Options options;
+    options.passes = 2;
+    render_player::Play(image, options, [&](const render_player::PaintedFrame& f) {
+      uint64_t hash = 1469598103934665603ull;
+      for (int i = 0; i < f.width * f.height; ++i) hash = (hash ^ f.pixels[i]) * 1099511628211ull;
+      run.frames.push_back(std::to_string(f.frameIndex) + " " + std::to_string(f.waitMs) + " " +
+                           std::to_string(f.disposal) + " " + std::to_string(hash));
+    });
+  } catch (const Exception& e) {
+    run.error = "play: " + e.Message();
+  }
+  if (compact) {
+    for (int i = 0; i < image.Frames().Count(); ++i) {
+      const TGIFSubImage& frame = *image.Frames().SubImages(i);
+      // A still picture is drawn without a painter and keeps its one bitmap.
+      const bool bitmapKept = frame.Bitmap && image.Frames().Count() > 1;
+      if (frame.PixelData() || bitmapKept) run.error += " frame " + std::to_string(i) + " still decoded";
+    }
+  }
+  return run;
+}
+
+TEST(CompactPlay, EveryCorpusGifShowsAndReportsTheSame) {
+  const fs::path corpus = PELLUX_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "GIF corpus not found at " << corpus;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus))
+    if (entry.path().extension() == ".gif") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  int played = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const Outcome plain = ReadAndPlay(bytes, false);
+    const Outcome compact = ReadAndPlay(bytes, true);
+    EXPECT_EQ(compact.error, plain.error);
+    EXPECT_EQ(compact.position, plain.position);
+    EXPECT_EQ(compact.reports, plain.reports);
+    EXPECT_EQ(compact.frames, plain.frames);
+    if (!plain.frames.empty()) ++played;
+  }
+  EXPECT_GT(played, 100);
+}
+
+}  // namespace
