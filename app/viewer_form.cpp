@@ -6,6 +6,7 @@
 #include "gif/gif_painter.h"
 #include "platform/core/errors.h"
 #include "platform/core/os.h"
+#include "platform/sound/sound_service.h"
 #include "platform/ui/application.h"
 
 namespace pellux {
@@ -168,9 +169,23 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
         (section.kind == skAuthor ? AuthorText : HomePageText) = std::move(text);
         break;
       }
+      case skSoundFont:
+        UseCarriedSoundFont(file, section);
+        break;
       default:
         break;  // unknown kinds are passed over
     }
+  }
+}
+
+void TPelluxViewer::UseCarriedSoundFont(TStream& file, const TPayloadSection& section) {
+  std::vector<uint8_t> font(section.length);
+  file.ReadBuffer(font.data(), section.length);
+  // The synthesizer reads its font from a file; it goes with the sounds'
+  // files when the window closes. Without it MIDI uses an installed font.
+  try {
+    platform_sound::PreferSoundFont(Parts().TempDir.WriteFile("soundfont.sf2", font.data(), font.size()));
+  } catch (const Exception&) {
   }
 }
 

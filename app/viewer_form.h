@@ -89,6 +89,7 @@ private:
   void BuildDesign();
   void ReadSections(TStream& file, const struct TPayloadDirectory& directory);
   void RestoreAndExtract(TMemoryStream& archive, uint8_t layout);
+  void UseCarriedSoundFont(TStream& file, const struct TPayloadSection& section);
   std::unique_ptr<TMyMediaPlayer> FilePlayer(const std::string& name, const std::vector<uint8_t>& data);
   std::unique_ptr<TPelluxViewerParts> parts_;
   TFileOpener openOwnFile_;

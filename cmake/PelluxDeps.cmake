@@ -1,5 +1,15 @@
 # Third-party libraries, found once for every module.
 find_package(ZLIB REQUIRED)
+# zlib is linked statically (libz.a of zlib1g-dev), so that a presentation
+# needs no more than the C library and the X client libraries.
+find_library(ZLIB_STATIC_LIBRARY NAMES libz.a)
+add_library(pellux_zlib INTERFACE)
+if(ZLIB_STATIC_LIBRARY)
+  target_link_libraries(pellux_zlib INTERFACE ${ZLIB_STATIC_LIBRARY})
+  target_include_directories(pellux_zlib INTERFACE ${ZLIB_INCLUDE_DIRS})
+else()
+  target_link_libraries(pellux_zlib INTERFACE ZLIB::ZLIB)
+endif()
 find_package(Threads REQUIRED)
 
 if(NOT PELLUX_WINDOWS)

@@ -18,6 +18,10 @@ enum TSectionKind : uint8_t {
   skMediaPackage = 2,
   skAuthor = 3,
   skHomePage = 4,
+  // A General MIDI sound font (SoundFont 2) for the MIDI sounds, used before
+  // any installed one. Written before every media section, since those open
+  // their players at once. Older viewers pass over it as an unknown kind.
+  skSoundFont = 5,
 };
 
 struct TPayloadSection {

@@ -115,6 +115,11 @@ std::string TMyMediaPlayer::ErrorText() const {
   return text.empty() ? SOpenMediaFailed : text;
 }
 
+uint32_t TMyMediaPlayer::Condition() {
+  if (Kind == mkWave) return Clip() ? ps::ClipCondition(*clip_) : ps::srOk;
+  return device_ ? device_->Condition() : ps::srOk;
+}
+
 bool TMyMediaPlayer::Sounding() const {
   if (Kind == mkWave) return clip_ && ps::WaveSounding(clip_.get());
   return device_ && device_->Sounding();

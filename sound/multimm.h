@@ -57,6 +57,10 @@ public:
   // The text for LastError, or "Open media failed" when there is none.
   std::string ErrorText() const;
 
+  // srOk, or the sound layer's reason why this opened sound plays silently
+  // (a missing library or sound font); SoundResultText gives the text.
+  uint32_t Condition();
+
   // Whether this player's sound is audible now (for tools that wait for it).
   bool Sounding() const;
 

@@ -73,6 +73,14 @@ void PlayWave(std::shared_ptr<const WaveClip> clip);
 void StopWave();
 // True while this clip is the one sounding on the WAV channel.
 bool WaveSounding(const WaveClip* clip);
+// srOk, or why this clip plays silently although it opened (a library the
+// implementation loads is missing).
+uint32_t ClipCondition(const WaveClip& clip);
+
+// A sound font the presentation carries. An implementation that synthesises
+// MIDI itself uses it before any installed one; one whose system plays MIDI
+// may pass over it. Call before the first MIDI file opens.
+void PreferSoundFont(const std::string& path);
 
 // Ends all sound output (nothing plays and no thread of the service runs when
 // this returns). Call at exit before players go away; sound does not start

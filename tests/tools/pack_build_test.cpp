@@ -29,8 +29,21 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
   EXPECT_EQ(o.find("section 4"), std::string::npos) << o;
 }
 
+TEST(PackBuild, SoundFontGoesBeforeEveryOtherSection) {
+  TempFolder tmp;
+  std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
+  std::string font = tmp.Write("bank.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
+  std::string out = tmp.path + "/show";
+  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--gif", gif, "--soundfont", font});
+  ASSERT_EQ(built.status, 0) << built.errors;
+  CommandResult shown = RunPack({"inspect", out});
+  EXPECT_NE(shown.output.find("section 0: kind 5, 12 bytes\n  sound font"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("section 1: kind 1, 14 bytes"), std::string::npos) << shown.output;
+}
+
 TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
   TempFolder tmp;
+  std::string notFont = tmp.Write("font.sf2", "RIFF....WAVE");
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -40,6 +53,7 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
       {{"build", "--gif"}, "--gif needs a value"},
       {{"build", "-o", tmp.path + "/x", "--section", "300:" + tmp.path}, "outside 0..255"},
       {{"build"}, "-o OUT is required"},
+      {{"build", "-o", tmp.path + "/x", "--soundfont", notFont}, "not a SoundFont 2 file"},
       {{"inspect", tmp.path + "/nothing"}, "Cannot open file"},
   };
   for (const auto& c : cases) {

@@ -2,25 +2,19 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/os.h"
 #include "tools/lib/payload_writer.h"
 #include "tools/pack/args.h"
 #include "tools/pack/build_checks.h"
+#include "tools/pack/viewer_location.h"
 
 namespace pellux {
 
 namespace {
-std::string viewerBesideUs() {
-  std::string self = OwnExecutablePath();
-  auto slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/pellux-viewer";
-}
-
 std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 int run(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
-  std::string out, viewer = viewerBesideUs();
+  std::string out, viewer = DefaultViewerPath();
   std::vector<TPayloadSectionData> sections;
   while (!cursor.done()) {
     std::string option = cursor.next();
@@ -38,6 +32,11 @@ int run(const std::vector<std::string>& args) {
       std::vector<uint8_t> archive = ReadWholeFile(cursor.value(option));
       CheckMediaArchive(archive);
       sections.push_back({2, std::move(archive)});
+    } else if (option == "--soundfont") {
+      std::vector<uint8_t> font = ReadWholeFile(cursor.value(option));
+      CheckSoundFont(font);
+      // First of all: media sections open their players as they are read.
+      sections.insert(sections.begin(), {5, std::move(font)});
     } else if (option == "--section") {
       std::string argument = cursor.value(option);
       auto colon = argument.find(':');
@@ -59,15 +58,19 @@ int run(const std::vector<std::string>& args) {
 PackCommandRegistration registration({
     "build",
     "build -o OUT [--viewer PATH] [--gif FILE] [--author TEXT] [--homepage TEXT] [--media ARCHIVE] "
-    "[--section KIND:FILE]...",
+    "[--soundfont FILE.sf2] [--section KIND:FILE]...",
     "copy the viewer and append a presentation to it",
     &run,
-    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack) to OUT,\n"
-    "makes it executable and appends a payload whose sections come in the order given:\n"
+    "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
+    "installed one) to OUT,\n"
+    "makes it executable and appends a payload whose sections come in the order given\n"
+    "(a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"
     "  --media ARCHIVE     a media package archive made by 'pellux-pack package' (kind 2)\n"
     "  --author TEXT       the author text (kind 3, at most 255 bytes are shown)\n"
     "  --homepage TEXT     the homepage address (kind 4)\n"
+    "  --soundfont FILE    a General MIDI sound font (SoundFont 2) for the MIDI sounds,\n"
+    "                      used before any installed one (kind 5)\n"
     "  --section KIND:FILE any section kind 0..255 with a file's bytes",
 });
 }  // namespace

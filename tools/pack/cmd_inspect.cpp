@@ -49,6 +49,7 @@ int run(const std::vector<std::string>& args) {
     if (section.kind == 4) std::printf("  homepage: \"%s\"\n", printable(data).c_str());
     if (section.kind == 1) PrintGifDetails(data);
     if (section.kind == 2) PrintMediaArchiveDetails(data);
+    if (section.kind == 5) std::printf("  sound font for the MIDI sounds\n");
   }
   return 0;
 }

@@ -45,6 +45,8 @@ int RunPlay(const std::vector<std::string>& args) {
       data.LoadFromFile(file);
       player->WaveData = data.Bytes();
       player->Kind = mkWave;
+      if (uint32_t silent = player->Condition(); silent != 0)
+        std::fprintf(stderr, "pellux-pack play: %s: %s\n", file.c_str(), platform_sound::SoundResultText(silent).c_str());
     } else {
       player->FileName = file;
       try {

@@ -1,12 +1,13 @@
 #include "platform/sound/sdl/audio_output.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdarg>
 #include <mutex>
 
 #include "platform/sound/sdl/mixer.h"
+#include "platform/sound/sdl/paced_silent_output.h"
+#include "platform/sound/sdl/sdl_library.h"
 #include "platform/sound/sdl/sdl_sound.h"
 
 namespace pellux {
@@ -29,11 +30,11 @@ void FilteredSdlLog(void* data, int category, SDL_LogPriority priority, const ch
 // ALSA prints its configuration errors itself when there is no sound card.
 extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-void QuietAudioLibraries() {
+void QuietAudioLibraries(const SdlCalls& sdl) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    SDL_LogGetOutputFunction(&sdlDefaultLog, &sdlDefaultLogData);
-    SDL_LogSetOutputFunction(FilteredSdlLog, nullptr);
+  std::call_once(once, [&sdl] {
+    sdl.SDL_LogGetOutputFunction(&sdlDefaultLog, &sdlDefaultLogData);
+    sdl.SDL_LogSetOutputFunction(FilteredSdlLog, nullptr);
     // SDL loads the same library at run time; the handler is global in it.
     if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
       using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -53,6 +54,8 @@ void Pull(void* user, Uint8* stream, int length) {
 
 struct AudioOutput::Device {
   std::shared_ptr<Mixer> mixer;
+  const SdlCalls* sdl = SdlLibrary();
+  std::unique_ptr<PacedSilentOutput> silent;  // when no SDL output opened
   SDL_AudioDeviceID id = 0;
   bool subsystem = false;  // SDL_InitSubSystem succeeded
   bool dummyDriver = false;  // SDL_AudioInit("dummy") in use
@@ -68,37 +71,44 @@ struct AudioOutput::Device {
     want.userdata = mixer.get();
     SDL_AudioSpec got{};
     // No changes allowed: SDL converts to whatever the device takes.
-    id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    id = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (id == 0) return false;
-    const char* name = SDL_GetCurrentAudioDriver();
+    const char* name = sdl->SDL_GetCurrentAudioDriver();
     driver = name ? name : "";
-    SDL_PauseAudioDevice(id, 0);
+    sdl->SDL_PauseAudioDevice(id, 0);
     return true;
   }
 
   void Open() {
-    QuietAudioLibraries();
+    if (sdl && OpenSdl()) return;
+    silent = std::make_unique<PacedSilentOutput>(mixer);
+  }
+
+  bool OpenSdl() {
+    QuietAudioLibraries(*sdl);
     // SDL would turn SIGINT and SIGTERM into quit events nobody reads here,
     // and the program would no longer end when asked to.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystem = true;
-      if (OpenDevice()) return;
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      if (OpenDevice()) return true;
+      sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
       subsystem = false;
     }
-    if (SDL_AudioInit("dummy") == 0) {
+    if (sdl->SDL_AudioInit("dummy") == 0) {
       dummyDriver = true;
-      if (OpenDevice()) return;
-      SDL_AudioQuit();
+      if (OpenDevice()) return true;
+      sdl->SDL_AudioQuit();
       dummyDriver = false;
     }
+    return false;
   }
 
   ~Device() {
-    if (id) SDL_CloseAudioDevice(id);  // joins the callback thread
-    if (dummyDriver) SDL_AudioQuit();
-    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    silent.reset();
+    if (id) sdl->SDL_CloseAudioDevice(id);  // joins the callback thread
+    if (dummyDriver) sdl->SDL_AudioQuit();
+    if (subsystem) sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
 
@@ -109,7 +119,7 @@ AudioOutput::AudioOutput(std::shared_ptr<Mixer> mixer) : device_(std::make_uniqu
 
 AudioOutput::~AudioOutput() = default;
 
-bool AudioOutput::running() const { return device_->id != 0; }
+bool AudioOutput::running() const { return device_->id != 0 || device_->silent; }
 std::string AudioOutput::driver() const { return device_->driver; }
 
 }  // namespace platform_sound

@@ -11,9 +11,9 @@ class Mixer;
 
 class AudioOutput {
 public:
-  // Opens the system's audio device, or, when none opens, the silent dummy
-  // output whose time still advances; nothing is printed either way. The
-  // output is running when this returns, unless even the dummy failed.
+  // Opens the system's audio device, or, when none opens, SDL's silent dummy
+  // output; without SDL, or when even that fails, a silent output of our own.
+  // Time advances in each, and nothing is printed.
   explicit AudioOutput(std::shared_ptr<Mixer> mixer);
   // Closes the device; its callback thread has ended when this returns.
   ~AudioOutput();
@@ -21,7 +21,7 @@ public:
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   bool running() const;
-  // The driver in use ("alsa", "dummy", "disk", ...), empty when none.
+  // The SDL driver in use ("alsa", "dummy", "disk", ...), empty when none.
   std::string driver() const;
 
 private:

@@ -1,7 +1,5 @@
 #include "platform/sound/sdl/midi_voice.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +7,21 @@
 #include <mutex>
 
 #include "platform/sound/sdl/sdl_sound.h"
+#include "platform/sound/sdl/synth_library.h"
 
 namespace pellux {
 
 namespace platform_sound {
 
 namespace {
-// The synthesizer's default gain is quiet next to WAV and MP3 sounds.
-constexpr double kSynthGain = 0.8;
+// Reached only where a synthesizer or a sound font exists, which only the
+// loaded library makes.
+const SynthCalls& Fluid() { return *SynthLibrary(); }
+
+// The synthesizer's default gain (0.2) leaves General MIDI material far
+// quieter than WAV and MP3 sounds; at this gain the demo's melody is about
+// 3 dB under its chime (RMS), with headroom left for fuller arrangements.
+constexpr double kSynthGain = 2.0;
 // After the last event the release of the notes still sounds, up to this long.
 constexpr uint64_t kMaxTailSeconds = 3;
 // The synthesizer hands a file it cannot read to further loaders that do not
@@ -58,15 +63,16 @@ struct SoundFontBank::Parts {
   fluid_synth_t* loader = nullptr;  // owns the sound font
   fluid_sfont_t* font = nullptr;
   ~Parts() {
-    if (loader) delete_fluid_synth(loader);
-    if (settings) delete_fluid_settings(settings);
+    if (loader) Fluid().delete_fluid_synth(loader);
+    if (settings) Fluid().delete_fluid_settings(settings);
   }
 };
 
 void QuietSynthesizerLogging() {
+  if (!SynthLibrary()) return;
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level) Fluid().fluid_set_log_function(level, nullptr, nullptr);
   });
 }
 
@@ -75,22 +81,23 @@ SoundFontBank::SoundFontBank(std::unique_ptr<Parts> parts, std::string path)
 SoundFontBank::~SoundFontBank() = default;
 
 std::shared_ptr<SoundFontBank> SoundFontBank::Load(const std::vector<std::string>& candidates, int sampleRate) {
+  if (!SynthLibrary()) return nullptr;
   QuietSynthesizerLogging();
   for (const std::string& path : candidates) {
-    if (!LooksLikeWholeSoundFont(path) || !fluid_is_soundfont(path.c_str())) continue;
+    if (!LooksLikeWholeSoundFont(path) || !Fluid().fluid_is_soundfont(path.c_str())) continue;
     auto parts = std::make_unique<Parts>();
-    parts->settings = new_fluid_settings();
+    parts->settings = Fluid().new_fluid_settings();
     if (!parts->settings) return nullptr;
-    fluid_settings_setnum(parts->settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setnum(parts->settings, "synth.gain", kSynthGain);
+    Fluid().fluid_settings_setnum(parts->settings, "synth.sample-rate", sampleRate);
+    Fluid().fluid_settings_setnum(parts->settings, "synth.gain", kSynthGain);
     // One synthesizer per sound: no threads of its own, no MIDI input.
-    fluid_settings_setint(parts->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(parts->settings, "synth.dynamic-sample-loading", 0);
-    parts->loader = new_fluid_synth(parts->settings);
+    Fluid().fluid_settings_setint(parts->settings, "synth.cpu-cores", 1);
+    Fluid().fluid_settings_setint(parts->settings, "synth.dynamic-sample-loading", 0);
+    parts->loader = Fluid().new_fluid_synth(parts->settings);
     if (!parts->loader) continue;
-    int id = fluid_synth_sfload(parts->loader, path.c_str(), 0);
+    int id = Fluid().fluid_synth_sfload(parts->loader, path.c_str(), 0);
     if (id == FLUID_FAILED) continue;
-    parts->font = fluid_synth_get_sfont_by_id(parts->loader, id);
+    parts->font = Fluid().fluid_synth_get_sfont_by_id(parts->loader, id);
     if (!parts->font) continue;
     return std::shared_ptr<SoundFontBank>(new SoundFontBank(std::move(parts), path));
   }
@@ -103,8 +110,8 @@ struct MidiVoice::Synth {
   ~Synth() {
     if (!synth) return;
     // The font belongs to the bank: take it off before the synthesizer goes.
-    if (font) fluid_synth_remove_sfont(synth, font);
-    delete_fluid_synth(synth);
+    if (font) Fluid().fluid_synth_remove_sfont(synth, font);
+    Fluid().delete_fluid_synth(synth);
   }
 };
 
@@ -112,16 +119,21 @@ MidiVoice::MidiVoice(MidiSequence sequence, std::shared_ptr<SoundFontBank> bank)
     : sequence_(std::move(sequence)), bank_(std::move(bank)) {
   if (!bank_) return;
   auto synth = std::make_unique<Synth>();
-  synth->synth = new_fluid_synth(bank_->parts().settings);
+  synth->synth = Fluid().new_fluid_synth(bank_->parts().settings);
   if (!synth->synth) return;
-  if (fluid_synth_add_sfont(synth->synth, bank_->parts().font) == FLUID_FAILED) return;
+  if (Fluid().fluid_synth_add_sfont(synth->synth, bank_->parts().font) == FLUID_FAILED) return;
   synth->font = bank_->parts().font;
   // Presets come from the font just added.
-  fluid_synth_program_reset(synth->synth);
+  Fluid().fluid_synth_program_reset(synth->synth);
   synth_ = std::move(synth);
 }
 
 MidiVoice::~MidiVoice() = default;
+
+uint32_t MidiVoice::Condition() const {
+  if (synth_) return srOk;
+  return SynthLibrary() ? srNoSoundFont : srNoSynthesizer;
+}
 
 void MidiVoice::Release() {
   synth_.reset();
@@ -135,16 +147,16 @@ void MidiVoice::Dispatch(const MidiEvent& e) {
   fluid_synth_t* s = synth_->synth;
   int channel = e.status & 0x0F;
   switch (e.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s, channel, e.data1); break;
-    case 0x90: fluid_synth_noteon(s, channel, e.data1, e.data2); break;
-    case 0xA0: fluid_synth_key_pressure(s, channel, e.data1, e.data2); break;
-    case 0xB0: fluid_synth_cc(s, channel, e.data1, e.data2); break;
-    case 0xC0: fluid_synth_program_change(s, channel, e.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(s, channel, e.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
+    case 0x80: Fluid().fluid_synth_noteoff(s, channel, e.data1); break;
+    case 0x90: Fluid().fluid_synth_noteon(s, channel, e.data1, e.data2); break;
+    case 0xA0: Fluid().fluid_synth_key_pressure(s, channel, e.data1, e.data2); break;
+    case 0xB0: Fluid().fluid_synth_cc(s, channel, e.data1, e.data2); break;
+    case 0xC0: Fluid().fluid_synth_program_change(s, channel, e.data1); break;
+    case 0xD0: Fluid().fluid_synth_channel_pressure(s, channel, e.data1); break;
+    case 0xE0: Fluid().fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
     case 0xF0:
       if (e.sysexLength > 0)
-        fluid_synth_sysex(s, reinterpret_cast<const char*>(sequence_.sysex.data() + e.sysexOffset),
+        Fluid().fluid_synth_sysex(s, reinterpret_cast<const char*>(sequence_.sysex.data() + e.sysexOffset),
                           static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
       break;
     default: break;
@@ -156,14 +168,14 @@ void MidiVoice::Synthesize(float* out, size_t frames) {
     std::fill(out, out + frames * 2, 0.0f);
     return;
   }
-  fluid_synth_write_float(synth_->synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+  Fluid().fluid_synth_write_float(synth_->synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
 }
 
 bool MidiVoice::TailDone() const {
   if (frame_ < sequence_.endFrame) return false;
   if (!synth_) return true;
   if (frame_ >= sequence_.endFrame + kMaxTailSeconds * kOutputRate) return true;
-  return fluid_synth_get_active_voice_count(synth_->synth) == 0;
+  return Fluid().fluid_synth_get_active_voice_count(synth_->synth) == 0;
 }
 
 size_t MidiVoice::Render(float* out, size_t frames) {

@@ -43,6 +43,8 @@ public:
   bool Finished() const override { return finished_; }
   void Release() override;
   bool HasSynthesizer() const { return synth_ != nullptr; }
+  // srOk, srNoSynthesizer (library missing) or srNoSoundFont.
+  uint32_t Condition() const override;
 
 private:
   void Dispatch(const MidiEvent& e);

@@ -1,6 +1,5 @@
 #include "platform/sound/sdl/sampled_voice.h"
 
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +9,18 @@
 #include <cstring>
 
 #include "platform/sound/sdl/sdl_sound.h"
+#include "platform/sound/sdl/silent_voice.h"
+#include "platform/sound/sdl/sndfile_library.h"
+#include "platform/sound/sdl/sound_lengths.h"
 
 namespace pellux {
 
 namespace platform_sound {
 
 namespace {
+
+// Reached only once the library has opened a file, which only it can do.
+const SndfileCalls& Sndfile() { return *SndfileLibrary(); }
 
 constexpr int kMaxRate = 768000;
 constexpr size_t kChunk = 4096;
@@ -80,23 +85,28 @@ bool StartsLikeMpegAudio(const std::string& path) {
 
 std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size) {
   if (!data || size == 0) throw SoundError(srBadWave);
+  if (!SndfileLibrary()) {
+    std::optional<WaveLength> length = ReadWaveLength(data, size);
+    if (!length || length->frames == 0) throw SoundError(srBadWave);
+    return std::make_shared<const WaveClip>(static_cast<size_t>(length->frames), length->rate, srNoWaveDecoder);
+  }
   MemoryFile file{data, static_cast<sf_count_t>(size)};
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
   SF_INFO info{};
-  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+  SNDFILE* sf = Sndfile().sf_open_virtual(&io, SFM_READ, &info, &file);
   if (!sf) throw SoundError(srBadWave);
   std::vector<float> frames;
   if (info.channels > 0 && info.samplerate > 0 && info.samplerate <= kMaxRate) {
     std::vector<float> chunk(kChunk * static_cast<size_t>(info.channels));
     for (;;) {
-      sf_count_t got = sf_readf_float(sf, chunk.data(), static_cast<sf_count_t>(kChunk));
+      sf_count_t got = Sndfile().sf_readf_float(sf, chunk.data(), static_cast<sf_count_t>(kChunk));
       if (got <= 0) break;
       size_t old = frames.size();
       frames.resize(old + static_cast<size_t>(got) * 2);
       ToStereo(chunk.data(), info.channels, static_cast<size_t>(got), frames.data() + old);
     }
   }
-  sf_close(sf);
+  Sndfile().sf_close(sf);
   if (frames.empty()) throw SoundError(srBadWave);
   return std::make_shared<const WaveClip>(std::move(frames), info.samplerate);
 }
@@ -106,7 +116,8 @@ WaveVoice::WaveVoice(std::shared_ptr<const WaveClip> clip)
 
 size_t WaveVoice::ReadStereo(float* out, size_t frames) {
   size_t n = std::min(frames, clip_->FrameCount() - position_);
-  std::copy_n(clip_->frames().data() + position_ * 2, n * 2, out);
+  if (clip_->frames().empty()) std::fill(out, out + n * 2, 0.0f);
+  else std::copy_n(clip_->frames().data() + position_ * 2, n * 2, out);
   position_ += n;
   return n;
 }
@@ -124,6 +135,21 @@ uint32_t CheckSoundFile(const std::string& path) {
   return srOk;
 }
 
+std::shared_ptr<Voice> SilentMp3Voice(const std::string& path) {
+  if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw SoundError(srFileUnreadable);
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw SoundError(srFileUnreadable);
+  std::optional<uint64_t> frames = ReadMpegAudioLength(bytes);
+  if (!frames) throw SoundError(srNotMp3);
+  return std::make_shared<SilentVoice>(*frames, srNoMp3Decoder);
+}
+
 struct Mp3Voice::Decoder {
   SNDFILE* file = nullptr;
   int channels = 0;
@@ -131,7 +157,7 @@ struct Mp3Voice::Decoder {
   std::vector<float> pending;  // stereo frames read ahead while checking the file
   size_t pendingAt = 0;
   ~Decoder() {
-    if (file) sf_close(file);
+    if (file) Sndfile().sf_close(file);
   }
 };
 
@@ -140,14 +166,14 @@ Mp3Voice::Mp3Voice(const std::string& path) {
   if (!StartsLikeMpegAudio(path)) throw SoundError(srNotMp3);
   auto decoder = std::make_unique<Decoder>();
   SF_INFO info{};
-  decoder->file = sf_open(path.c_str(), SFM_READ, &info);
+  decoder->file = Sndfile().sf_open(path.c_str(), SFM_READ, &info);
   if (!decoder->file) throw SoundError(srNotMp3);
   if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > kMaxRate) throw SoundError(srNotMp3);
   decoder->channels = info.channels;
   decoder->chunk.resize(kChunk * static_cast<size_t>(info.channels));
   // The frame count in the header is an estimate: decode some to know the
   // file holds sound at all, and keep those frames for playing.
-  sf_count_t got = sf_readf_float(decoder->file, decoder->chunk.data(), static_cast<sf_count_t>(kChunk));
+  sf_count_t got = Sndfile().sf_readf_float(decoder->file, decoder->chunk.data(), static_cast<sf_count_t>(kChunk));
   if (got <= 0) throw SoundError(srNotMp3);
   decoder->pending.resize(static_cast<size_t>(got) * 2);
   ToStereo(decoder->chunk.data(), info.channels, static_cast<size_t>(got), decoder->pending.data());
@@ -169,7 +195,7 @@ size_t Mp3Voice::ReadStereo(float* out, size_t frames) {
   }
   // Read until the decoder gives nothing more; its frame count is only an estimate.
   size_t want = std::min(frames, kChunk);
-  sf_count_t got = sf_readf_float(d.file, d.chunk.data(), static_cast<sf_count_t>(want));
+  sf_count_t got = Sndfile().sf_readf_float(d.file, d.chunk.data(), static_cast<sf_count_t>(want));
   if (got <= 0) return 0;
   ToStereo(d.chunk.data(), d.channels, static_cast<size_t>(got), out);
   return static_cast<size_t>(got);

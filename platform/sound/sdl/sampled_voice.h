@@ -13,17 +13,24 @@ namespace pellux {
 
 namespace platform_sound {
 
-// A decoded WAV image: stereo frames at its own rate.
+// A decoded WAV image: stereo frames at its own rate. Without a decoder it
+// is silence as long as the image, and its condition says why.
 class WaveClip {
 public:
-  WaveClip(std::vector<float> frames, int rate) : frames_(std::move(frames)), rate_(rate) {}
+  WaveClip(std::vector<float> frames, int rate) : frames_(std::move(frames)), count_(frames_.size() / 2), rate_(rate) {}
+  WaveClip(size_t silentFrames, int rate, uint32_t condition)
+      : count_(silentFrames), rate_(rate), condition_(condition) {}
+  // Interleaved stereo; empty for a silent clip.
   const std::vector<float>& frames() const { return frames_; }
-  size_t FrameCount() const { return frames_.size() / 2; }
+  size_t FrameCount() const { return count_; }
   int rate() const { return rate_; }
+  uint32_t condition() const { return condition_; }
 
 private:
   std::vector<float> frames_;
+  size_t count_;
   int rate_;
+  uint32_t condition_ = 0;
 };
 
 class WaveVoice : public Voice, private StereoSource {
@@ -57,6 +64,10 @@ private:
   std::unique_ptr<Decoder> decoder_;
   std::unique_ptr<RateConverter> converter_;
 };
+
+// An MP3 file timed by its frame headers and heard as silence, for when the
+// decoder library is missing. SoundError as for Mp3Voice.
+std::shared_ptr<Voice> SilentMp3Voice(const std::string& path);
 
 // Checks that a sound file exists, is readable and is not empty; a SoundResult.
 uint32_t CheckSoundFile(const std::string& path);

@@ -28,12 +28,29 @@ enum SoundResult : uint32_t {
   srNoSoundFont,
   srNotOpen,
   srBadWave,
+  // Conditions of sounds that open and keep time but play silently because
+  // a library is not installed.
+  srNoAudioOutput,
+  srNoSynthesizer,
+  srNoMp3Decoder,
+  srNoWaveDecoder,
 };
+
+// The audio libraries are loaded at run time by these sonames, so that a
+// presentation starts where they are missing. Tests may point them elsewhere
+// before the first sound is made; each is looked for once per process.
+struct SoundLibraryNames {
+  std::string audio = "libSDL2-2.0.so.0";
+  std::string synthesizer = "libfluidsynth.so.3";
+  std::string decoder = "libsndfile.so.1";
+};
+void SetSoundLibraryNames(SoundLibraryNames names);
 
 // Where a General MIDI sound font is looked for, in order; the first that
 // loads is used, once per process. Call before the first MIDI file opens.
-// A MIDI file opens without a sound font too: it then plays silently, its
-// time advancing, and its Condition() says srNoSoundFont.
+// A MIDI file opens without a sound font too, and any sound opens where a
+// library it needs is missing: it then plays silently, its time advancing,
+// and its Condition() says why (srNoSoundFont, srNoAudioOutput, ...).
 void SetSoundFontCandidates(std::vector<std::string> paths);
 // The default candidates: the usual system places.
 std::vector<std::string> DefaultSoundFontCandidates();

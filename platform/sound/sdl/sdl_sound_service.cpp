@@ -11,6 +11,8 @@
 #include "platform/sound/sdl/midi_voice.h"
 #include "platform/sound/sdl/mixer.h"
 #include "platform/sound/sdl/sampled_voice.h"
+#include "platform/sound/sdl/sdl_library.h"
+#include "platform/sound/sdl/sndfile_library.h"
 
 namespace pellux {
 
@@ -52,6 +54,19 @@ public:
     }
     output.reset();  // the callback thread has ended past this line
     mixer_->Clear();
+  }
+
+  // Sounds are heard only through a device, or rendered offline.
+  bool CanBeHeard() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return offline_ || SdlLibrary();
+  }
+
+  void Prefer(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    candidates_.insert(candidates_.begin(), path);
+    fontTried_ = false;
+    font_.reset();
   }
 
   void SetCandidates(std::vector<std::string> paths) {
@@ -134,6 +149,10 @@ std::string SoundResultText(uint32_t code) {
     case srNoSoundFont: return "No General MIDI sound font found: MIDI sounds are silent";
     case srNotOpen: return "Sound is not open";
     case srBadWave: return "Not a playable WAV sound";
+    case srNoAudioOutput: return "audio output not available";
+    case srNoSynthesizer: return "MIDI synthesizer not available";
+    case srNoMp3Decoder: return "MP3 decoder not available";
+    case srNoWaveDecoder: return "WAV decoder not available";
     default: return "";
   }
 }
@@ -142,7 +161,7 @@ SoundError::SoundError(uint32_t code) : Exception(SoundResultText(code)), code_(
 
 MixerSound::MixerSound(std::shared_ptr<Voice> voice)
     : voice_(std::move(voice)), mixer_(SoundSystem::Instance().mixer()) {
-  if (auto* midi = dynamic_cast<MidiVoice*>(voice_.get()); midi && !midi->HasSynthesizer()) condition_ = srNoSoundFont;
+  condition_ = SoundSystem::Instance().CanBeHeard() ? voice_->Condition() : srNoAudioOutput;
 }
 
 MixerSound::~MixerSound() {
@@ -185,6 +204,7 @@ std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
 }
 
 std::unique_ptr<FileSound> OpenMp3File(const std::string& path) {
+  if (!SndfileLibrary()) return std::make_unique<MixerSound>(SilentMp3Voice(path));
   return std::make_unique<MixerSound>(std::make_shared<Mp3Voice>(path));
 }
 
@@ -197,11 +217,17 @@ void PlayWave(std::shared_ptr<const WaveClip> clip) {
   SoundSystem::Instance().mixer()->StartWave(std::make_shared<WaveVoice>(std::move(clip)));
 }
 
+uint32_t ClipCondition(const WaveClip& clip) {
+  return SoundSystem::Instance().CanBeHeard() ? clip.condition() : srNoAudioOutput;
+}
+
 void StopWave() { SoundSystem::Instance().mixer()->StopWave(); }
 
 bool WaveSounding(const WaveClip* clip) { return clip && SoundSystem::Instance().mixer()->WaveSounding(clip); }
 
 void SetSoundFontCandidates(std::vector<std::string> paths) { SoundSystem::Instance().SetCandidates(std::move(paths)); }
+
+void PreferSoundFont(const std::string& path) { SoundSystem::Instance().Prefer(path); }
 
 std::vector<std::string> DefaultSoundFontCandidates() {
   std::vector<std::string> paths = {

@@ -1,6 +1,7 @@
 #pragma once
 // One sound as the mixer sees it.
 #include <cstddef>
+#include <cstdint>
 
 namespace pellux {
 
@@ -15,6 +16,8 @@ public:
   virtual bool Finished() const = 0;
   // Frees the decoder; the voice is finished from now on.
   virtual void Release() = 0;
+  // A SoundResult: srOk, or why this sound plays silently.
+  virtual uint32_t Condition() const { return 0; }
 };
 
 }  // namespace platform_sound

@@ -1,0 +1,20 @@
+#include "tools/pack/viewer_location.h"
+
+#include <unistd.h>
+
+#include "platform/core/os.h"
+
+namespace pellux {
+
+std::string DefaultViewerPath() {
+  std::string self = OwnExecutablePath();  // links resolved
+  auto slash = self.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  std::string beside = folder + "/pellux-viewer";
+  std::string installed = folder + "/" PELLUX_VIEWER_FROM_BINDIR "/pellux-viewer";
+  for (const std::string& path : {beside, installed})
+    if (::access(path.c_str(), R_OK) == 0) return path;
+  return beside;
+}
+
+}  // namespace pellux
