@@ -87,6 +87,12 @@ TEST(CompactFrames, ReadReportsTheSameAndPixelsComeBackExactly) {
         frame.ReleaseDecodedPixels();
         EXPECT_EQ(frame.PixelData(), nullptr);
       }
+      TGIFImage elsewhere;
+      TGIFSubImage copy(&elsewhere);
+      copy.Assign(frame);
+      ASSERT_NE(copy.PixelData(), nullptr);
+      EXPECT_EQ(Bytes(copy.PixelData(), copy.PixelData() + copy.PixelDataSize()), plain.Pixels(i));
+      EXPECT_EQ(frame.PixelData(), nullptr) << "the copy left the source decoded";
     }
     EXPECT_EQ(compact.warnings.size(), warnings) << "decoding again reported something";
     EXPECT_EQ(compact.image.PixelBytesInUse(), plain.image.PixelBytesInUse());
