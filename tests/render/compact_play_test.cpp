@@ -14,6 +14,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
+#include "tools/lib/gif_writer.h"
 #include "tools/lib/render_player.h"
 
 using namespace pellux;
@@ -87,6 +88,35 @@ Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact) {
   return run;
 }
 
+// Returns how many frames the ordinary picture painted.
+size_t ExpectSame(const std::vector<uint8_t>& bytes) {
+  const Outcome plain = ReadAndPlay(bytes, false);
+  const Outcome compact = ReadAndPlay(bytes, true);
+  EXPECT_EQ(compact.error, plain.error);
+  EXPECT_EQ(compact.position, plain.position);
+  EXPECT_EQ(compact.reports, plain.reports);
+  EXPECT_EQ(compact.frames, plain.frames);
+  return plain.frames.size();
+}
+
+TEST(CompactPlay, TransparentFramesWithEveryDisposalShowTheSame) {
+  using gif_writer::Rgb;
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 16; ++i) colours.push_back(Rgb{uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)});
+  auto pattern = [](int count, int seed) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) pixels[size_t(i)] = static_cast<uint8_t>((i * seed + i / 7) % 16);
+    return pixels;
+  };
+  gif_writer::GifBuilder b;
+  b.Header().ScreenWithColors(24, 20, colours).Loop(0);
+  b.GraphicControl(0x05, 3, 2).Frame(0, 0, 24, 20, pattern(480, 3), 4);      // keep, index 2 clear
+  b.GraphicControl(0x0D, 4, 5).Frame(4, 3, 10, 9, pattern(90, 5), 4, true);  // restore previous, interlaced
+  b.GraphicControl(0x09, 2, 7).Frame(8, 6, 12, 12, pattern(144, 7), 4);      // restore background
+  b.GraphicControl(0x04, 5, 0).Frame(2, 2, 6, 6, pattern(36, 11), 4);
+  EXPECT_EQ(ExpectSame(b.Trailer().Take()), 8u);  // two passes
+}
+
 TEST(CompactPlay, EveryCorpusGifShowsAndReportsTheSame) {
   const fs::path corpus = PELLUX_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "GIF corpus not found at " << corpus;
@@ -100,13 +130,7 @@ TEST(CompactPlay, EveryCorpusGifShowsAndReportsTheSame) {
     SCOPED_TRACE(path.string());
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const Outcome plain = ReadAndPlay(bytes, false);
-    const Outcome compact = ReadAndPlay(bytes, true);
-    EXPECT_EQ(compact.error, plain.error);
-    EXPECT_EQ(compact.position, plain.position);
-    EXPECT_EQ(compact.reports, plain.reports);
-    EXPECT_EQ(compact.frames, plain.frames);
-    if (!plain.frames.empty()) ++played;
+    if (ExpectSame(bytes) > 0) ++played;
   }
   EXPECT_GT(played, 100);
 }
