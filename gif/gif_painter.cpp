@@ -271,7 +271,7 @@ void TGIFPainter::paintFrameDirect() {
 
 void TGIFPainter::dropPaintedBitmap(TGIFSubImage& frame) {
   // On the canvas now; a compact picture builds it again when it comes round.
-  if (!OwnerImage->CompactFrames) return;
+  if (!OwnerImage->CompactFrames || OwnerImage->PixelBytesInUse() <= OwnerImage->KeptBitmapBytes) return;
   std::lock_guard guard(OwnerImage->RenderLock());
   frame.EvictBitmap();
 }

@@ -1,6 +1,6 @@
 // Every GIF of the corpus read twice, as an ordinary picture and as a
 // compact one (frames kept encoded, bitmaps dropped once painted), and
-// played for two passes as the viewer plays it: the same warnings, the same
+// played for two passes as the viewer plays a large picture: the same warnings, the same
 // progress reports, the same stream position, the same frames at the same
 // times; and afterwards the compact picture holds no decoded pixels and an
 // animation no bitmap.
@@ -31,6 +31,7 @@ struct Outcome {
   int64_t position = 0;
   std::vector<std::string> reports;  // warnings and progress, in order
   std::vector<std::string> frames;   // index, wait, disposal and a pixel hash
+  int bitmapsKept = 0;
 };
 
 std::string Describe(TGIFImage& image, TGIFObject* sender) {
@@ -39,10 +40,11 @@ std::string Describe(TGIFImage& image, TGIFObject* sender) {
   return sender == &image ? "picture" : "item";
 }
 
-Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact) {
+Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact, int64_t keptBitmapBytes = 0) {
   Outcome run;
   TGIFImage image;
   image.CompactFrames = compact;
+  image.KeptBitmapBytes = keptBitmapBytes;  // 0: every bitmap is dropped once painted
   image.OnGIFWarning = [&](TGIFObject* sender, int, const std::string& message) {
     run.reports.push_back("warning " + Describe(image, sender) + ": " + message);
   };
@@ -81,7 +83,8 @@ Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact) {
     for (int i = 0; i < image.Frames().Count(); ++i) {
       const TGIFSubImage& frame = *image.Frames().SubImages(i);
       // A still picture is drawn without a painter and keeps its one bitmap.
-      const bool bitmapKept = frame.Bitmap && image.Frames().Count() > 1;
+      run.bitmapsKept += frame.Bitmap ? 1 : 0;
+      const bool bitmapKept = frame.Bitmap && image.Frames().Count() > 1 && keptBitmapBytes == 0;
       if (frame.PixelData() || bitmapKept) run.error += " frame " + std::to_string(i) + " still decoded";
     }
   }
@@ -114,7 +117,13 @@ TEST(CompactPlay, TransparentFramesWithEveryDisposalShowTheSame) {
   b.GraphicControl(0x0D, 4, 5).Frame(4, 3, 10, 9, pattern(90, 5), 4, true);  // restore previous, interlaced
   b.GraphicControl(0x09, 2, 7).Frame(8, 6, 12, 12, pattern(144, 7), 4);      // restore background
   b.GraphicControl(0x04, 5, 0).Frame(2, 2, 6, 6, pattern(36, 11), 4);
-  EXPECT_EQ(ExpectSame(b.Trailer().Take()), 8u);  // two passes
+  const std::vector<uint8_t> gif = b.Trailer().Take();
+  EXPECT_EQ(ExpectSame(gif), 8u);  // two passes
+
+  // Small enough to keep: every bitmap is still there after the passes.
+  const Outcome kept = ReadAndPlay(gif, true, TGIFImage::kDefaultKeptBitmapBytes);
+  EXPECT_EQ(kept.error, "");
+  EXPECT_EQ(kept.bitmapsKept, 4);
 }
 
 TEST(CompactPlay, EveryCorpusGifShowsAndReportsTheSame) {
