@@ -1,4 +1,7 @@
 # Third-party libraries, found once for every module.
+if(PELLUX_WINDOWS)
+  set(ZLIB_USE_STATIC_LIBS ON)  # the programs import only system DLLs
+endif()
 find_package(ZLIB REQUIRED)
 # zlib is linked statically (libz.a of zlib1g-dev), so that a presentation
 # needs no more than the C library and the X client libraries.
@@ -30,12 +33,12 @@ if(NOT PELLUX_WINDOWS)
   target_link_libraries(pellux_fltk_dep INTERFACE ${FLTK_LDFLAGS_LIST})
 endif()
 
-if(PELLUX_TESTS)
+if(PELLUX_WINDOWS)
+  include(PelluxWindows)
+elseif(PELLUX_TESTS)
   find_package(GTest REQUIRED)
-  if(NOT PELLUX_WINDOWS)
-    find_library(GIFLIB_LIBRARY gif REQUIRED)
-    find_path(GIFLIB_INCLUDE_DIR gif_lib.h REQUIRED)
-  endif()
+  find_library(GIFLIB_LIBRARY gif REQUIRED)
+  find_path(GIFLIB_INCLUDE_DIR gif_lib.h REQUIRED)
 endif()
 if(PELLUX_BENCH)
   find_package(benchmark REQUIRED)

@@ -15,6 +15,7 @@
 #include "gif/gif_unit_startup.h"
 #include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/os/timer_resolution.h"
 #include "platform/threads/clock.h"
 #include "platform/threads/gui_queue.h"
 
@@ -118,6 +119,9 @@ void TGIFPainter::Detach() {
 }
 
 void TGIFPainter::Run() {
+  // Delays come in 10 ms units: the system's timers must not round the waits
+  // up to a coarse tick while the animation runs.
+  TFineTimerResolution fineTimers;
   try {
     runPasses();
   } catch (...) {

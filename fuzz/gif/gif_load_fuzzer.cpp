@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.SetPosition(0);
   int warnings = 0;  // outlives the picture, whose handler counts into it
   TGIFImage image;
-  // Keep huge frames within the fuzzer's memory limit; the limit itself is
-  // tested by the unit tests.
-  image.PixelBudget = int64_t{256} << 20;
+  // Large frames only cost time (their pixels are cleared before the data
+  // fills them); the budget itself is tested by the unit tests.
+  image.PixelBudget = int64_t{1} << 20;
   image.OnGIFWarning = [&warnings](TGIFObject*, int, const std::string&) { ++warnings; };
   try {
     image.LoadFromStream(stream);

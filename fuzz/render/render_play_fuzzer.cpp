@@ -10,10 +10,12 @@
 using namespace pellux;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Large screens and long animations only cost time here: every road is
+  // taken by small pictures of a few frames. Pictures with more pixels
+  // stop early, at the reader's budget; the reader's own harness covers it.
+  constexpr int64_t kMaxPixels = 128 * 128;
   TGIFImage image;
-  // Pictures that decode to hundreds of megabytes only cost memory here;
-  // the reader's own harness covers its budget.
-  image.PixelBudget = int64_t{64} << 20;
+  image.PixelBudget = 2 * kMaxPixels;
   try {
     TMemoryStream stream;
     stream.Write(data, int64_t(size));
@@ -22,12 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
     return 0;
   }
-  // Large screens only cost time here.
-  if (int64_t(image.GetWidth()) * image.GetHeight() > 512 * 512 || image.Frames().Count() > 64) return 0;
-  for (int i = 0; i < image.Frames().Count(); ++i) {
-    const TGIFSubImage* frame = image.Frames().SubImages(i);
-    if (int64_t(frame->Width()) * frame->Height() > 512 * 512) return 0;
-  }
+  if (int64_t(image.GetWidth()) * image.GetHeight() > kMaxPixels || image.Frames().Count() > 16) return 0;
   // In the calling thread: straight onto the canvas, and composed in the
   // picture's own bitmap with a clear at every start and tiling.
   const TGIFPaintOptions roads[] = {kViewerPaintOptions & ~paThreaded,

@@ -60,15 +60,13 @@ public:
         // The menu bar takes Alt shortcuts first.
         if (Fl::event_state(FL_ALT)) return Fl_Window::handle(event);
         if (event == FL_SHORTCUT) return 0;
-        unsigned shift = (Fl::event_state(FL_SHIFT) ? 1u * ssShift : 0u) | (Fl::event_state(FL_CTRL) ? 1u * ssCtrl : 0u);
-        form_.HandleKeyDown(virtualKey(Fl::event_key()), shift);
-        if (!form_.Visible()) return 1;
         TKeyEvent key;
         key.key = virtualKey(Fl::event_key());
-        key.shift = shift | (Fl::event_state(FL_ALT) ? 1u * ssAlt : 0u);
+        key.shift = (Fl::event_state(FL_SHIFT) ? 1u * ssShift : 0u) | (Fl::event_state(FL_CTRL) ? 1u * ssCtrl : 0u) |
+                    (Fl::event_state(FL_ALT) ? 1u * ssAlt : 0u);
         key.meta = Fl::event_state(FL_META) != 0;
         if (Fl::event_length() > 0) key.text.assign(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
-        if (char ch = CharacterOf(key)) form_.HandleKeyPress(ch);
+        form_.HandleKeyEvent(key);
         return 1;
       }
       default:

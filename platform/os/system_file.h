@@ -14,8 +14,9 @@ inline constexpr TSystemFile kNoSystemFile = -1;
 // Opens with the class library's mode bits: fmCreate creates or truncates a
 // file for reading and writing; otherwise the low bits choose fmOpenRead,
 // fmOpenWrite or fmOpenReadWrite of an existing file and the fmShare* bits
-// what others may do while it is open (systems without share modes ignore
-// them). The handle is not inherited by child processes. kNoSystemFile on
+// what others may do while it is open: the system's share modes on Windows,
+// advisory locks on POSIX (compat counts as deny-write there, so readers
+// share a file and a writer has it alone). The handle is not inherited by child processes. kNoSystemFile on
 // failure.
 TSystemFile SystemFileOpen(const std::string& path, unsigned mode);
 void SystemFileClose(TSystemFile file);

@@ -1,6 +1,7 @@
 #include "platform/os/system_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,16 +9,35 @@
 
 namespace pellux {
 
+namespace {
+// The advisory lock that stands for a share mode: readers that let others
+// read share a lock, everything else holds the file alone.
+int LockFor(unsigned mode) {
+  if (mode == fmCreate) return LOCK_EX;
+  unsigned share = mode & 0xF0;
+  if (share == fmShareDenyNone) return 0;
+  bool readOnly = (mode & 3) == fmOpenRead;
+  return (share == fmShareCompat || share == fmShareDenyWrite) && readOnly ? LOCK_SH : LOCK_EX;
+}
+}  // namespace
+
 TSystemFile SystemFileOpen(const std::string& path, unsigned mode) {
   int fd;
   if (mode == fmCreate) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } else {
     unsigned access = mode & 3;
     int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
     fd = ::open(path.c_str(), flags | O_CLOEXEC);
   }
-  return fd < 0 ? kNoSystemFile : static_cast<TSystemFile>(fd);
+  if (fd < 0) return kNoSystemFile;
+  int lock = LockFor(mode);
+  // Truncated only once the lock says nobody else has it open.
+  if ((lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) || (mode == fmCreate && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return kNoSystemFile;
+  }
+  return static_cast<TSystemFile>(fd);
 }
 
 void SystemFileClose(TSystemFile file) {

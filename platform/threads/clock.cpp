@@ -3,13 +3,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+
+#include "platform/os/system_clock.h"
 
 namespace pellux {
 
 namespace {
-using Steady = std::chrono::steady_clock;
-
 TRealClock& realClock() {
   static TRealClock clock;
   return clock;
@@ -17,16 +16,9 @@ TRealClock& realClock() {
 std::atomic<TClock*> installed{nullptr};
 }  // namespace
 
-int64_t TRealClock::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
-}
+int64_t TRealClock::NowMs() { return SystemMilliseconds(); }
 
-void TRealClock::Sleep(int64_t ms) {
-  if (ms <= 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void TRealClock::Sleep(int64_t ms) { SystemSleep(ms); }
 
 TWaitResult TRealClock::WaitForEvent(TAutoResetEvent* event, int64_t ms) {
   if (!event) return wrError;

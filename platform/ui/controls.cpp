@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/handler_guard.h"
+#include "platform/ui/keys.h"
 
 namespace pellux {
 
@@ -118,6 +119,12 @@ void TForm::HandleKeyPress(char key) {
   RunGuarded([&] {
     if (OnKeyPress) OnKeyPress(this, key);
   });
+}
+
+void TForm::HandleKeyEvent(const TKeyEvent& key) {
+  HandleKeyDown(key.key, key.shift & (ssShift | ssCtrl));
+  if (!Visible()) return;
+  if (char ch = CharacterOf(key)) HandleKeyPress(ch);
 }
 
 void TForm::Destroy() {

@@ -184,6 +184,9 @@ public:
   void Activate();
   void HandleKeyDown(int key, unsigned shift);
   void HandleKeyPress(char key);
+  // A key as the backends deliver it: key-down, then, while the form is
+  // still open, the character the key produces (keys.h), if any.
+  void HandleKeyEvent(const struct TKeyEvent& key);
   // Runs OnDestroy once; the owner calls it before the form goes away.
   void Destroy();
 

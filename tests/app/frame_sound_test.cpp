@@ -9,6 +9,7 @@
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/media_package_writer.h"
@@ -92,7 +93,7 @@ TEST_F(FrameSoundTest, WavRestartsOnEveryPass) {
 TEST_F(FrameSoundTest, Mp3SoundsStartOnceAndKeepSounding) {
   sound_test::ScratchDir dir;
   std::string mp3Path = sound_test::EncodeMp3(dir, dir.Write("t.wav", wav), "t.mp3");
-  if (mp3Path.empty()) GTEST_SKIP() << "no MP3 encoder (lame or sox) installed";
+  if (mp3Path.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder (lame or sox) installed");
   std::vector<uint8_t> mp3 = ReadWholeFile(mp3Path);
   // Neither is ever stopped; each pass plays on from where they are.
   auto c = Run({{102, mp3, {1}}, {102, mp3, {2}}}, 10, 20);
@@ -116,6 +117,7 @@ TEST_F(FrameSoundTest, FailingRestoreReportsThenStopsStartUp) {
   broken.resize(broken.size() / 2);
   viewer = TPelluxViewer::Create(FileOf(ViewerCopy({{2, broken}, {1, AnimatedGif(40, 30, 2)}})));
   ASSERT_EQ(Headless().messages.size(), 2u);
+  EXPECT_EQ(Headless().messages[0].text, "Cannot read file");
   EXPECT_EQ(Headless().messages[0].caption, "Error");
   EXPECT_EQ(Headless().messages[0].kind, TMsgDlgKind::mtError);
   EXPECT_EQ(Headless().messages[1].text, "Stream read error.");
@@ -123,14 +125,37 @@ TEST_F(FrameSoundTest, FailingRestoreReportsThenStopsStartUp) {
   EXPECT_EQ(viewer->Picture(), nullptr);  // start-up stopped before the picture
 }
 
+// Start-up plays every slot in order, trigger frames or not: every MIDI
+// sounds, and of the WAV sounds the last one started.
 TEST_F(FrameSoundTest, OnePictureFrameStartsEverySoundAtStartUp) {
-  std::vector<Command> commands;
-  viewer = TPelluxViewer::Create(FileOf(ViewerCopy(
-      {{2, packageSection({{100, midi, {7}}, {101, wav, {}}, {101, wav, {3}}})}, {1, AnimatedGif(40, 30, 1)}})));
-  ASSERT_EQ(viewer->MediaCount, 3);
-  // Start-up already played them, in slot order; the second WAV is the one heard.
-  EXPECT_TRUE(viewer->Media[1].Player->Sounding());
-  EXPECT_EQ(viewer->CurrentMidi, "");
+  struct Case {
+    const char* what;
+    std::vector<TPackageItem> items;
+    std::vector<bool> sounding;  // per slot, from 1
+  };
+  const std::vector<Case> cases = {
+      {"MIDI and two WAV", {{100, midi, {7}}, {101, wav, {}}, {101, wav, {3}}}, {true, false, true}},
+      {"a WAV without trigger frames", {{100, midi, {7}}, {101, wav, {}}}, {true, true}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    viewer = TPelluxViewer::Create(FileOf(ViewerCopy({{2, packageSection(c.items)}, {1, AnimatedGif(40, 30, 1)}})));
+    EXPECT_TRUE(Headless().messages.empty()) << c.what;
+    ASSERT_EQ(viewer->MediaCount, c.sounding.size()) << c.what;
+    EXPECT_EQ(viewer->Media[2].TriggerCount, 0) << c.what;
+    for (size_t s = 1; s <= c.sounding.size(); ++s)
+      EXPECT_EQ(viewer->Media[s].Player->Sounding(), c.sounding[s - 1]) << c.what << ", slot " << s;
+    EXPECT_EQ(viewer->CurrentMidi, "") << c.what;
+    EXPECT_EQ(viewer->CurrentMp3, "") << c.what;
+    TearDown();
+  }
+}
+
+// A frame number listed twice in one slot applies the slot's rule twice:
+// a WAV restarts twice, a MIDI already playing is left alone.
+TEST_F(FrameSoundTest, FrameListedTwiceAppliesTheRuleTwice) {
+  auto c = Run({{101, wav, {2, 2}}, {100, midi, {1, 1}}}, 4, 4);
+  EXPECT_EQ(c, (std::vector<Command>{{1, 2, false}, {1, 2, true}, {2, 1, true}, {2, 1, true}}));
 }
 
 TEST_F(FrameSoundTest, SendersOtherThanPaintersChangeNothing) {

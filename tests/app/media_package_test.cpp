@@ -9,6 +9,8 @@
 #include "platform/sound/sdl/sdl_sound.h"
 #include "tests/app/viewer_fixture.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
+#include "tools/lib/archive_writer.h"
 #include "tools/lib/media_package_writer.h"
 
 using namespace pellux;
@@ -55,7 +57,7 @@ protected:
 
 TEST_F(MediaPackageTest, LayoutTwoExampleFillsSlotsOneToThree) {
   std::string mp3 = mp3Bytes();
-  if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder (lame or sox) installed";
+  if (mp3.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder (lame or sox) installed");
   Extract(BuildPackageLayout2({{100, midi, {0, 10}}, {101, wav, {5}}, {102, Bytes(mp3), {0}}}), 2);
   ASSERT_EQ(V().MediaCount, 3);
   EXPECT_TRUE(V().HasSound);
@@ -243,6 +245,47 @@ TEST_F(MediaPackageTest, WithoutAPrivateFolderFilesFailButWavWorks) {
   EXPECT_EQ(V().Media[1].MediaKind, mkWave);
   EXPECT_NE(V().Media[1].Player, nullptr);
   if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+// A package section says the presentation has sound whatever its package
+// held, and forgets the MIDI sound started last; ExtractPellux alone does
+// neither (see EmptyLayoutTwoChangesNothing).
+TEST_F(MediaPackageTest, PackageSectionSetsHasSoundAndClearsTheCurrentMidi) {
+  TMemoryStream archive;
+  WriteArchive(archive, {TArchiveEntry{"p", 0, BuildPackageLayout2({})}}, TArchiveOptions{});
+  viewer = TPelluxViewer::Create(FileOf(ViewerCopy({{2, archive.Bytes()}})));
+  EXPECT_TRUE(Headless().messages.empty());
+  EXPECT_EQ(V().MediaCount, 0);
+  EXPECT_TRUE(V().HasSound);
+  // Creation again, with a MIDI name left from a frame.
+  V().CurrentMidi = Temp("bg1.mid");
+  V().FormCreate(viewer.get());
+  EXPECT_EQ(V().CurrentMidi, "");
+  EXPECT_TRUE(V().HasSound);
+}
+
+TEST_F(MediaPackageTest, LayoutOneRegistersNothingWhenEverySlotIsTaken) {
+  Extract(BuildPackageLayout2(std::vector<TPackageItem>(32, TPackageItem{101, wav, {1}})), 2);
+  ASSERT_EQ(V().MediaCount, 32);
+  Extract(BuildPackageLayout1(".mid", midi, wav, {4}), 1);
+  EXPECT_EQ(V().MediaCount, 32);
+  EXPECT_FALSE(fileExists(Temp("bg.mid")));
+  EXPECT_EQ(V().Media[32].TriggerFrames[1], 1);  // still the list's last WAV
+}
+
+TEST_F(MediaPackageTest, OtherLayoutsOnlyRewindTheStream) {
+  const std::vector<uint8_t> package = BuildPackageLayout2({{100, midi, {0}}, {101, wav, {1}}});
+  for (uint8_t layout : {0, 3, 255}) {
+    SetUp();
+    TMemoryStream stream;
+    stream.WriteBuffer(package.data(), static_cast<int64_t>(package.size()));
+    V().ExtractPellux(stream, layout);
+    EXPECT_EQ(stream.Position(), 0) << int(layout);
+    EXPECT_EQ(V().MediaCount, 0) << int(layout);
+    EXPECT_FALSE(V().HasSound) << int(layout);
+    EXPECT_FALSE(fileExists(Temp("bg1.mid"))) << int(layout);
+    TearDown();
+  }
 }
 
 }  // namespace

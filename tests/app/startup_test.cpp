@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/viewer_form.h"
+#include "gif/gif_image.h"
+#include "hidden/fish_image.h"
 #include "platform/core/errors.h"
 #include "tests/app/viewer_fixture.h"
 
@@ -30,6 +32,12 @@ TEST_F(ViewerTest, EmptyDirectoryKeepsDefaultsAndDesignSize) {
   EXPECT_FALSE(v.HasSound);
   EXPECT_EQ(v.AuthorText, kDefaultAuthorText);
   EXPECT_EQ(v.GifStream, nullptr);
+  // An empty picture is attached all the same, shared with the hidden reader.
+  ASSERT_NE(v.Picture(), nullptr);
+  EXPECT_TRUE(v.Picture()->GetEmpty());
+  EXPECT_EQ(v.Picture()->Frames().Count(), 0);
+  EXPECT_EQ(v.FishImage()->Carrier(), v.Picture());
+  EXPECT_EQ(v.Picture()->PaintOptions(), kDefaultPaintOptions);
   EXPECT_EQ(v.Width, kDesignClientWidth + 8);
   EXPECT_EQ(v.Height, kDesignClientHeight + 32);
 }
@@ -39,6 +47,11 @@ TEST_F(ViewerTest, SecondGifSectionIsKept) {
   ASSERT_NE(v.GifStream, nullptr);
   EXPECT_EQ(v.GifStream->Position(), 0);
   EXPECT_EQ(std::string(v.GifStream->Bytes().begin(), v.GifStream->Bytes().end()), "second!");
+  // Those bytes are no GIF: the hidden reader refuses them in the exception box.
+  ASSERT_EQ(Headless().messages.size(), 1u);
+  EXPECT_EQ(Headless().messages[0].text, "File is not supported.");
+  EXPECT_EQ(Headless().messages[0].caption, "Pellux Executable Viewer");
+  EXPECT_EQ(Headless().messages[0].kind, TMsgDlgKind::mtError);
 }
 
 TEST_F(ViewerTest, TextSectionsReplaceDefaultsByteForByte) {

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <random>
 
+#include "tests/support/tool_rules.h"
+
 
 namespace {
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ class PackCommands : public ::testing::Test {
 protected:
   void SetUp() override {
     pack_ = fs::path(PELLUX_BUILD_DIR) / "bin" / "pellux-pack";
-    if (!fs::exists(pack_)) GTEST_SKIP() << "pellux-pack is not built at " << pack_;
+    if (!fs::exists(pack_)) SKIP_WITHOUT_TOOL("pellux-pack is not built at " << pack_);
     folder_ = fs::temp_directory_path() / ("pellux-pack-archive-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }

@@ -8,6 +8,7 @@ import sys
 import unittest
 
 from presentation_probe import probe_files
+from test_rules import run_tests
 
 BIN = os.environ["PELLUX_BIN"]
 CORPUS = os.environ.get("PELLUX_CORPUS_DIR", "")
@@ -36,4 +37,4 @@ class BrokenCorpusTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    run_tests()

@@ -9,6 +9,7 @@ import time
 import unittest
 
 from presentation_probe import DIALOG_TITLE, MAIN_TITLE, pack, vm_hwm_kb
+from test_rules import run_tests
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -133,4 +134,4 @@ class MemoryTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    run_tests()

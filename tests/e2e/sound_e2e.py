@@ -15,6 +15,7 @@ import sys
 import time
 import unittest
 
+from test_rules import run_tests, skip_without_tool
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -92,7 +93,7 @@ class SoundTest(unittest.TestCase):
 
     def test_hidden_package_sounds_follow_the_frames_and_files_go_at_close(self):
         if not any(os.path.exists(f) for f in SOUND_FONTS):
-            self.skipTest("no General MIDI sound font installed")
+            skip_without_tool(self, "no General MIDI sound font installed")
         with open(self.path("organ.mid"), "wb") as f:
             f.write(midi_file())
         with open(self.path("tone.wav"), "wb") as f:
@@ -179,7 +180,7 @@ class SoundTest(unittest.TestCase):
         # Sounds, the About dialog, its tooltip and keyboard navigation, then
         # the close, traced with an empty home folder.
         if not shutil.which("strace"):
-            self.skipTest("strace is not installed")
+            skip_without_tool(self, "strace is not installed")
         show = self.sound_presentation()
         home = self.path("home")
         os.mkdir(home)
@@ -222,4 +223,4 @@ class SoundTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    run_tests()

@@ -7,6 +7,7 @@ import sys
 import time
 import unittest
 
+from test_rules import run_tests
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -177,4 +178,4 @@ class WindowTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    run_tests()

@@ -3,7 +3,9 @@
 // more and runs no further loop.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,9 @@ using namespace pellux;
 
 namespace {
 
+// POSIX signals; on Windows the requests are console events, which a test
+// run under Wine with its output in a pipe cannot raise.
+#ifndef _WIN32
 TEST(TerminationSignals, EachSignalReachesTheWatcherAndDefaultsComeBack) {
   std::mutex lock;
   std::condition_variable arrived;
@@ -47,6 +52,7 @@ TEST(TerminationSignals, EachSignalReachesTheWatcherAndDefaultsComeBack) {
   }
   EXPECT_EQ(calls, 3);
 }
+#endif
 
 TEST(ApplicationEnd, TerminateClosesTheMainFormAndAsksNothingMore) {
   ResetHeadless();

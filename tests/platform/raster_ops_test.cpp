@@ -1,5 +1,6 @@
 // Raster operations, conversions, clipping and stretching, pixel-exact.
 #include <cerrno>
+#include <cstring>
 #include <climits>
 
 #include "platform/core/errors.h"
@@ -129,12 +130,13 @@ TEST(RasterObjects, SelectionCompatibilityAndLifetime) {
 
 TEST(RasterObjects, FailedCreationExplainsItselfThroughErrno) {
   HDC dc = CreateCompatibleDC(nullptr);
-  struct Case { HBITMAP (*make)(HDC); int error; const char* text; } cases[] = {
-      {[](HDC d) { return CreateCompatibleBitmap(d, 0, 5); }, EINVAL, "Invalid argument"},
-      {[](HDC) { return CreateBitmap(-1, 5, 1, 1, nullptr); }, EINVAL, "Invalid argument"},
-      {[](HDC) { return CreateBitmap(4, 4, 1, 8, nullptr); }, EINVAL, "Invalid argument"},
-      {[](HDC) { return CreateDIBSection(100000, 100000, 32, nullptr, 0, nullptr); }, ENOMEM,
-       "Cannot allocate memory"},
+  // The texts are the C library's own for the error (they differ between
+  // systems).
+  struct Case { HBITMAP (*make)(HDC); int error; } cases[] = {
+      {[](HDC d) { return CreateCompatibleBitmap(d, 0, 5); }, EINVAL},
+      {[](HDC) { return CreateBitmap(-1, 5, 1, 1, nullptr); }, EINVAL},
+      {[](HDC) { return CreateBitmap(4, 4, 1, 8, nullptr); }, EINVAL},
+      {[](HDC) { return CreateDIBSection(100000, 100000, 32, nullptr, 0, nullptr); }, ENOMEM},
   };
   for (const Case& c : cases) {
     errno = 0;
@@ -145,7 +147,7 @@ TEST(RasterObjects, FailedCreationExplainsItselfThroughErrno) {
       CheckSystemCall(b != nullptr);
       ADD_FAILURE();
     } catch (const EOutOfResources& e) {
-      EXPECT_EQ(e.Message(), c.text);
+      EXPECT_EQ(e.Message(), std::strerror(c.error));
     }
   }
   DeleteDC(dc);

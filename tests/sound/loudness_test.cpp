@@ -9,6 +9,7 @@
 #include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 #include "tools/demo/demo_sounds.h"
 
 using namespace pellux;
@@ -40,7 +41,7 @@ TEST(Loudness, DemoMelodyAndChimeWithinSixDecibels) {
   TMyMediaPlayer melody;
   melody.FileName = dir.Write("bg1.mid", MakeDemoMelody());
   melody.Open();
-  if (melody.LastError == ps::srNoSoundFont) GTEST_SKIP() << "no General MIDI sound font installed";
+  if (melody.LastError == ps::srNoSoundFont) SKIP_WITHOUT_TOOL("no General MIDI sound font installed");
   TMyMediaPlayer chime;
   chime.WaveData = MakeDemoChime();
   chime.Kind = mkWave;

@@ -11,6 +11,7 @@
 #include "platform/sound/sdl/sound_lengths.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 
@@ -95,7 +96,7 @@ TEST_F(MissingLibraries, OfflineEachSoundSaysWhichLibraryIsMissingAndKeepsItsTim
   EXPECT_FALSE(midi->Sounding());
 
   std::vector<uint8_t> mp3 = Mp3Bytes(1.0);
-  if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder installed";
+  if (mp3.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder installed");
   auto song = OpenFile("mpeg1.mp3", mp3);
   EXPECT_EQ(song->ErrorText(), "MP3 decoder not available");
   std::optional<uint64_t> frames = ps::ReadMpegAudioLength(mp3);

@@ -12,6 +12,7 @@
 #include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 
@@ -53,7 +54,7 @@ TEST(AudioOutput, MidiThenWavOneSecondLaterOnTheDiskDriver) {
                                                               {2400, {0x80, 48, 0}},
                                                               {0, {0xFF, 0x2F, 0x00}}}));
   midi.Open();
-  if (midi.LastError == ps::srNoSoundFont) GTEST_SKIP() << "no General MIDI sound font installed";
+  if (midi.LastError == ps::srNoSoundFont) SKIP_WITHOUT_TOOL("no General MIDI sound font installed");
   TMyMediaPlayer wav;
   wav.WaveData = sound_test::MakeWav(44100, 1, sound_test::Tone(44100, 1, 6000, 0.5, 0.5));
   wav.Kind = mkWave;

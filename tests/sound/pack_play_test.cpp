@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 
@@ -31,7 +32,7 @@ Result Pack(const std::string& arguments) {
 }  // namespace
 
 TEST(PackPlay, PlaysToTheEndAndRefusesWhatThePlayerRefuses) {
-  if (!std::filesystem::exists(PELLUX_BUILD_DIR "/bin/pellux-pack")) GTEST_SKIP() << "pellux-pack is not built";
+  if (!std::filesystem::exists(PELLUX_BUILD_DIR "/bin/pellux-pack")) SKIP_WITHOUT_TOOL("pellux-pack is not built");
   sound_test::ScratchDir dir;
   std::string wav = dir.Write("beep.wav", sound_test::MakeWav(22050, 1, sound_test::Tone(22050, 1, 880, 0.2, 0.3)));
   std::string mid = dir.Write("tune.mid", sound_test::OneNoteMidi(72, 96));

@@ -7,6 +7,7 @@
 #include "platform/sound/sdl/sdl_sound.h"
 #include "sound/multimm.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 
@@ -136,7 +137,7 @@ TEST_F(PlayerTest, UnplayableWavStaysSilentAndStillSilencesTheOther) {
 TEST_F(PlayerTest, Mp3StopsAndResumesToTheSample) {
   std::string wav = dir.Write("tone.wav", sound_test::MakeWav(44100, 2, sound_test::Tone(44100, 2, 523, 1.0, 0.4)));
   std::string mp3 = sound_test::EncodeMp3(dir, wav, "tone.mp3");
-  if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder (lame or sox) installed";
+  if (mp3.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder (lame or sox) installed");
 
   auto reference = Opened(mp3);
   EXPECT_EQ(reference->Kind, mkMp3);
@@ -175,7 +176,7 @@ TEST_F(PlayerTest, MidiResumesWhereItStoppedAndStaysSilentAfterItsEnd) {
   std::string mid = dir.Write("Tune.MiD", sound_test::OneNoteMidi(67, 240, 0));  // a quarter second
   auto reference = Opened(mid);
   ASSERT_EQ(reference->Kind, mkMidi);
-  if (reference->LastError == ps::srNoSoundFont) GTEST_SKIP() << "no General MIDI sound font installed";
+  if (reference->LastError == ps::srNoSoundFont) SKIP_WITHOUT_TOOL("no General MIDI sound font installed");
   reference->Play();
   auto whole = Render(20000);
   reference->Stop();
@@ -201,7 +202,7 @@ TEST_F(PlayerTest, MidiResumesWhereItStoppedAndStaysSilentAfterItsEnd) {
 TEST_F(PlayerTest, MidiAndWavSoundTogether) {
   std::string mid = dir.Write("a.mid", sound_test::OneNoteMidi(48, 480, 0));
   auto solo = Opened(mid);
-  if (solo->LastError == ps::srNoSoundFont) GTEST_SKIP() << "no General MIDI sound font installed";
+  if (solo->LastError == ps::srNoSoundFont) SKIP_WITHOUT_TOOL("no General MIDI sound font installed");
   solo->Play();
   auto midiAlone = Render(4000);
   solo->Close();

@@ -63,6 +63,44 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
   }
 }
 
+// Enough of a PE image for its headers: DOS stub pointer, signature, file
+// header, optional header magic and subsystem.
+std::string PeHeaders(uint16_t machine, uint16_t magic, uint16_t subsystem, size_t peAt = 0x80) {
+  std::string image(peAt + 24 + 96, '\0');
+  image[0] = 'M', image[1] = 'Z';
+  image[0x3C] = char(peAt & 0xFF), image[0x3D] = char(peAt >> 8);
+  image.replace(peAt, 4, std::string("PE\0\0", 4));
+  image[peAt + 4] = char(machine & 0xFF), image[peAt + 5] = char(machine >> 8);
+  image[peAt + 24] = char(magic & 0xFF), image[peAt + 25] = char(magic >> 8);
+  image[peAt + 24 + 68] = char(subsystem);
+  return image;
+}
+
+TEST(PackBuild, InspectTellsWhichSystemTheViewerIsFor) {
+  TempFolder tmp;
+  std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
+  std::string truncatedPe = PeHeaders(0x14C, 0x10B, 2).substr(0, 0x60);
+  struct Case {
+    std::string viewer;
+    std::string says;
+  };
+  const Case cases[] = {
+      {ViewerBinary(), "viewer: Linux ELF "},
+      {tmp.Write("gui.exe", PeHeaders(0x14C, 0x10B, 2)), "viewer: Windows PE32 i386 GUI program\n"},
+      {tmp.Write("console.exe", PeHeaders(0x14C, 0x10B, 3)), "viewer: Windows PE32 i386 console program\n"},
+      {tmp.Write("wide.exe", PeHeaders(0x8664, 0x20B, 2)), "viewer: Windows PE32+ x86-64 GUI program\n"},
+      {tmp.Write("cut.exe", truncatedPe), "viewer: unknown executable format\n"},
+      {tmp.Write("text", "just some words, no program"), "viewer: unknown executable format\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out = tmp.path + "/presentation";
+    CommandResult built = RunPack({"build", "-o", out, "--viewer", c.viewer, "--gif", gif});
+    ASSERT_EQ(built.status, 0) << built.errors;
+    CommandResult shown = RunPack({"inspect", out});
+    EXPECT_NE(shown.output.find(c.says), std::string::npos) << c.viewer << "\n" << shown.output;
+  }
+}
+
 TEST(PackBuild, BareFileHasNoPayload) {
   TempFolder tmp;
   std::string plain = tmp.Write("plain", "just bytes");

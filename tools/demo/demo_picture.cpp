@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "tools/lib/gif_writer.h"
 
@@ -50,7 +51,7 @@ std::vector<uint8_t> MakeDemoPicture() {
   for (int f = 1; f < kDemoFrames; ++f) {
     double phase = (f - 1) / double(kDemoFrames - 1);
     int left = 20 + static_cast<int>(phase * (kWidth - 40 - kBall));
-    int top = 200 - kBall - static_cast<int>(std::fabs(std::sin(phase * 2 * M_PI)) * 140);
+    int top = 200 - kBall - static_cast<int>(std::fabs(std::sin(phase * 2 * std::numbers::pi)) * 140);
     std::vector<uint8_t> ball(kBall * kBall, 127);
     for (int y = 0; y < kBall; ++y) {
       for (int x = 0; x < kBall; ++x) {

@@ -1,6 +1,7 @@
 #include "tools/demo/demo_sounds.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace pellux {
@@ -56,7 +57,7 @@ std::vector<uint8_t> MakeDemoChime() {
   std::vector<uint8_t> samples;
   for (int i = 0; i < frames; ++i) {
     double t = double(i) / rate;
-    double v = std::exp(-5.0 * t) * (0.5 * std::sin(2 * M_PI * 1320 * t) + 0.25 * std::sin(2 * M_PI * 2640 * t));
+    double v = std::exp(-5.0 * t) * (0.5 * std::sin(2 * std::numbers::pi * 1320 * t) + 0.25 * std::sin(2 * std::numbers::pi * 2640 * t));
     put(samples, static_cast<uint16_t>(static_cast<int16_t>(v * 30000)), 2, false);
   }
   std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};

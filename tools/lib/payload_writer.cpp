@@ -1,9 +1,6 @@
 #include "tools/lib/payload_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/core/errors.h"
@@ -51,9 +48,17 @@ void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
     out.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
     out.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
   }
-  ::chmod(temporary.c_str(), 0755);
-  if (::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  namespace fs = std::filesystem;
+  // Our strings are UTF-8 on every system.
+  fs::path from(std::u8string(temporary.begin(), temporary.end())), to(std::u8string(outPath.begin(), outPath.end()));
+  std::error_code error;
+  fs::permissions(from,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
+                  error);
+  fs::rename(from, to, error);
+  if (error) {
+    fs::remove(from, error);
     throw EFCreateError(FormatText(SFCreateError, outPath));
   }
 }

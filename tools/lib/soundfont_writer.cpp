@@ -1,6 +1,7 @@
 #include "tools/lib/soundfont_writer.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 
@@ -62,7 +63,7 @@ std::vector<uint8_t> MakeSineSoundFont() {
 
   Bytes smpl;
   for (uint32_t i = 0; i < kSampleLength; ++i)
-    smpl.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(24000 * std::sin(2 * M_PI * i / kPeriod)))));
+    smpl.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(24000 * std::sin(2 * std::numbers::pi * i / kPeriod)))));
   for (int i = 0; i < 46; ++i) smpl.U16(0);  // the silence every sample is followed by
   auto sdta = List("sdta", {Chunk("smpl", smpl.out)});
 

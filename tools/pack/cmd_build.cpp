@@ -62,7 +62,8 @@ PackCommandRegistration registration({
     "copy the viewer and append a presentation to it",
     &run,
     "Copies the viewer executable (default: the pellux-viewer beside pellux-pack, or the\n"
-    "installed one) to OUT,\n"
+    "installed one) to OUT, a Linux or a Windows one (--viewer pellux-viewer.exe makes a\n"
+    "presentation for Windows),\n"
     "makes it executable and appends a payload whose sections come in the order given\n"
     "(a sound font first of all):\n"
     "  --gif FILE          a GIF picture (kind 1)\n"

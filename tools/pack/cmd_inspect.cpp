@@ -1,9 +1,11 @@
 // pellux-pack inspect: what a viewer copy carries.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "payload/payload_directory.h"
 #include "platform/core/streams.h"
+#include "tools/lib/executable_kind.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
 
@@ -37,8 +39,13 @@ int run(const std::vector<std::string>& args) {
                 directory.directoryOffset);
     return 1;
   }
-  std::printf("%s: payload\ndirectory offset: %u\nsections: %zu\n", args[0].c_str(), directory.directoryOffset,
-              directory.sections.size());
+  std::printf("%s: payload\n", args[0].c_str());
+  // The viewer is everything before the payload's directory.
+  std::vector<uint8_t> viewer(std::min<uint64_t>(directory.directoryOffset, 4096));
+  file.SetPosition(0);
+  file.ReadBuffer(viewer.data(), static_cast<int64_t>(viewer.size()));
+  std::printf("viewer: %s\n", DescribeExecutable(viewer).c_str());
+  std::printf("directory offset: %u\nsections: %zu\n", directory.directoryOffset, directory.sections.size());
   int index = 0;
   for (const auto& section : directory.sections) {
     std::printf("section %d: kind %u, %u bytes\n", index++, section.kind, section.length);
@@ -59,7 +66,8 @@ PackCommandRegistration registration({
     "inspect FILE",
     "list what a viewer copy carries",
     &run,
-    "Says whether FILE carries a payload; if so prints the directory offset and one line\n"
+    "Says whether FILE carries a payload; if so says which system its viewer is for\n"
+    "(Windows or Linux, from the executable's headers), prints the directory offset and one line\n"
     "per section (kind and length), with the author and homepage texts, and for a GIF\n"
     "section its logical screen size and frames.",
 });

@@ -6,12 +6,22 @@
 
 namespace pellux {
 
+namespace {
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+constexpr const char* kViewerName = "pellux-viewer.exe";
+#else
+constexpr const char* kPathSeparators = "/";
+constexpr const char* kViewerName = "pellux-viewer";
+#endif
+}  // namespace
+
 std::string DefaultViewerPath() {
   std::string self = OwnExecutablePath();  // links resolved
-  auto slash = self.find_last_of('/');
+  auto slash = self.find_last_of(kPathSeparators);
   std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-  std::string beside = folder + "/pellux-viewer";
-  std::string installed = folder + "/" PELLUX_VIEWER_FROM_BINDIR "/pellux-viewer";
+  std::string beside = folder + "/" + kViewerName;
+  std::string installed = folder + "/" PELLUX_VIEWER_FROM_BINDIR "/" + kViewerName;
   for (const std::string& path : {beside, installed})
     if (::access(path.c_str(), R_OK) == 0) return path;
   return beside;

@@ -1,0 +1,23 @@
+# What the 32-bit Windows build (MinGW-w64 cross compiler) needs besides
+# zlib: the single-header PNG writer, GoogleTest built from the sources Debian
+# ships, and the test programs run under Wine in a prefix private to this
+# build tree.
+find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+if(PELLUX_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
+  add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+
+  # add_test runs every program through this wrapper (WINEPREFIX in the build
+  # tree, 32-bit, virtual desktop on).
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-run COPYONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+endif()
+# Google Benchmark has no MinGW build here.
+set(PELLUX_BENCH OFF)

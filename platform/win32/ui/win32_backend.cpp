@@ -1,0 +1,245 @@
+// The Windows backend: windows and menus of the system, its message loop,
+// its message boxes, and the GUI-thread requests of the workers delivered
+// through a hidden message-only window of our own.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "platform/os/web_opener.h"
+#include "platform/win32/ui/win32_ui.h"
+
+namespace pellux {
+
+namespace win32 {
+namespace {
+
+constexpr UINT kServiceRequests = WM_APP + 1;
+
+// The program is ending: the system's message boxes of this thread return
+// (as Cancel where they have it).
+BOOL CALLBACK closeMessageBox(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  if (::GetClassNameW(window, kind, 16) && ::lstrcmpW(kind, L"#32770") == 0)
+    ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void closeMessageBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), closeMessageBox, 0); }
+
+// Workers wake the GUI thread by posting one message to this window; every
+// loop of the thread (ours, the system's message boxes) dispatches it.
+class RequestWindow {
+public:
+  RequestWindow() {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = Proc;
+    type.hInstance = ::GetModuleHandleW(nullptr);
+    type.lpszClassName = kRequestClass;
+    ::RegisterClassExW(&type);
+    window_ = ::CreateWindowExW(0, kRequestClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+  }
+  ~RequestWindow() {
+    if (window_) ::DestroyWindow(window_);
+  }
+  RequestWindow(const RequestWindow&) = delete;
+  RequestWindow& operator=(const RequestWindow&) = delete;
+
+  // Any thread. One message stands for any number of requests.
+  void Wake() {
+    if (window_ && !posted_.exchange(true)) ::PostMessageW(window_, kServiceRequests, 0, 0);
+  }
+
+  static std::atomic<bool> posted_;
+
+private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
+    posted_ = false;  // requests arriving from now on post again
+    RunGuarded([] { ServiceGuiRequests(); });
+    if (Application().Terminated()) closeMessageBoxes();
+    return 0;
+  }
+
+  HWND window_ = nullptr;
+};
+std::atomic<bool> RequestWindow::posted_{false};
+
+// Keys typed anywhere in one of our forms go to the form (its child
+// controls take none), as the form's key handlers expect.
+void dispatch(MSG& message) {
+  if (message.message == WM_KEYDOWN || message.message == WM_CHAR) {
+    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+    if (root && root != message.hwnd && PeerOf(root)) message.hwnd = root;
+  }
+  ::TranslateMessage(&message);
+  ::DispatchMessageW(&message);
+}
+
+HWND windowOf(TForm* form) {
+  Win32Peer* peer = form ? PeerOf(*form) : nullptr;
+  return peer ? peer->window : nullptr;
+}
+
+}  // namespace
+
+class Win32Backend : public TUiBackend {
+public:
+  Win32Backend() {
+    RegisterWindowClasses();
+    SetGuiWakeHook([this] { requests_.Wake(); });
+  }
+  ~Win32Backend() override { SetGuiWakeHook(nullptr); }
+
+  void ShowForm(TForm& form) override {
+    Win32Peer& peer = RealiseForm(form);
+    place(form, peer);
+    ::ShowWindow(peer.window, SW_SHOW);
+    ::SetForegroundWindow(peer.window);
+    ::UpdateWindow(peer.window);
+  }
+
+  void HideForm(TForm& form) override {
+    Win32Peer* peer = PeerOf(form);
+    if (!peer) return;
+    // The owner comes back before the dialog goes, so it is the window that
+    // becomes active.
+    if (form.modal)
+      if (HWND owner = ::GetWindow(peer->window, GW_OWNER)) ::EnableWindow(owner, TRUE);
+    ::ShowWindow(peer->window, SW_HIDE);
+  }
+
+  void RunModal(TForm& form) override {
+    Win32Peer& peer = RealiseForm(form);
+    HWND owner = ::GetWindow(peer.window, GW_OWNER);
+    if (owner) ::EnableWindow(owner, FALSE);
+    ShowForm(form);
+    ::SetFocus(peer.window);
+    // The modal loop: window messages and the workers' requests, until the
+    // dialog closes.
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (form.Visible() && !Application().Terminated()) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+      MSG message;
+      while (form.Visible() && !Application().Terminated() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit = true;
+          quitCode = message.wParam;
+          RunGuarded([&] { form.Close(); });
+          break;
+        }
+        dispatch(message);
+      }
+    }
+    if (form.Visible()) form.Close();  // the program is ending
+    if (owner) {
+      ::EnableWindow(owner, TRUE);
+      ::SetActiveWindow(owner);
+    }
+    if (quit) ::PostQuitMessage(static_cast<int>(quitCode));  // for the loop outside
+  }
+
+  void Run(TForm& mainForm) override {
+    // Showing activates the form: its handler is one of the loop's roads.
+    RunGuarded([&] { mainForm.Show(); });
+    MSG message;
+    while (mainForm.Visible()) {
+      BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+      if (got == 0 || got == -1) break;  // WM_QUIT, or no queue any more
+      dispatch(message);
+    }
+    ServiceGuiRequests();
+  }
+
+  void FormChanged(TForm& form) override {
+    Win32Peer* peer = PeerOf(form);
+    if (!peer) return;
+    ::SetWindowTextW(peer->window, Wide(form.Caption).c_str());
+    MeasureLabels(*peer);
+    SIZE outer = OuterSizeFor(form);
+    ::SetWindowPos(peer->window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (PlacedPicture& placed : peer->pictures)
+      ::SetWindowPos(placed.window, nullptr, 0, 0, placed.image->Width, placed.image->Height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(peer->window, nullptr, TRUE);
+  }
+
+  void ImageChanged(TImage& image) override {
+    Win32Peer* peer = image.OwnerForm() ? PeerOf(*image.OwnerForm()) : nullptr;
+    if (!peer) return;
+    for (PlacedPicture& placed : peer->pictures) {
+      if (placed.image != &image) continue;
+      placed.canvasChanged = true;
+      ::InvalidateRect(placed.window, nullptr, FALSE);
+    }
+  }
+
+  void ProcessMessages() override {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      dispatch(message);
+    }
+    ServiceGuiRequests();
+  }
+
+  TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
+                              TMsgDlgButtons buttons) override {
+    HWND owner = ::GetActiveWindow();
+    if (!owner || !PeerOf(owner)) owner = windowOf(Application().MainForm());
+    if (owner && !::IsWindowVisible(owner)) owner = nullptr;
+    return RunMessageBox(owner, text, caption, kind, buttons);
+  }
+
+  void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
+
+  TRect WorkArea() override {
+    RECT area{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+      area = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    return Rect(area.left, area.top, area.right, area.bottom);
+  }
+
+  int ScreenBitsPerPixel() override {
+    ::HDC screen = ::GetDC(nullptr);
+    int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    return bits > 0 ? bits : 32;
+  }
+
+private:
+  // Centred on the work area, at the outer size the system's frame needs
+  // for the form's client size; a window larger than the work area has its
+  // client area cut to fit (the picture area follows).
+  void place(TForm& form, Win32Peer& peer) {
+    const TRect work = WorkArea();
+    SIZE outer = OuterSizeFor(form);
+    const int frameWidth = outer.cx - form.ClientWidth();
+    const int frameHeight = outer.cy - form.ClientHeight();
+    if (outer.cx > work.Width() || outer.cy > work.Height()) {
+      form.SetClientSize(std::min(form.ClientWidth(), work.Width() - frameWidth),
+                         std::min(form.ClientHeight(), work.Height() - frameHeight));
+      FormChanged(form);
+      outer = OuterSizeFor(form);
+    }
+    int x = form.Left, y = form.Top;
+    if (form.Position == TPosition::poScreenCenter) {
+      x = std::max<int>(work.Left, work.Left + (work.Width() - outer.cx) / 2);
+      y = std::max<int>(work.Top, work.Top + (work.Height() - outer.cy) / 2);
+    }
+    ::SetWindowPos(peer.window, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  RequestWindow requests_;
+};
+
+}  // namespace win32
+
+std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<win32::Win32Backend>(); }
+
+}  // namespace pellux

@@ -1,0 +1,239 @@
+// The OS services every platform implements: file streams with share modes,
+// the private temporary folder, the web-address check. The same tests run on
+// Linux and, as a Windows program, under Wine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/errors.h"
+#include "platform/core/web_address.h"
+#include "platform/os/own_executable.h"
+#include "platform/os/temp_folder.h"
+#include "platform/core/streams.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+using namespace pellux;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder of the test's own, removed afterwards.
+class ScratchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("pellux-os-test-" + std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string MakeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return PathOf(name);
+  }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  template <class E>
+  static std::string MessageOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const E& e) {
+      return e.Message();
+    }
+    return "(nothing raised)";
+  }
+
+  fs::path dir_;
+};
+
+using FileStreamTest = ScratchTest;
+
+TEST_F(FileStreamTest, ReadsWritesSeeksAndResizes) {
+  std::string path = PathOf("data.bin");
+  {
+    TFileStream out(path, fmCreate);
+    out.WriteBuffer("0123456789", 10);
+    out.SetSize(4);
+    EXPECT_EQ(out.Position(), 10);  // resizing leaves the position alone
+    EXPECT_EQ(out.Size(), 4);
+    EXPECT_EQ(out.Seek(-3, TSeekOrigin::soBeginning), 0);  // clamped
+  }
+  TFileStream in(path, fmOpenRead);
+  char buffer[8] = {};
+  EXPECT_EQ(in.Read(buffer, 8), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(in.Seek(-2, TSeekOrigin::soEnd), 2);
+  EXPECT_EQ(in.FileName(), path);
+}
+
+TEST_F(FileStreamTest, FailuresSayWhatFailed) {
+  std::string missing = PathOf("missing.bin");
+  std::string inMissingFolder = PathOf("no-such-folder/new.bin");
+  std::string existing = MakeFile("short.bin", "abc");
+  EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream(missing, fmOpenRead); }), "Cannot open file " + missing);
+  EXPECT_EQ(MessageOf<EFCreateError>([&] { TFileStream(inMissingFolder, fmCreate); }),
+            "Cannot create file " + inMissingFolder);
+  EXPECT_EQ(MessageOf<EReadError>([&] {
+              TFileStream in(existing, fmOpenRead);
+              char buffer[4];
+              in.ReadBuffer(buffer, 4);
+            }),
+            "Stream read error");
+  EXPECT_EQ(MessageOf<EWriteError>([&] {
+              TFileStream in(existing, fmOpenRead);
+              in.WriteBuffer("x", 1);
+            }),
+            "Stream write error");
+  EXPECT_EQ(Contents(existing), "abc");
+}
+
+TEST_F(FileStreamTest, ShareModesRefuseWhatTheyDeny) {
+  struct Case {
+    const char* name;
+    unsigned first, second;
+    bool secondOpens;
+  };
+  const Case cases[] = {
+      {"readers denying writers share the file", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
+      {"plain readers share the file", fmOpenRead, fmOpenRead, true},
+      {"deny-write refuses a writer", fmOpenRead | fmShareDenyWrite, fmOpenReadWrite, false},
+      {"deny-write refuses re-creation", fmOpenRead | fmShareDenyWrite, fmCreate, false},
+      {"exclusive refuses a reader", fmOpenRead | fmShareExclusive, fmOpenRead, false},
+      {"a writer refuses a plain reader", fmOpenWrite, fmOpenRead, false},
+      {"deny-none lets a deny-none writer in", fmOpenRead | fmShareDenyNone, fmOpenWrite | fmShareDenyNone, true},
+  };
+  for (const Case& c : cases) {
+    std::string path = MakeFile("shared.bin", "keep");
+    {
+      TFileStream first(path, c.first);
+      bool opened = true;
+      try {
+        TFileStream second(path, c.second);
+      } catch (const EStreamError& e) {
+        opened = false;
+        EXPECT_EQ(e.Message(), std::string(c.second == fmCreate ? "Cannot create file " : "Cannot open file ") + path);
+      }
+      EXPECT_EQ(opened, c.secondOpens) << c.name;
+    }
+    EXPECT_EQ(Contents(path), c.secondOpens && c.second == fmCreate ? "" : "keep") << c.name;
+    TFileStream after(path, fmOpenReadWrite);  // closed streams deny nothing
+  }
+}
+
+TEST(OwnExecutable, IsReadableAndSharedForReadingOnly) {
+  std::unique_ptr<TFileStream> self = OpenOwnExecutable();
+  char magic[2] = {};
+  self->ReadBuffer(magic, 2);
+#ifdef _WIN32
+  EXPECT_EQ(std::string(magic, 2), "MZ");
+#else
+  EXPECT_EQ(std::string(magic, 2), "\x7f" "E");
+#endif
+  EXPECT_GT(self->Size(), 1000);
+  std::string path = OwnExecutablePath();
+  ASSERT_FALSE(path.empty());
+  TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
+  EXPECT_THROW(TFileStream(path, fmOpenReadWrite), EFOpenError);
+}
+
+using PrivateTempDirTest = ScratchTest;
+
+TEST_F(PrivateTempDirTest, IsAFreshFolderOfItsOwnUnderTheSystemTemporaryFolder) {
+  TPrivateTempDir a, b;
+  EXPECT_FALSE(a.Exists());
+  std::string path = a.Path();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(a.Exists());
+  EXPECT_EQ(a.Path(), path);  // made once
+  EXPECT_NE(b.Path(), path);
+  char last = path.back();
+  EXPECT_TRUE(last == '/' || last == '\\');
+  fs::path folder = fs::path(path).parent_path();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(fs::weakly_canonical(folder.parent_path()), fs::weakly_canonical(fs::temp_directory_path()));
+#ifndef _WIN32
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
+  // On Windows the folder gets an access list for the user alone; Wine does
+  // not keep access lists of files, so it cannot be read back there.
+}
+
+TEST_F(PrivateTempDirTest, CreatesFilesExclusivelyByPlainName) {
+  TPrivateTempDir temp;
+  std::string path = temp.WriteFile("bg1.mid", "first", 5);
+  EXPECT_EQ(path, temp.Path() + "bg1.mid");
+  EXPECT_EQ(Contents(path), "first");
+  EXPECT_EQ(temp.WriteFile("bg1.mid", "again", 3), path);  // our own earlier file is replaced
+  EXPECT_EQ(Contents(path), "aga");
+  // Something that is not our file stays where it is and the write fails.
+  fs::create_directory(temp.Path() + "mpeg2.mp3");
+  EXPECT_EQ(MessageOf<EFCreateError>([&] { temp.WriteFile("mpeg2.mp3", "x", 1); }),
+            "Cannot create file " + temp.Path() + "mpeg2.mp3");
+  EXPECT_TRUE(fs::is_directory(temp.Path() + "mpeg2.mp3"));
+  fs::remove(temp.Path() + "mpeg2.mp3");
+  std::vector<std::string> notPlainNames = {"../escape.mid", "sub/x.mid", ""};
+#ifdef _WIN32
+  notPlainNames.insert(notPlainNames.end(), {"..\\escape.mid", "c:x.mid"});
+#endif
+  for (const std::string& name : notPlainNames)
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { temp.WriteFile(name, "x", 1); }), "Cannot create file " + name);
+}
+
+TEST_F(PrivateTempDirTest, RemovalTakesTheFolderAndItsFiles) {
+  std::string folder;
+  {
+    TPrivateTempDir temp;
+    std::string first = temp.WriteFile("bg1.mid", "a", 1);
+    temp.WriteFile("mpeg2.mp3", "b", 1);
+    folder = temp.Path();
+    EXPECT_TRUE(TPrivateTempDir::RemoveFile(first));
+    EXPECT_FALSE(TPrivateTempDir::RemoveFile(first));
+    EXPECT_FALSE(fs::exists(first));
+    temp.Remove();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(temp.Exists());
+    temp.WriteFile("bg1.mid", "c", 1);  // a new folder on the next use
+    folder = temp.Path();
+    EXPECT_TRUE(fs::exists(folder + "bg1.mid"));
+  }
+  EXPECT_FALSE(fs::exists(folder));  // the destructor removes it
+}
+
+TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {
+  struct Case {
+    const char* text;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b=c", "https://example.org/a?b=c"},
+      {"HTTP://Example.org", "HTTP://Example.org"},
+      {"www.example.org", "http://www.example.org"},
+      {"ftp://example.org", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"http://a b", ""},
+      {"http://a\tb", ""},
+      {"https://", ""},
+      {"-http://x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckedWebAddress(c.text), c.opened) << c.text;
+  EXPECT_EQ(CheckedWebAddress(std::string("http://a\0b", 10)), "");
+}
+
+}  // namespace
