@@ -11,18 +11,41 @@ class XSession:
     def __init__(self, width=1280, height=1024):
         self.width, self.height = width, height
         self.tmp = tempfile.TemporaryDirectory(prefix="pellux-e2e-")
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
+        self.xvfb, number = self._start_server(width, height)
         self.display = ":" + number
         self.programs = []
         self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", TMPDIR=self.tmp.name)
+
+    @staticmethod
+    def _free_display_numbers():
+        """Display numbers no X server of the machine listens on. Servers in
+        other root folders (chroots) keep their lock files apart but share the
+        abstract sockets, which a client tries first: checking those keeps our
+        clients from reaching someone else's server."""
+        with open("/proc/net/unix") as f:
+            sockets = f.read()
+        start = 200 + os.getpid() % 400
+        for number in list(range(start, 1000)) + list(range(200, start)):
+            name = f"/tmp/.X11-unix/X{number}"
+            if "@" + name not in sockets and name not in sockets and not os.path.exists(f"/tmp/.X{number}-lock"):
+                yield number
+
+    def _start_server(self, width, height):
+        for attempt, number in enumerate(self._free_display_numbers()):
+            if attempt >= 20:
+                break
+            read_fd, write_fd = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_fd)
+            with os.fdopen(read_fd) as pipe:
+                answered = pipe.readline().strip()
+            if answered:
+                return xvfb, answered
+            xvfb.wait()  # taken meanwhile: try the next number
+        raise RuntimeError("Xvfb did not start")
 
     def end_programs(self):
         """Kills what start() started and is still running."""
