@@ -82,6 +82,15 @@ uint32_t ClipCondition(const WaveClip& clip);
 // may pass over it. Call before the first MIDI file opens.
 void PreferSoundFont(const std::string& path);
 
+// Opens the audio output now, when it is not open yet, and names it; "" when
+// no audio device opened and sounds would play silently.
+std::string OpenAudioOutput();
+
+// How long a sound of a media kind (100 MIDI, 101 WAV, 102 MP3) plays, in
+// seconds; -1 when that cannot be told before playing (an MP3 file of
+// variable bit rate, a sound that does not decode).
+double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size);
+
 // Ends all sound output (nothing plays and no thread of the service runs when
 // this returns). Call at exit before players go away; sound does not start
 // again afterwards. Safe to call more than once.

@@ -86,7 +86,10 @@ TEST_F(PackHidden, HideSaysWhatItDidToThePicture) {
   EXPECT_NE(errors.find("pellux-pack: hide: reduced frame 0 from 256 to 128 colours\n"), std::string::npos) << errors;
   EXPECT_NE(errors.find("pellux-pack: hide: painted frame 0 (frame 0): PSNR "), std::string::npos) << errors;
 
-  ASSERT_EQ(Pack("hide " + Path("few.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") + " --bits 1", &errors),
+  // Flags 0: the viewer leaves data that is no media package alone, so
+  // nothing else is said.
+  ASSERT_EQ(Pack("hide " + Path("few.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") + " --bits 1 --flags 0",
+                 &errors),
             0);
   EXPECT_EQ(errors, "pellux-pack: hide: 1 bit per pixel\n");
 }

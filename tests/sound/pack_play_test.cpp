@@ -17,8 +17,9 @@ struct Result {
   std::string output;
 };
 
-Result Pack(const std::string& arguments) {
-  std::string command = "SDL_AUDIODRIVER=dummy '" PELLUX_BUILD_DIR "/bin/pellux-pack' play " + arguments + " 2>&1";
+Result Pack(const std::string& arguments, const std::string& driver = "dummy") {
+  std::string command =
+      "SDL_AUDIODRIVER=" + driver + " '" PELLUX_BUILD_DIR "/bin/pellux-pack' play " + arguments + " 2>&1";
   Result r{-1, ""};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -42,6 +43,13 @@ TEST(PackPlay, PlaysToTheEndAndRefusesWhatThePlayerRefuses) {
   Result ok = Pack("'" + wav + "' '" + mid + "'");
   EXPECT_EQ(ok.status, 0) << ok.output;
   EXPECT_EQ(ok.output.find("ALSA"), std::string::npos) << ok.output;
+  EXPECT_NE(ok.output.find("beep.wav: WAV, 0:00.2\n"), std::string::npos) << ok.output;
+  EXPECT_NE(ok.output.find("tune.mid: MIDI, 0:00."), std::string::npos) << ok.output;
+
+  // No device opens: saying so beats playing into nothing.
+  Result silent = Pack("'" + wav + "'", "no-such-driver");
+  EXPECT_EQ(silent.status, 1) << silent.output;
+  EXPECT_NE(silent.output.find("pellux-pack: play: no audio output"), std::string::npos) << silent.output;
 
   struct Case {
     std::string args;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,7 +17,7 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string extra = tmp.Write("extra.bin", std::string(10, 'x'));
   std::string out = tmp.path + "/show";
-  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--gif", gif,
+  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--section", "1:" + gif,
                                  "--section", "7:" + extra, "--homepage", "http://a.b/"});
   ASSERT_EQ(built.status, 0) << built.output;
   CommandResult shown = RunPack({"inspect", out});
@@ -34,7 +36,8 @@ TEST(PackBuild, SoundFontGoesBeforeEveryOtherSection) {
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string font = tmp.Write("bank.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
   std::string out = tmp.path + "/show";
-  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--gif", gif, "--soundfont", font});
+  CommandResult built =
+      RunPack({"build", "-o", out, "--viewer", PackBinary(), "--section", "1:" + gif, "--soundfont", font});
   ASSERT_EQ(built.status, 0) << built.errors;
   CommandResult shown = RunPack({"inspect", out});
   EXPECT_NE(shown.output.find("section 0: kind 5, 12 bytes\n  sound font"), std::string::npos) << shown.output;
@@ -49,12 +52,14 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
     std::string says;
   };
   std::vector<Case> cases = {
-      {{"build", "-o", tmp.path + "/x", "--gif", tmp.path + "/missing.gif"}, "Cannot open file"},
+      {{"build", "-o", tmp.path + "/x", "--gif", tmp.path + "/missing.gif"},
+       "pellux-pack: build: " + tmp.path + "/missing.gif: No such file or directory"},
       {{"build", "--gif"}, "--gif needs a value"},
       {{"build", "-o", tmp.path + "/x", "--section", "300:" + tmp.path}, "outside 0..255"},
       {{"build"}, "-o OUT is required"},
       {{"build", "-o", tmp.path + "/x", "--soundfont", notFont}, "not a SoundFont 2 file"},
-      {{"inspect", tmp.path + "/nothing"}, "Cannot open file"},
+      {{"inspect", tmp.path + "/nothing"}, "pellux-pack: inspect: " + tmp.path + "/nothing: No such file or directory"},
+      {{"inspect", tmp.path}, tmp.path + ": Is a directory"},
   };
   for (const auto& c : cases) {
     CommandResult r = RunPack(c.args);
@@ -62,6 +67,26 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
     EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
   }
 }
+
+TEST(PackBuild, PresentationsCarryTheViewerWithoutDebugInformation) {
+  TempFolder tmp;
+  const std::string show = tmp.path + "/show";
+  CommandResult built = RunPack({"build", "-o", show, "--section", "1:" + tmp.Write("x.gif", "GIF89a")});
+  ASSERT_EQ(built.status, 0) << built.errors;
+  const std::string bytes = ReadText(show);
+  EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << "a presentation carries the viewer's debug information";
+  EXPECT_EQ(bytes.compare(0, 4, "\x7f" "ELF"), 0);
+}
+
+// Sanitizer builds make the viewer several times larger: no size limit there.
+#ifndef PELLUX_SANITIZED
+TEST(PackBuild, TheDemoPresentationStaysSmall) {
+  const std::string demo = std::string(PELLUX_BUILD_DIR) + "/demo/pellux-demo";
+  struct stat info {};
+  ASSERT_EQ(stat(demo.c_str(), &info), 0) << demo;
+  EXPECT_LE(info.st_size, 2 * 1024 * 1024) << "the demo presentation is " << info.st_size << " bytes";
+}
+#endif
 
 // Enough of a PE image for its headers: DOS stub pointer, signature, file
 // header, optional header magic and subsystem.
@@ -94,7 +119,7 @@ TEST(PackBuild, InspectTellsWhichSystemTheViewerIsFor) {
   };
   for (const Case& c : cases) {
     std::string out = tmp.path + "/presentation";
-    CommandResult built = RunPack({"build", "-o", out, "--viewer", c.viewer, "--gif", gif});
+    CommandResult built = RunPack({"build", "-o", out, "--viewer", c.viewer, "--section", "1:" + gif});
     ASSERT_EQ(built.status, 0) << built.errors;
     CommandResult shown = RunPack({"inspect", out});
     EXPECT_NE(shown.output.find(c.says), std::string::npos) << c.viewer << "\n" << shown.output;

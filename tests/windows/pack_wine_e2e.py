@@ -84,7 +84,9 @@ class PackUnderWine(unittest.TestCase):
     def test_build_and_inspect_read_the_same_payload_as_on_linux(self):
         show = os.path.join(self.tmp, "show.exe")
         built = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(PACK_EXE),
-                               "--gif", windows_path(self.gif), "--author", "Ann", "--homepage", "https://a.example/")
+                               # Too few pixels for the viewer: a raw section, unchecked.
+                               "--section", "1:" + windows_path(self.gif), "--author", "Ann",
+                               "--homepage", "https://a.example/")
         self.assertEqual(built.returncode, 0, built.stderr)
         shown = self.wine_pack("inspect", windows_path(show))
         self.assertEqual(shown.returncode, 0, shown.stderr)
@@ -118,7 +120,8 @@ class PackUnderWine(unittest.TestCase):
         if not os.path.exists(VIEWER_EXE):
             self.skipTest(f"no {VIEWER_EXE}: the Windows viewer was not built")
         show = os.path.join(self.tmp, "show.exe")
-        self.assertEqual(self.host_pack("build", "-o", show, "--viewer", VIEWER_EXE, "--gif", self.gif).returncode, 0)
+        built = self.host_pack("build", "-o", show, "--viewer", VIEWER_EXE, "--section", "1:" + self.gif)
+        self.assertEqual(built.returncode, 0, built.stderr)
         shown = self.host_pack("inspect", show)
         self.assertIn("viewer: Windows PE32 i386 GUI program\n", shown.stdout)
         with open(VIEWER_EXE, "rb") as viewer, open(show, "rb") as copy:

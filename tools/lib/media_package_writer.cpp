@@ -79,12 +79,17 @@ std::vector<TPackageItem> ParsePackage(const std::vector<uint8_t>& package, int 
     uint32_t e = r.take(1);
     std::vector<uint8_t> ext = r.bytes(e);
     auto m = static_cast<int32_t>(r.take(4));
-    if (m > 0) items.push_back({100, r.bytes(m), {1}});
+    if (m > 0) {
+      std::string extension(ext.begin(), ext.end());
+      for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      items.push_back({100, r.bytes(m), {1}, extension != ".MID"});
+    }
     auto w = static_cast<int32_t>(r.take(4));
     if (w > 0) {
       TPackageItem wav{101, r.bytes(w), {}};
       uint32_t f = r.take(2);
       for (uint32_t i = 0; i < f; ++i) wav.frames.push_back(static_cast<uint16_t>(r.take(2)));
+      wav.ignoredByViewer = f == 0;
       items.push_back(std::move(wav));
     }
   } else if (layout == 2) {

@@ -11,6 +11,9 @@ struct TPackageItem {
   uint8_t kind = 0;  // 100 MIDI, 101 WAV, 102 MP3
   std::vector<uint8_t> data;
   std::vector<uint16_t> frames;
+  // Read back from layout 1: a MIDI sound without the .mid extension or a
+  // WAV sound without frames, which the viewer drops.
+  bool ignoredByViewer = false;
 };
 
 // Layout 2: item count, then kind, length, data, frame count, frames.

@@ -1,10 +1,9 @@
 #include "tools/lib/payload_writer.h"
 
-#include <filesystem>
 #include <stdexcept>
 
-#include "platform/core/errors.h"
 #include "platform/core/streams.h"
+#include "tools/lib/output_file.h"
 
 namespace pellux {
 
@@ -38,29 +37,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return stream.Bytes();
 }
 
-void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
+void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections) {
-  std::vector<uint8_t> image = ReadWholeFile(viewerPath);
-  std::vector<uint8_t> payload = BuildPayload(sections, image.size());
-  std::string temporary = outPath + ".partial";
-  {
-    TFileStream out(temporary, fmCreate);
-    out.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
-    out.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
-  }
-  namespace fs = std::filesystem;
-  // Our strings are UTF-8 on every system.
-  fs::path from(std::u8string(temporary.begin(), temporary.end())), to(std::u8string(outPath.begin(), outPath.end()));
-  std::error_code error;
-  fs::permissions(from,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                      fs::perms::others_exec,
-                  error);
-  fs::rename(from, to, error);
-  if (error) {
-    fs::remove(from, error);
-    throw EFCreateError(FormatText(SFCreateError, outPath));
-  }
+  std::vector<uint8_t> payload = BuildPayload(sections, viewer.size());
+  OutputFile out(outPath, OutputRules{.standardOutput = false, .executable = true});
+  out.Write(viewer);
+  out.Write(payload);
+  out.Commit();
 }
 
 }  // namespace pellux

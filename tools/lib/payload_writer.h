@@ -16,8 +16,9 @@ struct TPayloadSectionData {
 // count byte, sections, trailer (magic 0x3288, directory offset).
 std::vector<uint8_t> BuildPayload(const std::vector<TPayloadSectionData>& sections, uint64_t prefixSize);
 
-// Copies `viewerPath` to `outPath` (mode 0755), appends the payload.
-void WriteViewerCopy(const std::string& viewerPath, const std::string& outPath,
+// Writes the viewer's bytes and the payload to `outPath`, an executable
+// written through OutputFile.
+void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);

@@ -10,33 +10,32 @@
 namespace pellux {
 
 namespace {
-struct FileCloser {
-  void operator()(FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 [[noreturn]] void pngError(png_structp png, png_const_charp message) {
   auto* text = static_cast<std::string*>(png_get_error_ptr(png));
   *text = message ? message : "PNG error";
   png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
 }  // namespace
 
-void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw EFCreateError(FormatText(SFCreateError, path));
+std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int width, int height) {
   std::string error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
   if (!png) throw EOutOfMemory("Out of memory");
   png_infop info = png_create_info_struct(png);
   std::vector<png_byte> row(size_t(width) * 3);
+  std::vector<uint8_t> encoded;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw EWriteError(path + ": " + error);
+    throw EWriteError("PNG: " + error);
   }
   if (!info) png_error(png, "Out of memory");
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &encoded, appendBytes, nullptr);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -51,7 +50,7 @@ void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) throw EWriteError(SWriteError);
+  return encoded;
 }
 
 RgbaImage ReadPngAsRgba(const std::string& path) {

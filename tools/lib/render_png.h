@@ -6,7 +6,8 @@
 
 namespace pellux {
 
-void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
+// The PNG file's bytes; written by the caller, so every write is checked.
+std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int width, int height);
 
 struct RgbaImage {
   int width = 0, height = 0;

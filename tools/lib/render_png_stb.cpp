@@ -33,18 +33,19 @@ struct StbFree {
 };
 }  // namespace
 
-void WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
+std::vector<uint8_t> EncodeRgbPng(const uint32_t* pixels, int width, int height) {
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
     rgb[i * 3 + 0] = uint8_t(pixels[i] >> 16);
     rgb[i * 3 + 1] = uint8_t(pixels[i] >> 8);
     rgb[i * 3 + 2] = uint8_t(pixels[i]);
   }
-  TFileStream file(path, fmCreate);
-  PngSink sink{&file};
+  TMemoryStream encoded;
+  PngSink sink{&encoded};
   if (!stbi_write_png_to_func(WriteChunk, &sink, width, height, 3, rgb.data(), width * 3))
     throw EOutOfMemory("Out of memory");
   if (sink.failed) throw EWriteError(SWriteError);
+  return encoded.Bytes();
 }
 
 RgbaImage ReadPngAsRgba(const std::string& path) {

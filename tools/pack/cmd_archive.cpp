@@ -6,6 +6,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/streams.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/file_identity.h"
+#include "tools/lib/output_file.h"
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
 
@@ -24,7 +26,9 @@ int run(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   while (!cursor.done()) {
     const std::string arg = cursor.next();
-    if (arg == "-o") {
+    if (cursor.positional()) {
+      files.push_back(arg);
+    } else if (arg == "-o") {
       output = cursor.value(arg);
     } else if (arg == "--method") {
       const std::string method = cursor.value(arg);
@@ -35,29 +39,29 @@ int run(const std::vector<std::string>& args) {
       options.title = cursor.value(arg);
     } else if (arg == "--file-list") {
       options.fileList = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError{"unknown option " + arg};
     } else {
-      files.push_back(arg);
+      throw UsageError{"unknown option " + arg};
     }
   }
   if (output.empty()) throw UsageError{"-o OUT is required"};
   if (files.empty()) throw UsageError{"no FILE to pack"};
 
+  InputFiles inputs;
   std::vector<TArchiveEntry> entries;
   for (const std::string& path : files) {
-    TMemoryStream content;
-    content.LoadFromFile(path);
+    if (path == "-") throw UsageError{"an archive entry needs a file name; - is not one"};
+    std::vector<uint8_t> content = inputs.Read(path);
     TArchiveEntry entry;
     entry.name = BaseName(path);
     if (entry.name.empty()) throw Exception("No file name in '" + path + "'");
     entry.fileDate = FileAge(path);
-    entry.data = content.Bytes();
+    entry.data = std::move(content);
     entries.push_back(std::move(entry));
   }
   TMemoryStream archive;
   WriteArchive(archive, entries, options);
-  archive.SaveToFile(output);
+  inputs.RefuseAsOutput(output);
+  WriteOutputFile(output, archive.Bytes(), OutputRules{.standardOutput = true});
   return 0;
 }
 
@@ -65,7 +69,7 @@ PackCommandRegistration reg({"archive", "archive -o OUT [--method ec2|ecs] [--ti
                              "pack files into an archive that the viewer restores", &run,
                              "Writes an archive with one entry per FILE, named by the file's name and dated by its\n"
                              "modification time.\n"
-                             "  -o OUT           the archive to write\n"
+                             "  -o OUT           the archive to write (- for standard output)\n"
                              "  --method ec2     zlib blocks, stored where zlib does not pay (the default)\n"
                              "  --method ecs     LZRW1KH blocks\n"
                              "  --title TEXT     the archive title\n"

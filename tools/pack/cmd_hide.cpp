@@ -2,13 +2,17 @@
 // looks for hidden data.
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/core/streams.h"
+#include "tools/lib/file_identity.h"
+#include "tools/lib/output_file.h"
 #include "tools/lib/hidden_writer.h"
 #include "tools/lib/render_compare.h"
 #include "tools/pack/args.h"
+#include "tools/pack/hide_checks.h"
+#include "tools/pack/progress_line.h"
 #include "tools/pack/command.h"
 
 namespace pellux {
@@ -38,9 +42,12 @@ int run(const std::vector<std::string>& args) {
   std::string output;
   hidden_writer::HideOptions options;
   std::vector<std::string> inputs;
+  bool strict = false;
   while (!cursor.done()) {
     const std::string arg = cursor.next();
-    if (arg == "-o") {
+    if (cursor.positional()) {
+      inputs.push_back(arg);
+    } else if (arg == "-o") {
       output = cursor.value(arg);
     } else if (arg == "--bits") {
       const std::string value = cursor.value(arg);
@@ -51,30 +58,40 @@ int run(const std::vector<std::string>& args) {
       options.packageKind = static_cast<uint16_t>(ParseInteger(cursor.value(arg), 1, 2, "--layout"));
     } else if (arg == "--flags") {
       options.flags = static_cast<uint8_t>(ParseInteger(cursor.value(arg), 0, 255, "--flags"));
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError{"unknown option " + arg};
+    } else if (arg == "--strict") {
+      strict = true;
     } else {
-      inputs.push_back(arg);
+      throw UsageError{"unknown option " + arg};
     }
   }
   if (inputs.size() != 2) throw UsageError{"needs CARRIER.gif and DATA"};
   if (output.empty()) throw UsageError{"-o OUT.gif is required"};
 
-  TMemoryStream carrier;
-  carrier.LoadFromFile(inputs[0]);
-  TMemoryStream data;
-  data.LoadFromFile(inputs[1]);
-  hidden_writer::HideReport report;
-  const std::vector<uint8_t> hidden = hidden_writer::HideInGif(carrier.Bytes(), data.Bytes(), options, &report);
-  TMemoryStream out;
-  out.WriteBuffer(hidden.data(), static_cast<int64_t>(hidden.size()));
-  out.SaveToFile(output);
-  Report(report, carrier.Bytes(), hidden);
+  InputFiles files;
+  const std::vector<uint8_t> carrier = files.Read(inputs[0]);
+  const std::vector<uint8_t> data = files.Read(inputs[1]);
+  files.RefuseAsOutput(output);
+  CheckReport report(strict);
+  CheckHiddenData(carrier, inputs[0], data, inputs[1], options, report);
+  report.Finish();
+  std::vector<uint8_t> hidden;
+  hidden_writer::HideReport hideReport;
+  {
+    ProgressLine progress("hide");
+    progress.Show("hiding " + std::to_string(data.size()) + " bytes in " + inputs[0] + "...", true);
+    try {
+      hidden = hidden_writer::HideInGif(carrier, data, options, &hideReport);
+    } catch (const hidden_writer::HideError& e) {
+      throw std::runtime_error(inputs[0] + ": " + e.what());
+    }
+  }
+  WriteOutputFile(output, hidden, OutputRules{.standardOutput = true});
+  Report(hideReport, carrier, hidden);
   return 0;
 }
 
 PackCommandRegistration reg(
-    {"hide", "hide CARRIER.gif DATA -o OUT.gif [--bits auto|1|2|4] [--layout 1|2] [--flags N]",
+    {"hide", "hide CARRIER.gif DATA -o OUT.gif [--bits auto|1|2|4] [--layout 1|2] [--flags N] [--strict]",
      "hide data in a GIF's pixel indices for the viewer to find", &run,
      "Writes DATA (normally a media package archive) into the low bits of the pixel\n"
      "indices of CARRIER.gif, behind a hidden header the viewer looks for, and saves\n"
@@ -90,7 +107,11 @@ PackCommandRegistration reg(
      "  --layout N   package layout of the restored data: 1 or 2 (default 2)\n"
      "  --flags N    the header's flags byte, 0 to 255 (default 1: data present)\n"
      "Fails, writing nothing, when the carrier has too little room (the message says\n"
-     "how many bytes fit) or has a frame that cannot be rewritten faithfully."});
+     "how many bytes fit) or has a frame that cannot be rewritten faithfully.\n"
+     "The carrier must be a picture the viewer shows; when the viewer will unpack the\n"
+     "data, its sounds are checked as 'build' checks them (data that is not a media\n"
+     "package is warned about; --strict refuses on any warning). -o - writes the GIF\n"
+     "to standard output."});
 }  // namespace
 
 }  // namespace pellux

@@ -1,13 +1,17 @@
 // pellux-pack package: sounds with their trigger frames as a compressed
 // media package, ready for 'build --media' or 'hide'.
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "platform/core/streams.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/media_package_writer.h"
-#include "tools/lib/payload_writer.h"
+#include "tools/lib/file_identity.h"
+#include "tools/lib/output_file.h"
 #include "tools/pack/args.h"
+#include "tools/pack/check_report.h"
+#include "tools/pack/sound_checks.h"
 
 namespace pellux {
 
@@ -53,9 +57,11 @@ int run(const std::vector<std::string>& args) {
   std::string out;
   int layout = 2;
   TArchiveMethod method = TArchiveMethod::ec2;
+  bool strict = false;
   std::vector<SoundArg> sounds;
   while (!cursor.done()) {
     std::string option = cursor.next();
+    if (cursor.positional()) throw UsageError{"unexpected argument '" + option + "'; sounds come after --midi, --wav or --mp3"};
     if (option == "-o") {
       out = cursor.value(option);
     } else if (option == "--layout") {
@@ -71,17 +77,31 @@ int run(const std::vector<std::string>& args) {
       sounds.push_back(parseSound(101, cursor.value(option)));
     } else if (option == "--mp3") {
       sounds.push_back(parseSound(102, cursor.value(option)));
+    } else if (option == "--strict") {
+      strict = true;
     } else {
       throw UsageError{"unknown option '" + option + "'"};
     }
   }
   if (out.empty()) throw UsageError{"-o OUT is required"};
 
+  InputFiles inputs;
+  std::map<const SoundArg*, std::vector<uint8_t>> data;
+  for (const auto& s : sounds) {
+    data[&s] = inputs.Read(s.path);
+    CheckSound(s.kind, data[&s], s.path);
+  }
+  inputs.RefuseAsOutput(out);
+  CheckReport report(strict);
   std::vector<uint8_t> package;
   if (layout == 2) {
     if (sounds.size() > 32) throw UsageError{"a package holds at most 32 sounds"};
     std::vector<TPackageItem> items;
-    for (const auto& s : sounds) items.push_back({s.kind, ReadWholeFile(s.path), s.frames});
+    for (const auto& s : sounds) {
+      items.push_back({s.kind, data[&s], s.frames});
+      if (s.frames.empty())
+        report.Warn(s.path + " has no trigger frame: it never plays unless the picture has a single frame");
+    }
     package = BuildPackageLayout2(items);
   } else {
     const SoundArg* midi = nullptr;
@@ -96,28 +116,32 @@ int run(const std::vector<std::string>& args) {
     if (midi && midi->framesGiven && (midi->frames.size() != 1 || midi->frames[0] != 1))
       throw UsageError{"the MIDI sound of layout 1 always starts at frame number 1"};
     if (wave && wave->frames.empty()) throw UsageError{"the WAV sound of layout 1 needs at least one frame"};
-    package = BuildPackageLayout1(midi ? ".mid" : "", midi ? ReadWholeFile(midi->path) : std::vector<uint8_t>{},
-                                  wave ? ReadWholeFile(wave->path) : std::vector<uint8_t>{},
+    package = BuildPackageLayout1(midi ? ".mid" : "", midi ? data[midi] : std::vector<uint8_t>{},
+                                  wave ? data[wave] : std::vector<uint8_t>{},
                                   wave ? wave->frames : std::vector<uint16_t>{});
   }
   TMemoryStream archive;
   WriteArchive(archive, {TArchiveEntry{"pellux.pkg", 0, package}}, TArchiveOptions{"", method, false});
-  archive.SaveToFile(out);
-  std::printf("%s: layout %d package of %zu sounds, %zu bytes packed into %lld\n", out.c_str(), layout,
+  report.Finish();
+  WriteOutputFile(out, archive.Bytes(), OutputRules{.standardOutput = true});
+  std::fprintf(out == "-" ? stderr : stdout, "%s: layout %d package of %zu sounds, %zu bytes packed into %lld\n", out.c_str(), layout,
               sounds.size(), package.size(), static_cast<long long>(archive.Size()));
   return 0;
 }
 
 PackCommandRegistration registration({
     "package",
-    "package -o OUT [--layout 1|2] [--method ec2|ecs] (--midi|--wav|--mp3) FILE[@F1,F2,...]...",
+    "package -o OUT [--layout 1|2] [--method ec2|ecs] [--strict] (--midi|--wav|--mp3) FILE[@F1,F2,...]...",
     "make a compressed media package of sounds and their trigger frames",
     &run,
     "Builds a media package from sound files, each with the 0-based frame numbers that\n"
     "start it (FILE@0,5), and compresses it into an archive (method ec2: zlib, or ecs).\n"
     "Layout 2 (default) holds up to 32 MIDI, WAV and MP3 sounds; it is what 'build --media'\n"
     "takes. Layout 1 holds at most one .mid file, always started at frame number 1, and\n"
-    "one WAV sound; it can only be hidden in a picture ('hide --layout 1').",
+    "one WAV sound; it can only be hidden in a picture ('hide --layout 1').\n"
+    "Every sound must be what its option says (by its contents) and must open in the\n"
+    "viewer's player; a sound without trigger frames is warned about (--strict refuses).\n"
+    "-o - writes the archive to standard output.",
 });
 }  // namespace
 

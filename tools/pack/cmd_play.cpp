@@ -1,18 +1,31 @@
 // pellux-pack play: hear a presentation's sounds before they are packed, played
 // by the same player the viewer uses (WAV sounds from memory).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/streams.h"
 #include "platform/sound/sound_service.h"
 #include "sound/multimm.h"
+#include "tools/lib/file_identity.h"
 #include "tools/pack/args.h"
+#include "tools/pack/progress_line.h"
+#include "tools/pack/sound_checks.h"
 
 namespace pellux {
 
 namespace {
+
+std::string lengthText(double seconds) {
+  if (seconds < 0) return "length unknown";
+  char text[32];
+  const int whole = int(seconds);
+  std::snprintf(text, sizeof text, "%d:%02d.%d", whole / 60, whole % 60, int((seconds - whole) * 10));
+  return text;
+}
 
 bool IsWaveName(const std::string& name) {
   if (name.size() < 4) return false;
@@ -27,9 +40,9 @@ int RunPlay(const std::vector<std::string>& args) {
   long long seconds = -1;
   while (!cursor.done()) {
     std::string arg = cursor.next();
-    if (arg == "--seconds") seconds = ParseInteger(cursor.value("--seconds"), 1, 24 * 3600, "--seconds");
-    else if (!arg.empty() && arg[0] == '-') throw UsageError{"unknown option " + arg};
-    else files.push_back(arg);
+    if (cursor.positional()) files.push_back(arg);
+    else if (arg == "--seconds") seconds = ParseInteger(cursor.value("--seconds"), 1, 24 * 3600, "--seconds");
+    else throw UsageError{"unknown option " + arg};
   }
   if (files.empty()) throw UsageError{"no sound file given"};
 
@@ -37,13 +50,13 @@ int RunPlay(const std::vector<std::string>& args) {
   struct SoundSession {
     ~SoundSession() { platform_sound::ShutdownSound(); }
   } session;
+  InputFiles inputs;
   std::vector<std::unique_ptr<TMyMediaPlayer>> players;
+  double longest = 0;
   for (const std::string& file : files) {
     auto player = std::make_unique<TMyMediaPlayer>();
     if (IsWaveName(file)) {
-      TMemoryStream data;
-      data.LoadFromFile(file);
-      player->WaveData = data.Bytes();
+      player->WaveData = inputs.Read(file);
       player->Kind = mkWave;
       if (uint32_t silent = player->Condition(); silent != 0)
         std::fprintf(stderr, "pellux-pack play: %s: %s\n", file.c_str(), platform_sound::SoundResultText(silent).c_str());
@@ -55,16 +68,29 @@ int RunPlay(const std::vector<std::string>& args) {
         throw MyMediaException(file + ": " + e.Message());
       }
       if (player->Kind == 0) throw MyMediaException(file + ": " + SDeviceNotAssigned);
-      if (player->LastError != 0) std::fprintf(stderr, "pellux-pack play: %s: %s\n", file.c_str(), player->ErrorText().c_str());
+      if (player->LastError != 0)
+        std::fprintf(stderr, "pellux-pack: warning: %s: %s\n", file.c_str(), player->ErrorText().c_str());
     }
+    const std::vector<uint8_t> bytes = player->Kind == mkWave ? player->WaveData : inputs.Read(file);
+    const double seconds = platform_sound::SoundSeconds(player->Kind, bytes.data(), bytes.size());
+    longest = std::max(longest, seconds);
+    std::printf("%s: %s, %s\n", file.c_str(), SoundKindName(player->Kind), lengthText(seconds).c_str());
     players.push_back(std::move(player));
   }
+  if (platform_sound::OpenAudioOutput().empty())
+    throw std::runtime_error("no audio output: no sound device could be opened, nothing would be heard");
   for (auto& player : players) player->Play();
+  std::fflush(stdout);
 
   using Clock = std::chrono::steady_clock;
-  auto end = Clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0);
+  const auto start = Clock::now();
+  auto end = start + std::chrono::seconds(seconds > 0 ? seconds : 0);
+  ProgressLine progress("play");
+  const std::string total = seconds > 0 ? lengthText(double(seconds)) : longest > 0 ? lengthText(longest) : "";
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double played = std::chrono::duration<double>(Clock::now() - start).count();
+    progress.Show(lengthText(played) + (total.empty() ? "" : " of " + total));
     if (seconds > 0) {
       if (Clock::now() >= end) break;
     } else {
@@ -87,7 +113,9 @@ const PackCommandRegistration reg({
     "files only the last one started is heard, as in the viewer). Plays for N\n"
     "seconds, or until every sound has ended. A file the player refuses (an\n"
     "unknown extension, a missing or damaged file) ends the command with its\n"
-    "message and a non-zero status.",
+    "message and status 1, and so does a machine where no audio output opens\n"
+    "(\"no audio output\"). Each sound's kind and length is printed first; on a\n"
+    "terminal a progress line follows.",
 });
 
 }  // namespace

@@ -2,15 +2,20 @@
 // played through the picture and its painter on virtual time and the canvas
 // is written after every painted frame.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include "gif/gif_image.h"
 #include "gif/gif_unit_startup.h"
 #include "platform/core/errors.h"
+#include "platform/core/streams.h"
+#include "tools/lib/file_identity.h"
 #include "tools/lib/render_player.h"
 #include "tools/lib/render_png.h"
 #include "tools/pack/args.h"
+#include "tools/pack/progress_line.h"
+#include "tools/pack/output_folder.h"
 
 namespace pellux {
 
@@ -24,6 +29,13 @@ uint32_t parseColour(const std::string& text) {
   return uint32_t(std::stoul(digits, nullptr, 16));
 }
 
+bool isRenderOutput(const std::string& name) {
+  const std::string prefix = "frame-", suffix = ".png";
+  if (name == "frames.tsv") return true;
+  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::string frameName(int sequence) {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%04d.png", sequence);
@@ -34,18 +46,21 @@ int RunRender(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
   std::vector<std::string> paths;
   render_player::Options options;
+  bool force = false;
   while (!cursor.done()) {
     std::string arg = cursor.next();
-    if (arg == "--background")
+    if (cursor.positional())
+      paths.push_back(arg);
+    else if (arg == "--force")
+      force = true;
+    else if (arg == "--background")
       options.background = parseColour(cursor.value(arg));
     else if (arg == "--passes")
       options.passes = int(ParseInteger(cursor.value(arg), 1, 1000000, "--passes"));
     else if (arg == "--options")
       options.paintOptions = TGIFPaintOptions(ParseInteger(cursor.value(arg), 0, 65535, "--options"));
-    else if (!arg.empty() && arg[0] == '-')
-      throw UsageError{"unknown option " + arg};
     else
-      paths.push_back(arg);
+      throw UsageError{"unknown option " + arg};
   }
   if (paths.size() != 2) throw UsageError{"render needs a GIF file and an output folder"};
   try {
@@ -55,31 +70,48 @@ int RunRender(const std::vector<std::string>& args) {
   }
 
   InitializeGIFUnit();
+  InputFiles inputs;
+  const std::vector<uint8_t> gif = inputs.Read(paths[0]);
+  TMemoryStream stream;
+  stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
+  stream.SetPosition(0);
   TGIFImage image;
-  image.LoadFromFile(paths[0]);
+  try {
+    image.LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(paths[0] + ": " + e.what());
+  }
   render_player::CheckRenderable(image);  // before anything is written
 
-  const std::filesystem::path folder(paths[1]);
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) throw EFCreateError(FormatText(SFCreateError, folder.string()) + ": " + made.message());
-  const std::string tablePath = (folder / "frames.tsv").string();
-  std::ofstream table(tablePath, std::ios::binary | std::ios::trunc);
-  if (!table) throw EFCreateError(FormatText(SFCreateError, tablePath));
-
+  OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
+  std::string table;
+  std::optional<ProgressLine> progress(std::in_place, "render");
+  // The frames are handed over inside the painter's run, which keeps its
+  // own errors to itself: a failed write is carried out of it here.
+  std::exception_ptr failure;
   const int painted = render_player::Play(image, options, [&](const render_player::PaintedFrame& frame) {
-    WriteRgbPng((folder / frameName(frame.sequence)).string(), frame.pixels, frame.width, frame.height);
-    table << frame.sequence << '\t' << frame.frameIndex << '\t' << frame.waitMs << '\t' << frame.disposal << '\n';
+    if (failure) return;
+    try {
+      folder.Write(frameName(frame.sequence), EncodeRgbPng(frame.pixels, frame.width, frame.height));
+    } catch (...) {
+      failure = std::current_exception();
+      return;
+    }
+    table += std::to_string(frame.sequence) + '\t' + std::to_string(frame.frameIndex) + '\t' +
+             std::to_string(frame.waitMs) + '\t' + std::to_string(frame.disposal) + '\n';
+    progress->Show(std::to_string(frame.sequence + 1) + " frames painted");
   });
-  table.flush();
-  if (!table) throw EWriteError(SWriteError);
-  std::printf("%d frames painted into %s\n", painted, folder.string().c_str());
+  progress.reset();
+  if (failure) std::rethrow_exception(failure);
+  folder.Write("frames.tsv", std::vector<uint8_t>(table.begin(), table.end()));
+  folder.Keep();
+  std::printf("%d frames painted into %s\n", painted, paths[1].c_str());
   return 0;
 }
 
 const PackCommandRegistration reg({
     "render",
-    "render GIF OUTDIR [--background RRGGBB] [--passes N] [--options N]",
+    "render GIF OUTDIR [--force] [--background RRGGBB] [--passes N] [--options N]",
     "write the frames the viewer shows as PNG files",
     &RunRender,
     "Plays GIF through the viewer's picture and animation painter on virtual time\n"
@@ -90,7 +122,10 @@ const PackCommandRegistration reg({
     "OUTDIR/frames.tsv gets one line: sequence number, frame index, the wait before\n"
     "the frame in milliseconds and its disposal method, tab-separated.\n"
     "Options that select the dithered build are refused, and so is a picture whose\n"
-    "logical screen has no width or height, before anything is written.\n",
+    "logical screen has no width or height, before anything is written. OUTDIR must\n"
+    "be empty or new; --force lets render replace the frame-*.png and frames.tsv of an\n"
+    "earlier render (other files stay). When a frame cannot be written the command\n"
+    "fails, naming the file, and removes what it wrote.\n",
 });
 
 }  // namespace

@@ -6,29 +6,37 @@
 
 #include "archive/backup_file.h"
 #include "platform/core/streams.h"
+#include "tools/lib/file_identity.h"
+#include "tools/lib/output_file.h"
 #include "tools/pack/args.h"
 #include "tools/pack/command.h"
+#include "tools/pack/reader_messages.h"
 
 namespace pellux {
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
+  const std::vector<std::string> operands = OperandsOnly(args);
+  if (operands.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
+  InputFiles inputs;
+  const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
+  inputs.RefuseAsOutput(operands[1]);
   TMemoryStream archive;
-  archive.LoadFromFile(args[0]);
+  archive.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  archive.SetPosition(0);
   TMemoryStream restored;
 
   TBackupFile backup;
   bool reported = false;
   backup.OnError = [&reported](TBackupFile*, int32_t, const std::string& text) {
-    std::fprintf(stderr, "pellux-pack restore: %s\n", text.c_str());
+    std::fprintf(stderr, "pellux-pack: restore: %s\n", Explained(text).c_str());
     reported = true;
   };
   if (!backup.RestoreStream(&archive, &restored)) {
-    if (!reported) std::fprintf(stderr, "pellux-pack restore: restore failed\n");
+    if (!reported) std::fprintf(stderr, "pellux-pack: restore: %s\n", Explained("restore failed").c_str());
     return 1;
   }
-  restored.SaveToFile(args[1]);
+  WriteOutputFile(operands[1], restored.Bytes(), OutputRules{.standardOutput = true});
   return 0;
 }
 

@@ -1,10 +1,12 @@
 // pellux-pack: makes and examines viewer copies that carry a presentation.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <string>
 
 #include "tools/pack/command.h"
+#include "tools/pack/reader_messages.h"
 
 using namespace pellux;
 
@@ -17,8 +19,13 @@ std::map<std::string, PackCommand>& commands() {
 void printOverview() {
   std::printf("usage: pellux-pack COMMAND [ARGS]\n\ncommands:\n");
   for (const auto& [name, command] : commands()) std::printf("  %-15s %s\n", name.c_str(), command.summary);
-  std::printf("\n'pellux-pack COMMAND --help' describes one command.\n");
+  std::printf("\n'pellux-pack COMMAND --help' describes one command. Exit status: 0 done, 1 failed,\n"
+              "2 wrong command line.\n");
 }
+
+constexpr const char* kVersion = "pellux-pack 1.1b (builds presentations for Pellux Executable Viewer 1.1b)";
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 }  // namespace
 
 PackCommandRegistration::PackCommandRegistration(const PackCommand& command) {
@@ -26,9 +33,18 @@ PackCommandRegistration::PackCommandRegistration(const PackCommand& command) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+  // A file size limit makes writes fail with EFBIG instead of ending the
+  // program, so the failure is reported and the temporary file removed.
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  if (argc < 2 || isHelp(argv[1])) {
     printOverview();
     return argc < 2 ? 2 : 0;
+  }
+  if (std::string(argv[1]) == "--version") {
+    std::printf("%s\n", kVersion);
+    return 0;
   }
   auto it = commands().find(argv[1]);
   if (it == commands().end()) {
@@ -39,19 +55,27 @@ int main(int argc, char** argv) {
   const PackCommand& command = it->second;
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
+    if (a == "--") break;
+    if (isHelp(a)) {
       std::printf("usage: pellux-pack %s\n\n%s\n", command.usage, command.help);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("%s\n", kVersion);
       return 0;
     }
   }
   try {
     return command.run(args);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "pellux-pack %s: %s\nusage: pellux-pack %s\n", command.name, e.message.c_str(),
+    std::fprintf(stderr, "pellux-pack: %s: %s\nusage: pellux-pack %s\n", command.name, e.message.c_str(),
                  command.usage);
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pellux-pack %s: %s\n", command.name, e.what());
+    std::fprintf(stderr, "pellux-pack: %s: %s\n", command.name, Explained(e.what()).c_str());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "pellux-pack: %s: failed for an unknown reason\n", command.name);
     return 1;
   }
 }

@@ -24,10 +24,10 @@ void PrintPackageItems(const std::vector<TPackageItem>& items, const char* inden
   int n = 1;
   for (const auto& item : items) {
     const char* kind = item.kind == 100 ? "MIDI" : item.kind == 101 ? "WAV" : "MP3";
-    std::printf("%sslot %d: %s, %zu bytes, frames", indent, n++, kind, item.data.size());
+    std::printf("%ssound %d: %s, %zu bytes, frames", indent, n++, kind, item.data.size());
     if (item.frames.empty()) std::printf(" (none)");
     for (size_t i = 0; i < item.frames.size(); ++i) std::printf("%s%u", i ? "," : " ", item.frames[i]);
-    std::printf("\n");
+    std::printf("%s\n", item.ignoredByViewer ? " (dropped by the viewer)" : "");
   }
 }
 

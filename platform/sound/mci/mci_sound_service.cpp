@@ -128,4 +128,14 @@ void PreferSoundFont(const std::string&) {}
 
 void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
 
+std::string OpenAudioOutput() { return waveOutGetNumDevs() > 0 ? "waveOut" : ""; }
+
+// The media control interface tells a MIDI or MP3 file's length only once it
+// is open; a WAV image's length is in its headers.
+double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size) {
+  if (kind != 101) return -1;
+  const std::optional<WaveImage> image = RebuildWave(data, size);
+  return image ? double(image->durationMilliseconds) / 1000.0 : -1;
+}
+
 }  // namespace pellux::platform_sound

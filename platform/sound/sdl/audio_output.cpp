@@ -121,6 +121,7 @@ AudioOutput::~AudioOutput() = default;
 
 bool AudioOutput::running() const { return device_->id != 0 || device_->silent; }
 std::string AudioOutput::driver() const { return device_->driver; }
+bool AudioOutput::fallback() const { return device_->dummyDriver; }
 
 }  // namespace platform_sound
 

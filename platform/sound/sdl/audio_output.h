@@ -23,6 +23,9 @@ public:
   bool running() const;
   // The SDL driver in use ("alsa", "dummy", "disk", ...), empty when none.
   std::string driver() const;
+  // Whether the silent dummy output was taken because no device opened
+  // (rather than asked for through SDL_AUDIODRIVER).
+  bool fallback() const;
 
 private:
   struct Device;

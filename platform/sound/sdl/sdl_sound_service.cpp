@@ -39,6 +39,13 @@ public:
     output_ = std::make_unique<AudioOutput>(mixer_);
   }
 
+  std::string OutputDriver() {
+    EnsureOutput();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!output_ || !output_->running() || output_->fallback()) return "";
+    return output_->driver();
+  }
+
   void UseOffline() {
     std::lock_guard<std::mutex> hold(lock_);
     offline_ = true;
@@ -206,6 +213,49 @@ std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
 std::unique_ptr<FileSound> OpenMp3File(const std::string& path) {
   if (!SndfileLibrary()) return std::make_unique<MixerSound>(SilentMp3Voice(path));
   return std::make_unique<MixerSound>(std::make_shared<Mp3Voice>(path));
+}
+
+std::string OpenAudioOutput() { return SoundSystem::Instance().OutputDriver(); }
+
+namespace {
+// MPEG audio layer III at a constant bit rate: the first frame's rate over
+// the whole file (after an ID3v2 tag).
+double Mp3Seconds(const uint8_t* data, size_t size) {
+  size_t at = 0;
+  if (size >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3')
+    at = 10 + ((size_t(data[6] & 0x7F) << 21) | (size_t(data[7] & 0x7F) << 14) | (size_t(data[8] & 0x7F) << 7) |
+               size_t(data[9] & 0x7F));
+  for (; at + 4 <= size; ++at) {
+    if (data[at] != 0xFF || (data[at + 1] & 0xE0) != 0xE0) continue;
+    const int version = (data[at + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layer = (data[at + 1] >> 1) & 3;    // 1 layer III
+    const int rateIndex = data[at + 2] >> 4;
+    if (version == 1 || layer != 1 || rateIndex == 0 || rateIndex == 15) continue;
+    static const int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    const int kbps = version == 3 ? kMpeg1[rateIndex] : kMpeg2[rateIndex];
+    return double(size - at) * 8.0 / (kbps * 1000.0);
+  }
+  return -1;
+}
+}  // namespace
+
+double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size) {
+  if (kind == 100) {
+    MidiSequence sequence;
+    if (ReadMidiSequence(data, size, kOutputRate, sequence) != srOk) return -1;
+    return double(sequence.endFrame) / kOutputRate;
+  }
+  if (kind == 101) {
+    try {
+      auto clip = DecodeWave(data, size);
+      return double(clip->FrameCount()) / clip->rate();
+    } catch (const SoundError&) {
+      return -1;
+    }
+  }
+  if (kind == 102) return Mp3Seconds(data, size);
+  return -1;
 }
 
 void PlayWave(std::shared_ptr<const WaveClip> clip) {
