@@ -29,6 +29,29 @@ std::unique_lock<std::recursive_mutex> renderGuard(TGIFImage* image) {
 }
 }  // namespace
 
+namespace {
+// Sets the bit of every pixel equal to `index` (most significant bit
+// first) and tells whether there was one: eight pixels to a mask byte,
+// without a branch per pixel.
+bool markTransparent(const uint8_t* indices, int width, uint8_t index, uint8_t* maskRow) {
+  uint8_t any = 0;
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint8_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits = uint8_t((bits << 1) | (indices[x + k] == index));
+    maskRow[x >> 3] = bits;
+    any |= bits;
+  }
+  if (x < width) {
+    uint8_t bits = 0;
+    for (int k = 0; x + k < width; ++k) bits |= uint8_t((indices[x + k] == index) << (7 - k));
+    maskRow[x >> 3] = bits;
+    any |= bits;
+  }
+  return any != 0;
+}
+}  // namespace
+
 TFrameBitmap MakeFrameBitmap() { return TFrameBitmap(new TBitmap, TBitmapDeleter{&freeFrameBitmap}); }
 
 HPALETTE TGIFSubImage::FramePalette() {
@@ -87,14 +110,9 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
     // The bitmap's rows start zero: rows of index 0 (a frame whose data
     // stopped early) need no copy and stay unmapped.
     if (!AllZeroBytes(indices, size_t(width))) std::memcpy(row, indices, size_t(width));
-    if (wantMask) {
-      uint8_t* maskRow = mask.data() + maskRowBytes * size_t(y);
-      for (int x = 0; x < width; ++x)
-        if (indices[x] == transparentIndex) {
-          maskRow[x >> 3] |= uint8_t(0x80 >> (x & 7));
-          anyTransparent = true;
-        }
-    }
+    if (wantMask && transparentIndex >= 0 && transparentIndex <= 255)
+      anyTransparent |= markTransparent(indices, width, uint8_t(transparentIndex),
+                                        mask.data() + maskRowBytes * size_t(y));
   }
   if (anyTransparent) {
     // Without a mask bitmap the frame is simply drawn opaque.

@@ -291,7 +291,7 @@ void TGIFPainter::paintFrameBuffered() {
 
   TCanvas* work = nullptr;
   TRect workRect;
-  bool savePrevious = false;
+  bool showBackFirst = false;
   bool copyToTarget = false;
   switch (CurrentDisposal) {
     case dpNotSpecified:
@@ -306,10 +306,12 @@ void TGIFPainter::paintFrameBuffered() {
         work = TargetCanvas;
         workRect = TargetRect;
       } else if (PreviousDisposal <= dpRestorePrevious) {
-        work = &PreviousBuffer->Canvas();
-        workRect = whole;
-        savePrevious = true;
-        copyToTarget = true;
+        // BackBuffer goes onto the target and the frame over it there: the
+        // same pixels as composing in PreviousBuffer and copying that over
+        // (both copies are one to one), with one whole-picture copy fewer.
+        work = TargetCanvas;
+        workRect = TargetRect;
+        showBackFirst = true;
       }
       break;
     default:  // 4 to 7 have no meaning: nothing is drawn
@@ -327,7 +329,10 @@ void TGIFPainter::paintFrameBuffered() {
       if (work) SelectPalette(work->Handle(), displaced, false);
     });
     if (clearFirst) restoreBackground();
-    if (savePrevious) PreviousBuffer->Canvas().CopyRect(whole, BackBuffer->Canvas(), whole);
+    if (showBackFirst) {
+      TargetCanvas->CopyMode = ropSrcCopy;
+      TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
+    }
     if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
     if (copyToTarget) {
       TargetCanvas->CopyMode = ropSrcCopy;

@@ -1,7 +1,9 @@
 // What painting one frame costs as the viewer plays a picture (frame bitmap
 // built, drawn onto the canvas, disposal restored), with the row-wise copies
 // and with the per-pixel road, alternating in one process; prints both and
-// the ratio. Usage: frame_paint_cost [--rows-only] [file.gif ...] (default: the corpus's
+// the ratio, and for the row road the first pass (bitmaps built), later
+// passes and the dearest frame apart.
+// Usage: frame_paint_cost [--rows-only] [file.gif ...] (default: the corpus's
 // panning and large transparent animations).
 #include <algorithm>
 #include <chrono>
@@ -20,20 +22,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Milliseconds a painted frame over two passes (the second draws cached bitmaps).
-double MsPerFrame(const std::vector<uint8_t>& bytes, bool rowCopies) {
+struct Cost {
+  double meanMs = 0;        // per painted frame over both passes
+  double firstPassMs = 0;   // per frame while the bitmaps are built
+  double laterPassMs = 0;   // per frame from cached bitmaps
+  double worstMs = 0;       // the dearest single frame
+};
+
+// Two passes of the picture (the second draws cached bitmaps); a frame's
+// cost is the time from the previous frame painted to this one.
+Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies) {
   SetRowCopiesEnabled(rowCopies);
   TMemoryStream stream;
   stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream.SetPosition(0);
   TGIFImage image;
   image.LoadFromStream(stream);
+  const int count = image.Frames().Count();
   render_player::Options options;
   options.passes = 2;
-  const auto start = std::chrono::steady_clock::now();
-  const int frames = render_player::Play(image, options, [](const render_player::PaintedFrame&) {});
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return frames > 0 ? ms / frames : 0;
+  std::vector<double> costs;
+  auto last = std::chrono::steady_clock::now();
+  const auto start = last;
+  const int frames = render_player::Play(image, options, [&](const render_player::PaintedFrame&) {
+    const auto now = std::chrono::steady_clock::now();
+    costs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  });
+  Cost cost;
+  if (frames <= 0) return cost;
+  cost.meanMs = std::chrono::duration<double, std::milli>(last - start).count() / frames;
+  const size_t first = std::min(costs.size(), static_cast<size_t>(count));
+  for (size_t i = 0; i < costs.size(); ++i) {
+    (i < first ? cost.firstPassMs : cost.laterPassMs) += costs[i];
+    cost.worstMs = std::max(cost.worstMs, costs[i]);
+  }
+  cost.firstPassMs /= static_cast<double>(std::max<size_t>(first, 1));
+  cost.laterPassMs /= static_cast<double>(std::max<size_t>(costs.size() - first, 1));
+  return cost;
 }
 
 }  // namespace
@@ -51,7 +77,8 @@ int main(int argc, char** argv) {
     const fs::path corpus(PELLUX_CORPUS_DIR);
     files = {corpus / "bench/derived-harvesters-pan.gif", corpus / "big/glide-opaque_gif.gif"};
   }
-  std::printf("%-34s %14s %14s %7s\n", "file", "rows ms/frame", "pixel ms/frame", "ratio");
+  std::printf("%-30s %13s %14s %7s %11s %11s %9s\n", "file", "rows ms/frame", "pixel ms/frame", "ratio",
+              "rows pass 1", "rows pass 2", "rows max");
   for (const fs::path& path : files) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -59,12 +86,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    double rows = 1e30, perPixel = 1e30;
+    Cost rows{1e30, 1e30, 1e30, 1e30}, perPixel{1e30, 0, 0, 0};
     for (int round = 0; round < 3; ++round) {
-      rows = std::min(rows, MsPerFrame(bytes, true));
-      if (!rowsOnly) perPixel = std::min(perPixel, MsPerFrame(bytes, false));
+      const Cost r = PaintCost(bytes, true);
+      rows = {std::min(rows.meanMs, r.meanMs), std::min(rows.firstPassMs, r.firstPassMs),
+              std::min(rows.laterPassMs, r.laterPassMs), std::min(rows.worstMs, r.worstMs)};
+      if (!rowsOnly) perPixel.meanMs = std::min(perPixel.meanMs, PaintCost(bytes, false).meanMs);
     }
-    std::printf("%-34s %14.3f %14.3f %7.2f\n", path.filename().c_str(), rows, perPixel, perPixel / rows);
+    char pixel[32] = "-", ratio[32] = "-";
+    if (!rowsOnly) {
+      std::snprintf(pixel, sizeof pixel, "%.3f", perPixel.meanMs);
+      std::snprintf(ratio, sizeof ratio, "%.2f", perPixel.meanMs / rows.meanMs);
+    }
+    std::printf("%-30s %13.3f %14s %7s %11.3f %11.3f %9.3f\n", path.filename().c_str(), rows.meanMs, pixel, ratio,
+                rows.firstPassMs, rows.laterPassMs, rows.worstMs);
   }
   SetRowCopiesEnabled(true);
   return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/web_opener.h"
+#include "platform/fltk/fltk_canvas_display.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_options.h"
 #include "platform/fltk/fltk_widgets.h"
@@ -226,6 +227,11 @@ public:
   }
 
   int ScreenBitsPerPixel() override { return 32; }
+
+  std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) override {
+    if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
+    return MakeHeapPixelStore(width, height);
+  }
 
 private:
   FltkPeer& realise(TForm& form) {

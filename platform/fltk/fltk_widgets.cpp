@@ -4,6 +4,7 @@
 #include <FL/fl_draw.H>
 
 #include "platform/core/ansi_text.h"
+#include "platform/fltk/fltk_canvas_display.h"
 #include "platform/ui/controls.h"
 
 namespace pellux {
@@ -11,31 +12,38 @@ namespace pellux {
 ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
 void ImageArea::draw() {
-  // An expose or first show is a paint request of the control; a change of
-  // its canvas only needs the pixels shown again.
-  if (damage() & ~FL_DAMAGE_USER1) image_.Paint();
+  // An expose or first show is a paint request of the control and shows the
+  // whole canvas; a change of the canvas shows what was drawn on.
+  const bool whole = (damage() & ~FL_DAMAGE_USER1) != 0;
+  if (whole) image_.Paint();
+  const TRect changed = image_.TakeChangedRect();
   const uint32_t* pixels = image_.Pixels();
-  int w = std::min(image_.Width, this->w());
-  int h = std::min(image_.Height, this->h());
+  const int stride = image_.CanvasWidth();
+  const int w = std::min(stride, this->w());
+  const int h = std::min(image_.CanvasHeight(), this->h());
   if (!pixels || w <= 0 || h <= 0) {
     fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
     return;
   }
-  // The whole picture in one image request, so a frame is never shown half
-  // replaced by the next.
-  rgb_.resize(static_cast<size_t>(w) * h * 3);
-  const int stride = image_.Width;
+  TRect area = Rect(0, 0, w, h);
+  if (!whole)
+    area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
+                std::min(changed.Bottom, h));
+  if (area.IsEmpty()) return;
+  if (ShowCanvasArea(pixels, area, x(), y())) return;
+  // A visual that needs other pixels: converted, in one image call.
+  rgb_.resize(static_cast<size_t>(area.Width()) * area.Height() * 3);
   unsigned char* out = rgb_.data();
-  for (int yy = 0; yy < h; ++yy) {
+  for (int yy = area.Top; yy < area.Bottom; ++yy) {
     const uint32_t* src = pixels + static_cast<size_t>(yy) * stride;
-    for (int xx = 0; xx < w; ++xx) {
+    for (int xx = area.Left; xx < area.Right; ++xx) {
       uint32_t p = src[xx];
       *out++ = static_cast<unsigned char>(p >> 16);
       *out++ = static_cast<unsigned char>(p >> 8);
       *out++ = static_cast<unsigned char>(p);
     }
   }
-  fl_draw_image(rgb_.data(), x(), y(), w, h, 3, 0);
+  fl_draw_image(rgb_.data(), x() + area.Left, y() + area.Top, area.Width(), area.Height(), 3, 0);
 }
 
 namespace {

@@ -175,6 +175,8 @@ bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy
   std::vector<Span> xs = mapAxis(x, w, c.target->Width(), sx, sw, srcWidth, x0, x1);
   std::vector<Span> ys = mapAxis(y, h, c.target->Height(), sy, sh, srcHeight, y0, y1);
   if (xs.empty() || ys.empty()) return true;
+  // Every road below writes inside this rectangle, clipped to the target.
+  c.target->NoteWritten(x + x0, y + y0, x + x1, y + y1);
 
   if (!mask && fore == 0xCC && sw == w && sh == h && !c.srcMono && !c.dstMono) {
     // The unstretched source area inside both bitmaps is one rectangle.
@@ -257,6 +259,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   BitmapObject* surface = context ? context->Surface() : nullptr;
   if (!surface || !surface->Contains(x, y)) return kInvalidColor;
   surface->StoreColor(x, y, color & 0xFFFFFF);
+  surface->NoteWritten(x, y, x + 1, y + 1);
   return surface->ColorAt(x, y);
 }
 

@@ -2,6 +2,8 @@
 // library adds (brush, copy mode, the bitmap stretch rules, notifications).
 #include "platform/gdi/canvas.h"
 
+#include <algorithm>
+
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap.h"
 
@@ -99,9 +101,36 @@ void TCanvas::SetPixelColor(int x, int y, TColor color) {
 
 const uint32_t* TCanvas::Pixels() const { return pixels_; }
 
-std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor background,
-                                           std::function<void()> onChange) {
-  auto canvas = TCanvas::CreateWithPixels(width, height, background);
+TRect TCanvas::TakeChangedRect() {
+  BitmapObject* surface = LookupGdiObjectAs<DcObject>(dc_)->Surface();
+  return surface && pixels_ ? surface->TakeWritten() : TRect{};
+}
+
+namespace {
+class HeapPixelStore : public PixelStore {
+public:
+  explicit HeapPixelStore(size_t count) : pixels_(count) {}
+  uint32_t* Pixels() override { return pixels_.data(); }
+
+private:
+  std::vector<uint32_t> pixels_;
+};
+}  // namespace
+
+std::unique_ptr<PixelStore> MakeHeapPixelStore(int width, int height) {
+  return std::make_unique<HeapPixelStore>(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
+}
+
+std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore> store, int width, int height,
+                                           TColor background, std::function<void()> onChange) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  uint32_t* pixels = store ? store->Pixels() : nullptr;
+  if (!pixels) width = 0, height = 0;
+  std::fill_n(pixels, size_t(width) * size_t(height),
+              uint32_t(BlueOf(background)) | (uint32_t(GreenOf(background)) << 8) |
+                  (uint32_t(RedOf(background)) << 16));
+  auto canvas = std::make_unique<TCanvas>(pixels, width, height, width * 4);
+  canvas->store_ = std::move(store);
   canvas->OnChange = std::move(onChange);
   return canvas;
 }

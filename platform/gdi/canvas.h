@@ -23,6 +23,16 @@ struct TBrush {
 
 inline constexpr uint32_t cmSrcCopy = ropSrcCopy;
 
+// The pixels under a picture control's canvas: top row first, rows of
+// width x 4 bytes. A UI backend may place them where its display reads them.
+class PixelStore {
+public:
+  virtual ~PixelStore() = default;
+  virtual uint32_t* Pixels() = 0;
+};
+// Pixels on the heap, zeroed.
+std::unique_ptr<PixelStore> MakeHeapPixelStore(int width, int height);
+
 class TCanvas {
 public:
   // Over pixels the caller owns (0x00RRGGBB words, top row first); the
@@ -69,13 +79,18 @@ public:
 
   // The pixels of a canvas over a pixel area (null for bitmap canvases).
   const uint32_t* Pixels() const;
+  // Of a canvas over a pixel area: the area drawn on since the last call.
+  TRect TakeChangedRect();
   int PixelWidth() const { return surfaceWidth_; }
   int PixelHeight() const { return surfaceHeight_; }
 
 private:
   friend class TBitmap;
+  friend std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore>, int, int, TColor,
+                                                    std::function<void()>);
   explicit TCanvas(HDC memoryDc);  // a bitmap's canvas; the canvas owns the context
 
+  std::unique_ptr<PixelStore> store_;  // freed after the context over it
   HDC dc_ = nullptr;
   std::vector<uint32_t> ownedPixels_;
   uint32_t* pixels_ = nullptr;
@@ -84,9 +99,10 @@ private:
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
-// The picture control's canvas (the window's picture area), 32 bits.
-std::unique_ptr<TCanvas> MakeControlCanvas(int width, int height, TColor background,
-                                           std::function<void()> onChange);
+// The picture control's canvas (the window's picture area), 32 bits, over
+// `store` (width x height pixels), cleared to `background`.
+std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore> store, int width, int height,
+                                           TColor background, std::function<void()> onChange);
 // Invalidates and frees it.
 void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);
 const uint32_t* ControlCanvasPixels(TCanvas& canvas);

@@ -42,6 +42,24 @@ std::unique_ptr<BitmapObject> BitmapObject::Clone() const {
   return copy;
 }
 
+void BitmapObject::NoteWritten(int left, int top, int right, int bottom) {
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, width_), bottom = std::min(bottom, height_);
+  if (right <= left || bottom <= top) return;
+  if (written_.IsEmpty()) {
+    written_ = Rect(left, top, right, bottom);
+    return;
+  }
+  written_ = Rect(std::min(written_.Left, left), std::min(written_.Top, top), std::max(written_.Right, right),
+                  std::max(written_.Bottom, bottom));
+}
+
+TRect BitmapObject::TakeWritten() {
+  TRect area = written_;
+  written_ = TRect{};
+  return area;
+}
+
 void BitmapObject::allocate() {
   owned_.reset();
   base_ = nullptr;

@@ -55,6 +55,11 @@ public:
   void StoreColor(int x, int y, COLORREF color);
   uint8_t NearestIndex(COLORREF color) const;
 
+  // The area written by copies and pixel stores since the last TakeWritten
+  // (a shown surface puts only that on the screen). Same thread as the writes.
+  void NoteWritten(int left, int top, int right, int bottom);
+  TRect TakeWritten();
+
   // A separate owned copy of the pixels and colour table.
   std::unique_ptr<BitmapObject> Clone() const;
   // Resizes and reformats in place (same handle), content zeroed.
@@ -83,6 +88,7 @@ private:
   // when they are written: a bitmap mostly of zeros costs little.
   std::unique_ptr<uint8_t, FreeDeleter> owned_;
   uint8_t* base_ = nullptr;
+  TRect written_;
 };
 
 // Stretch modes.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/canvas.h"
 #include "platform/gdi/types.h"
 
 namespace pellux {
@@ -41,6 +42,11 @@ public:
   // The part of the screen windows may cover.
   virtual TRect WorkArea() = 0;
   virtual int ScreenBitsPerPixel() { return 32; }
+  // The pixels of a picture control's canvas, width x height; a backend may
+  // keep them where its display reads them without a copy.
+  virtual std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) {
+    return MakeHeapPixelStore(width, height);
+  }
 };
 
 // Defined by the linked backend.

@@ -127,6 +127,11 @@ public:
   // The canvas pixels, 0x00RRGGBB per pixel, top row first; null before
   // anything was drawn.
   const uint32_t* Pixels() const;
+  // Size of the canvas those pixels make (0 x 0 before it exists).
+  int CanvasWidth() const;
+  int CanvasHeight() const;
+  // The part of the canvas drawn on since the last call (empty when none).
+  TRect TakeChangedRect();
 
 private:
   TPicture picture_;

@@ -20,7 +20,9 @@ TImage::~TImage() {
 
 TCanvas& TImage::Canvas() {
   if (!canvas_) {
-    canvas_ = MakeControlCanvas(std::max(Width, 0), std::max(Height, 0), background_, [this] {
+    const int width = std::max(Width, 0), height = std::max(Height, 0);
+    auto store = Application().Backend().CreatePixelStore(width, height);
+    canvas_ = MakeControlCanvas(std::move(store), width, height, background_, [this] {
       if (OnCanvasChanged) OnCanvasChanged();
       // Shown: a palette the frame build realised needs no further change signal.
       if (TGraphic* g = picture_.Graphic()) g->PaletteModified = false;
@@ -30,6 +32,11 @@ TCanvas& TImage::Canvas() {
 }
 
 const uint32_t* TImage::Pixels() const { return canvas_ ? ControlCanvasPixels(*canvas_) : nullptr; }
+
+int TImage::CanvasWidth() const { return canvas_ ? canvas_->PixelWidth() : 0; }
+int TImage::CanvasHeight() const { return canvas_ ? canvas_->PixelHeight() : 0; }
+
+TRect TImage::TakeChangedRect() { return canvas_ ? canvas_->TakeChangedRect() : TRect{}; }
 
 void TImage::Resize(TColor background) {
   // The canvas lives for the control's life once painted (painters hold on

@@ -13,6 +13,7 @@ from xsession import XSession
 BIN = os.environ["PELLUX_BIN"]
 VIEWER = os.path.join(BIN, "pellux-viewer")
 PACK = os.path.join(BIN, "pellux-pack")
+CAPTURE = os.path.join(BIN, "window_capture")
 MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
 ABOUT_TITLE = r"GIF Properties"
 MENU_BAR = 25
@@ -83,23 +84,62 @@ class WindowTest(unittest.TestCase):
         x, y, w, h = self.x.geometry(main)
         self.assertEqual((w, h), (640, 480 + MENU_BAR))
         self.assertLessEqual(abs(x + w / 2 - 640), 2)
+        self.assertTrue(self.eventually(lambda: self.picture(main, 640, 480) in rendered),
+                        "the first frame did not appear")
         seen = set()
         for _ in range(6):
-            # A screenshot can come before the first frame or between two
-            # frames: look again.
-            matches = []
-
-            def matched():
-                shot = self.picture(main, 640, 480)
-                matches[:] = [i for i, r in enumerate(rendered) if r == shot]
-                return bool(matches)
-
-            self.assertTrue(self.eventually(matched, timeout=5.0), "no screenshot matches a rendered frame")
-            seen.add(matches[0])
+            shot = self.picture(main, 640, 480)
+            self.assertIn(shot, rendered, "a screenshot matches no rendered frame")
+            seen.add(rendered.index(shot))
             time.sleep(0.25)
         self.assertGreaterEqual(len(seen), 2, "the picture did not change")
         self.x.focus_and_key(main, "a")
         self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
+
+    def test_no_capture_sees_a_frame_half_drawn(self):
+        self.check_no_capture_sees_a_frame_half_drawn(self.x, self.work)
+
+    def test_no_capture_sees_a_frame_half_drawn_without_shared_memory(self):
+        # The canvas then goes through the connection.
+        with XSession(server_args=("-extension", "MIT-SHM")) as plain:
+            self.check_no_capture_sees_a_frame_half_drawn(plain, plain.tmp.name)
+
+    def check_no_capture_sees_a_frame_half_drawn(self, x, work):
+        # Sixteen full frames, each one flat colour: a capture taken while a
+        # frame is only partly shown holds two colours and equals no frame.
+        colors = [f"#{(i * 53) % 256:02x}{(255 - i * 16) % 256:02x}{(i * 97 + 40) % 256:02x}" for i in range(16)]
+        path = os.path.join(work, "flat16.gif")
+        args = ["convert", "-delay", "3", "-loop", "0"]
+        for c in colors:
+            args += ["-size", "480x360", f"xc:{c}"]
+        subprocess.run(args + [path], check=True)
+        frames_dir = os.path.join(work, "flat16-frames")
+        x.run(PACK, "render", path, frames_dir)
+        rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
+        self.assertEqual(len(set(rendered)), 16)
+        copy = os.path.join(work, "flat16")
+        x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", path)
+        proc = x.start(copy)
+        main = x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the main window did not appear")
+        time.sleep(0.5)
+        size, count = 480 * 360 * 3, 1500
+        # Consecutive equal captures come once.
+        done = subprocess.run([CAPTURE, main, "0", str(MENU_BAR), "480", "360", str(count), "300"],
+                              env=x.env, capture_output=True, check=True, timeout=120)
+        self.assertIn(f"captures {count}", done.stderr.decode())
+        out = done.stdout
+        self.assertEqual(len(out) % size, 0)
+        captures = [out[i:i + size] for i in range(0, len(out), size)]
+        known = {frame: i for i, frame in enumerate(rendered)}
+        first = next((n for n, shot in enumerate(captures) if shot in known), None)
+        self.assertIsNotNone(first, "no capture shows a frame")
+        half_drawn = [n for n in range(first, len(captures)) if captures[n] not in known]
+        shown = {known[shot] for shot in captures[first:] if shot in known}
+        self.assertEqual(half_drawn, [], f"{len(half_drawn)} of {len(captures) - first} changes match no frame")
+        self.assertGreaterEqual(len(shown), 8, "too few frames were shown to tell")
+        proc.kill()
+        proc.wait()
 
     def test_picture_a_few_rows_taller_than_the_area_is_shown_whole(self):
         # Taller than the 291-row picture area, lower than the outer height.

@@ -8,10 +8,10 @@ import time
 
 
 class XSession:
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, server_args=()):
         self.width, self.height = width, height
         self.tmp = tempfile.TemporaryDirectory(prefix="pellux-e2e-")
-        self.xvfb, number = self._start_server(width, height)
+        self.xvfb, number = self._start_server(width, height, server_args)
         self.display = ":" + number
         self.programs = []
         self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", TMPDIR=self.tmp.name)
@@ -30,14 +30,14 @@ class XSession:
             if "@" + name not in sockets and name not in sockets and not os.path.exists(f"/tmp/.X{number}-lock"):
                 yield number
 
-    def _start_server(self, width, height):
+    def _start_server(self, width, height, server_args):
         for attempt, number in enumerate(self._free_display_numbers()):
             if attempt >= 20:
                 break
             read_fd, write_fd = os.pipe()
             xvfb = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", *server_args],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_fd)
             with os.fdopen(read_fd) as pipe:

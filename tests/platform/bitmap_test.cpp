@@ -102,7 +102,8 @@ TEST(BitmapImage, RefusesBrokenImagesAndKeepsTheOldOne) {
 
 TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   int repaints = 0;
-  auto canvas = MakeControlCanvas(4, 2, MakeColor(1, 2, 3), [&] { ++repaints; });
+  auto canvas = MakeControlCanvas(MakeHeapPixelStore(4, 2), 4, 2, MakeColor(1, 2, 3), [&] { ++repaints; });
+  EXPECT_TRUE(canvas->TakeChangedRect().IsEmpty());
   EXPECT_EQ(canvas->Pixels()[0], 0x010203u);  // 0x00RRGGBB words
   TBitmap b;
   load(b, image(8, false, {{0, 1, 2}, {2, 1, 0}}));
@@ -114,6 +115,8 @@ TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   EXPECT_EQ(canvas->Pixels()[0], 0x010203u);
   EXPECT_EQ(canvas->Pixels()[1], 0x0000FFu);  // blue
   EXPECT_EQ(canvas->Pixels()[3], 0xFF0000u);  // red
+  EXPECT_EQ(canvas->TakeChangedRect(), Rect(1, 0, 4, 2));
+  EXPECT_TRUE(canvas->TakeChangedRect().IsEmpty());  // taken
   EXPECT_EQ(GetCurrentPalette(canvas->Handle()), GetStockPalette());  // restored
   canvas->StretchDraw(Rect(0, 0, 4, 2), nullptr);
   EXPECT_EQ(repaints, 1);
@@ -123,6 +126,14 @@ TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   EXPECT_EQ(changes, 1);
   canvas->CopyRect(Rect(0, 0, 1, 1), b.Canvas(), Rect(1, 1, 2, 2));
   EXPECT_EQ(canvas->Pixels()[0], 0x00FF00u);
+  EXPECT_EQ(canvas->TakeChangedRect(), Rect(0, 0, 1, 1));
+  // Changes gather into one rectangle, clipped to the canvas.
+  canvas->SetPixelColor(2, 1, clBlack);
+  canvas->Brush.Color = clBlack;
+  canvas->FillRect(Rect(3, -4, 9, 1));
+  EXPECT_EQ(canvas->TakeChangedRect(), Rect(2, 0, 4, 2));
+  canvas->FillRect(Rect(5, 0, 9, 2));  // outside: nothing drawn
+  EXPECT_TRUE(canvas->TakeChangedRect().IsEmpty());
 
   auto token = canvas->LivenessToken();
   EXPECT_FALSE(token.expired());

@@ -1,0 +1,449 @@
+// Our packed viewer against gifview on the same pictures, under an Xvfb of
+// its own (1920x1200, no window manager), the two interleaved in every
+// repetition. Per measure and file it prints our median, gifview's and the
+// ratio:
+//   CPU % of a core while animating (viewer; and the X server apart),
+//   peak memory: the viewer's peak resident set plus the X server's growth,
+//   exec to first frame visible,
+//   frame interval median and p10-p90 (changes under 20 ms apart merged),
+//   updates caught half drawn: window captures, after the first frame,
+//   that equal no frame of the picture as we compose it (a viewer that
+//   composes some frames otherwise fails this on those), and, for any
+//   viewer, transient updates: states replaced within 20 ms.
+// Usage: viewer_vs_gifview [--reps N] [--pack PATH] [--corpus DIR]
+// Run by hand: it takes about two minutes a repetition.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gif/gif_image.h"
+#include "tools/lib/render_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMenuBar = 25;  // rows above our picture area
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void sleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
+
+pid_t spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    sleepMs(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// utime + stime of every thread, in clock ticks.
+double cpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  double user = 0, system = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) user = std::atof(field.c_str());
+    if (i == 15) system = std::atof(field.c_str());
+  }
+  return user + system;
+}
+
+double statusKb(pid_t pid, const char* key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key) + 1);
+  return 0;
+}
+
+struct Picture {
+  std::string key;
+  fs::path gif;
+  fs::path ours;
+  int width = 0, height = 0;
+  std::set<uint64_t> frames;  // hashes of every composed frame
+};
+
+uint64_t hashPixels(const uint32_t* pixels, int width, int height, size_t strideWords) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + size_t(y) * strideWords;
+    for (int x = 0; x < width; ++x) {
+      h ^= row[x] & 0xFFFFFF;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+void composeFrames(Picture& picture) {
+  std::ifstream in(picture.gif, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  pellux::TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  pellux::TGIFImage image;
+  image.LoadFromStream(stream);
+  picture.width = image.GetWidth();
+  picture.height = image.GetHeight();
+  pellux::render_player::Options options;
+  options.passes = 2;
+  pellux::render_player::Play(image, options, [&](const pellux::render_player::PaintedFrame& frame) {
+    picture.frames.insert(hashPixels(frame.pixels, frame.width, frame.height, size_t(frame.width)));
+  });
+}
+
+class XScreenWatch {
+public:
+  explicit XScreenWatch(Display* display) : display_(display) { XSetErrorHandler(ignore); }
+
+  void rememberWindows() {
+    old_.clear();
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &kids, &n))
+      old_.assign(kids, kids + n);
+    if (kids) XFree(kids);
+  }
+  // A new viewable top-level window of at least 16 x 16, or 0.
+  Window newWindow() {
+    Window root, parent, *kids = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = n; i-- > 0 && !found;) {
+      if (std::find(old_.begin(), old_.end(), kids[i]) != old_.end()) continue;
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display_, kids[i], &a) && a.map_state == IsViewable && a.width >= 16 &&
+          a.height >= 16)
+        found = kids[i];
+    }
+    if (kids) XFree(kids);
+    return found;
+  }
+  Display* display() const { return display_; }
+
+private:
+  static int ignore(Display*, XErrorEvent*) { return 0; }
+  Display* display_;
+  std::vector<Window> old_;
+};
+
+struct Viewer {
+  std::string name;
+  int top = 0;  // first row of the picture in the window
+  std::vector<std::string> command(const Picture& p) const {
+    if (name == "ours") return {p.ours.string()};
+    return {"gifview", "--animate", p.gif.string()};
+  }
+};
+
+// Milliseconds from exec until the middle of the picture (all of it with
+// `whole`) is not one colour, or -1.
+double firstFrame(XScreenWatch& screen, const std::vector<std::string>& command, int top, bool whole) {
+  screen.rememberWindows();
+  const double start = nowMs();
+  pid_t pid = spawn(command);
+  Window window = 0;
+  double seen = -1;
+  while (nowMs() - start < 20000) {
+    if (!window && !(window = screen.newWindow())) {
+      sleepMs(1);
+      continue;
+    }
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(screen.display(), window, &a)) break;
+    const int h = a.height - top;
+    if (h < 2) {
+      sleepMs(1);
+      continue;
+    }
+    const int rx = whole ? 0 : a.width / 4, ry = top + (whole ? 0 : h / 4);
+    const int rw = whole ? a.width : a.width / 2, rh = whole ? h : h / 2;
+    XImage* image = XGetImage(screen.display(), window, rx, ry, unsigned(rw), unsigned(rh), AllPlanes, ZPixmap);
+    bool varies = false;
+    if (image) {
+      const unsigned long first = XGetPixel(image, 0, 0);
+      for (int y = 0; y < image->height && !varies; ++y)
+        for (int x = 0; x < image->width && !varies; ++x) varies = XGetPixel(image, x, y) != first;
+      XDestroyImage(image);
+    }
+    if (varies) {
+      seen = nowMs() - start;
+      break;
+    }
+    sleepMs(1);
+  }
+  stop(pid);
+  return seen;
+}
+
+struct FrameRun {
+  std::vector<double> intervals;
+  int updates = 0;
+  int halfDrawn = 0;
+  int transient = 0;
+};
+
+// Waits `waitMs` after the window appeared, then captures it for
+// `captureMs`, about every millisecond.
+FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, const Picture& picture, int top,
+                double waitMs, double captureMs) {
+  FrameRun run;
+  screen.rememberWindows();
+  pid_t pid = spawn(command);
+  Window window = 0;
+  const double start = nowMs();
+  while (!(window = screen.newWindow()) && nowMs() - start < 20000) sleepMs(1);
+  if (!window) {
+    stop(pid);
+    return run;
+  }
+  sleepMs(waitMs);
+  XWindowAttributes a;
+  XGetWindowAttributes(screen.display(), window, &a);
+  const int w = std::min(picture.width, a.width), h = std::min(picture.height, a.height - top);
+  XShmSegmentInfo segment{};
+  XImage* image = XShmCreateImage(screen.display(), a.visual, unsigned(a.depth), ZPixmap, nullptr, &segment,
+                                  unsigned(w), unsigned(h));
+  segment.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  segment.readOnly = False;
+  XShmAttach(screen.display(), &segment);
+  XSync(screen.display(), False);
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+
+  std::vector<std::pair<double, bool>> changes;  // time, shows a whole frame
+  uint64_t last = 0;
+  bool any = false;
+  const double from = nowMs();
+  while (nowMs() - from < captureMs) {
+    const double before = nowMs();
+    if (!XShmGetImage(screen.display(), window, image, 0, top, AllPlanes)) break;
+    const double at = (before + nowMs()) / 2 - from;
+    const uint64_t hash = hashPixels(reinterpret_cast<const uint32_t*>(image->data), w, h,
+                                     size_t(image->bytes_per_line) / 4);
+    if (!any || hash != last) changes.emplace_back(at, picture.frames.count(hash) != 0);
+    last = hash;
+    any = true;
+    sleepMs(1);
+  }
+  XShmDetach(screen.display(), &segment);
+  shmdt(segment.shmaddr);
+  image->data = nullptr;
+  XDestroyImage(image);
+  stop(pid);
+
+  // The first capture shows what was there before capturing began.
+  if (changes.size() > 1) {
+    run.updates = int(changes.size()) - 1;
+    for (size_t i = 1; i < changes.size(); ++i) run.halfDrawn += !changes[i].second;
+    for (size_t i = 1; i + 1 < changes.size(); ++i) run.transient += changes[i + 1].first - changes[i].first < 20;
+  }
+  std::vector<double> merged;
+  for (size_t i = 1; i < changes.size(); ++i)
+    if (merged.empty() || changes[i].first - changes[i - 1].first >= 20) merged.push_back(changes[i].first);
+  for (size_t i = 1; i < merged.size(); ++i) run.intervals.push_back(merged[i] - merged[i - 1]);
+  return run;
+}
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const double pos = q * double(v.size() - 1);
+  const size_t i = size_t(pos);
+  const double f = pos - double(i);
+  return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int reps = 3;
+  fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  fs::path pack = self / "pellux-pack";
+  fs::path corpus = PELLUX_CORPUS_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--reps") reps = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--pack") pack = argv[i + 1];
+    else if (option == "--corpus") corpus = argv[i + 1];
+  }
+  if (std::system("command -v gifview > /dev/null && command -v Xvfb > /dev/null") != 0) {
+    std::fprintf(stderr, "needs gifview (gifsicle) and Xvfb\n");
+    return 1;
+  }
+  const fs::path work = fs::temp_directory_path() / ("viewer-vs-gifview-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  std::vector<Picture> pictures(4);
+  const char* names[][2] = {{"pan", "bench/derived-harvesters-pan.gif"},
+                            {"muy", "image-gif/samples/gifplayer-muybridge.gif"},
+                            {"glide", "big/glide-opaque_gif.gif"},
+                            {"still", "bench/harvesters.gif"}};
+  for (size_t i = 0; i < pictures.size(); ++i) pictures[i].key = names[i][0], pictures[i].gif = corpus / names[i][1];
+  for (Picture& p : pictures) {
+    if (!fs::exists(p.gif)) {
+      std::fprintf(stderr, "%s: missing (the corpus folder is needed)\n", p.gif.c_str());
+      return 1;
+    }
+    p.ours = work / ("ours-" + p.key);
+    const std::string build = "'" + pack.string() + "' build -o '" + p.ours.string() + "' --gif '" + p.gif.string() +
+                              "' > /dev/null";
+    if (std::system(build.c_str()) != 0) {
+      std::fprintf(stderr, "packing %s failed\n", p.key.c_str());
+      return 1;
+    }
+    composeFrames(p);
+  }
+
+  // An X server of our own; it tells its display number through a pipe.
+  int fds[2];
+  if (pipe(fds) != 0) return 1;
+  const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1200x24",
+                            "-nolisten", "tcp"});
+  close(fds[1]);
+  char number[32] = {};
+  ssize_t got = read(fds[0], number, sizeof number - 1);
+  close(fds[0]);
+  if (got <= 0) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  const std::string displayName = ":" + std::string(number, std::strcspn(number, "\n"));
+  setenv("DISPLAY", displayName.c_str(), 1);
+  setenv("TMPDIR", work.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display || !XShmQueryExtension(display)) {
+    std::fprintf(stderr, "cannot use the display %s with shared memory\n", displayName.c_str());
+    stop(xvfb);
+    return 1;
+  }
+  XScreenWatch screen(display);
+  const std::vector<Viewer> viewers = {{"ours", kMenuBar}, {"gifview", 0}};
+  const double hz = double(sysconf(_SC_CLK_TCK));
+
+  // (measure, file, viewer) -> samples
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<double>> samples;
+  auto add = [&](const std::string& m, const std::string& f, const std::string& v, double x) {
+    samples[{m, f, v}].push_back(x);
+  };
+  for (int rep = 0; rep < reps; ++rep) {
+    std::fprintf(stderr, "repetition %d of %d\n", rep + 1, reps);
+    for (const Picture& p : pictures) {
+      if (p.key == "still") continue;
+      for (const Viewer& v : viewers) {
+        const double serverBefore = statusKb(xvfb, "VmRSS:");
+        pid_t pid = spawn(v.command(p));
+        sleepMs(3000);
+        const double t0 = nowMs(), c0 = cpuTicks(pid), x0 = cpuTicks(xvfb);
+        double serverPeak = statusKb(xvfb, "VmRSS:");
+        for (int s = 0; s < 10; ++s) {
+          sleepMs(1000);
+          serverPeak = std::max(serverPeak, statusKb(xvfb, "VmRSS:"));
+        }
+        const double seconds = (nowMs() - t0) / 1000;
+        add("CPU % viewer", p.key, v.name, (cpuTicks(pid) - c0) / hz / seconds * 100);
+        add("CPU % X server", p.key, v.name, (cpuTicks(xvfb) - x0) / hz / seconds * 100);
+        const double peak = statusKb(pid, "VmHWM:");
+        add("peak MB (viewer + server growth)", p.key, v.name, (peak + std::max(0.0, serverPeak - serverBefore)) / 1024);
+        stop(pid);
+        sleepMs(500);
+      }
+    }
+    for (const Picture& p : pictures)
+      for (const Viewer& v : viewers) {
+        const double ms = firstFrame(screen, v.command(p), v.top, p.key == "muy");
+        if (ms >= 0) add("first frame ms", p.key, v.name, ms);
+        sleepMs(300);
+      }
+    for (const Picture& p : pictures) {
+      if (p.key != "pan" && p.key != "glide") continue;
+      for (const Viewer& v : viewers) {
+        FrameRun run = frames(screen, v.command(p), p, v.top, 2500, 4000);
+        auto& all = samples[{"interval", p.key, v.name}];
+        all.insert(all.end(), run.intervals.begin(), run.intervals.end());
+        add("updates", p.key, v.name, run.updates);
+        add("half drawn", p.key, v.name, run.halfDrawn);
+        add("transient", p.key, v.name, run.transient);
+        sleepMs(300);
+      }
+    }
+  }
+  XCloseDisplay(display);
+  stop(xvfb);
+  fs::remove_all(work);
+
+  std::printf("%-44s %12s %12s %7s\n", "measure", "ours", "gifview", "ratio");
+  auto line = [](const std::string& name, double ours, double theirs) {
+    char ratio[32] = "-";
+    if (theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours / theirs);
+    std::printf("%-44s %12.1f %12.1f %7s\n", name.c_str(), ours, theirs, ratio);
+  };
+  auto get = [&](const std::string& m, const std::string& f, const std::string& v) { return samples[{m, f, v}]; };
+  for (const char* m : {"CPU % viewer", "CPU % X server", "peak MB (viewer + server growth)"})
+    for (const char* f : {"pan", "muy", "glide"})
+      line(std::string(m) + " " + f, median(get(m, f, "ours")), median(get(m, f, "gifview")));
+  for (const char* f : {"pan", "muy", "glide", "still"})
+    line(std::string("first frame ms ") + f, median(get("first frame ms", f, "ours")),
+         median(get("first frame ms", f, "gifview")));
+  for (const char* f : {"pan", "glide"}) {
+    const auto ours = get("interval", f, "ours"), theirs = get("interval", f, "gifview");
+    line(std::string("interval median ms ") + f, median(ours), median(theirs));
+    line(std::string("interval p10 ms ") + f, quantile(ours, 0.1), quantile(theirs, 0.1));
+    line(std::string("interval p90 ms ") + f, quantile(ours, 0.9), quantile(theirs, 0.9));
+    auto sum = [&](const char* m, const char* v) {
+      double total = 0;
+      for (double x : get(m, f, v)) total += x;
+      return total;
+    };
+    for (const char* m : {"half drawn", "transient"})
+      std::printf("%-44s %5.0f of %-4.0f %5.0f of %-4.0f\n", (std::string(m) + " updates " + f).c_str(),
+                  sum(m, "ours"), sum("updates", "ours"), sum(m, "gifview"), sum("updates", "gifview"));
+  }
+  return 0;
+}

@@ -1,0 +1,201 @@
+#include "platform/fltk/fltk_canvas_display.h"
+
+#include <bit>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace pellux {
+
+namespace {
+
+// Our words are 0x00RRGGBB in host order: the visual must be true colour,
+// 24 bits stored in 32-bit pixels with those masks, and the server must
+// take images in our byte order.
+bool visualTakesOurWords() {
+  static const bool takes = [] {
+    fl_open_display();
+    const XVisualInfo* v = fl_visual;
+    if (!v || v->c_class != TrueColor || v->depth != 24) return false;
+    if (v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) return false;
+    if (std::endian::native != std::endian::little || ImageByteOrder(fl_display) != LSBFirst) return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(fl_display, &count);
+    bool thirtyTwo = false;
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == 24) thirtyTwo = formats[i].bits_per_pixel == 32;
+    if (formats) XFree(formats);
+    return thirtyTwo;
+  }();
+  return takes;
+}
+
+// A GC of our own: FLTK's carries the clip of its current drawing, and a
+// shown area must reach the screen whole.
+GC plainGc() {
+  static GC gc = nullptr;
+  if (!gc) {
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc = XCreateGC(fl_display, RootWindow(fl_display, fl_screen), GCGraphicsExposures, &values);
+  }
+  return gc;
+}
+
+int attachError = 0;
+int trapAttachError(Display*, XErrorEvent* event) {
+  attachError = event->error_code;
+  return 0;
+}
+
+// A canvas store the display shows from; stores live in the GUI thread.
+class DisplayPixelStore : public PixelStore {
+public:
+  DisplayPixelStore() { live().push_back(this); }
+  ~DisplayPixelStore() override { std::erase(live(), this); }
+  DisplayPixelStore(const DisplayPixelStore&) = delete;
+  DisplayPixelStore& operator=(const DisplayPixelStore&) = delete;
+
+  // Puts `area` at (x, y) of the window being drawn, whole.
+  virtual void Put(const TRect& area, int x, int y) = 0;
+
+  static DisplayPixelStore* Holding(const uint32_t* pixels) {
+    for (DisplayPixelStore* store : live())
+      if (store->Pixels() == pixels) return store;
+    return nullptr;
+  }
+
+private:
+  static std::vector<DisplayPixelStore*>& live() {
+    static std::vector<DisplayPixelStore*> stores;
+    return stores;
+  }
+};
+
+class SharedPixelStore : public DisplayPixelStore {
+public:
+  SharedPixelStore() = default;
+  ~SharedPixelStore() override {
+    if (attached_) {
+      XShmDetach(fl_display, &segment_);
+      XSync(fl_display, False);
+    }
+    if (segment_.shmaddr) shmdt(segment_.shmaddr);
+    if (image_) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+
+  // False when the server takes no segment of ours; the store is then unusable.
+  bool Open(int width, int height) {
+    // The image keeps a pointer to the segment description: it lives here.
+    image_ = XShmCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, nullptr, &segment_,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image_ || image_->bytes_per_line != width * 4 || image_->bits_per_pixel != 32) return false;
+    segment_.shmid = shmget(IPC_PRIVATE, size_t(width) * size_t(height) * 4, IPC_CREAT | 0600);
+    if (segment_.shmid < 0) return false;
+    void* address = shmat(segment_.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(segment_.shmid, IPC_RMID, nullptr);
+      return false;
+    }
+    segment_.shmaddr = image_->data = static_cast<char*>(address);
+    segment_.readOnly = True;
+    // A server on another machine refuses the segment; the error comes
+    // back asynchronously, so wait for it here.
+    XSync(fl_display, False);
+    attachError = 0;
+    XErrorHandler previous = XSetErrorHandler(trapAttachError);
+    attached_ = XShmAttach(fl_display, &segment_) != 0;
+    XSync(fl_display, False);
+    XSetErrorHandler(previous);
+    if (attachError) attached_ = false;
+    // Gone with the last detach: nothing is left behind if we end abruptly.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    return attached_;
+  }
+
+  uint32_t* Pixels() override { return reinterpret_cast<uint32_t*>(segment_.shmaddr); }
+
+  void Put(const TRect& area, int x, int y) override {
+    XShmPutImage(fl_display, fl_window, plainGc(), image_, area.Left, area.Top, x + area.Left, y + area.Top,
+                 static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), False);
+    // The next frame is drawn into the same memory: the server must have
+    // copied this one first.
+    XSync(fl_display, False);
+  }
+
+private:
+  XImage* image_ = nullptr;
+  XShmSegmentInfo segment_{};
+  bool attached_ = false;
+};
+
+// Where memory cannot be shared: the pixels stay with us, an area goes to
+// a pixmap of the server's first (the client library cuts large images into
+// several requests) and from there to the window in one copy.
+class PixmapPixelStore : public DisplayPixelStore {
+public:
+  PixmapPixelStore(int width, int height)
+      : width_(width), height_(height), pixels_(size_t(width) * size_t(height)) {}
+  ~PixmapPixelStore() override {
+    if (pixmap_) XFreePixmap(fl_display, pixmap_);
+  }
+
+  uint32_t* Pixels() override { return pixels_.data(); }
+
+  void Put(const TRect& area, int x, int y) override {
+    if (!pixmap_)
+      pixmap_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen), unsigned(width_), unsigned(height_), 24);
+    XImage image{};
+    image.width = width_;
+    image.height = height_;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels_.data());
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = 24;
+    image.bytes_per_line = width_ * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0xFF00;
+    image.blue_mask = 0xFF;
+    if (!XInitImage(&image)) return;
+    const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
+    XPutImage(fl_display, pixmap_, plainGc(), &image, area.Left, area.Top, area.Left, area.Top, w, h);
+    XCopyArea(fl_display, pixmap_, fl_window, plainGc(), area.Left, area.Top, w, h, x + area.Left, y + area.Top);
+  }
+
+private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+  Pixmap pixmap_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height) {
+  if (width <= 0 || height <= 0 || !visualTakesOurWords()) return nullptr;
+  if (XShmQueryExtension(fl_display)) {
+    auto shared = std::make_unique<SharedPixelStore>();
+    if (shared->Open(width, height)) return shared;
+  }
+  return std::make_unique<PixmapPixelStore>(width, height);
+}
+
+bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y) {
+  DisplayPixelStore* store = DisplayPixelStore::Holding(pixels);
+  if (!store) return false;
+  store->Put(area, x, y);
+  return true;
+}
+
+}  // namespace pellux
