@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
       shmctl(segment.shmid, IPC_RMID, nullptr);
       if (!attached) {
         shmdt(segment.shmaddr);
+        shared->data = nullptr;  // the segment's, already gone
+        XDestroyImage(shared);
         shared = nullptr;
       }
     }
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
   if (shared) {
     XShmDetach(display, &segment);
     shmdt(segment.shmaddr);
+    shared->data = nullptr;  // the segment's, already gone
+    XDestroyImage(shared);
   }
   XCloseDisplay(display);
   return 0;
