@@ -98,6 +98,8 @@ void TPelluxViewer::FormCreate(void*) {
   // One picture, owned by Image1 and read by the hidden data reader.
   {
     auto picture = std::make_unique<TGIFImage>();
+    // Only shown, never edited: frames stay encoded until drawn.
+    picture->CompactFrames = true;
     TGIFImage* shared = picture.get();
     Image1.Picture().SetGraphic(std::move(picture));
     FishImage()->SetCarrier(shared);

@@ -10,6 +10,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_render_strings.h"
 #include "gif/gif_subimage.h"
+#include "platform/core/scope_exit.h"
 #include "platform/core/zero_bytes.h"
 #include "platform/gdi/raster.h"
 
@@ -84,7 +85,12 @@ void TGIFSubImage::AssignFramePalette(HPALETTE palette) {
   }
 }
 
-TFrameBitmap TGIFSubImage::BuildBitmap() {
+TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
+  // Pixels decoded again for this build go back once it is done.
+  const bool decodedHere = IsCompact() && !PixelData();
+  ScopeExit release([&] {
+    if (decodedHere) ReleaseDecodedPixels();
+  });
   TFrameBitmap bitmap = MakeFrameBitmap();
   const int width = Width();
   const int height = Height();
@@ -99,7 +105,7 @@ TFrameBitmap TGIFSubImage::BuildBitmap() {
 
   for (int y = 0; y < height; ++y) {
     uint8_t* row = writer.RowAddress(y);
-    if (y % 32 == 0) sendProgress(*this, TProgressStage::psRunning, MulDiv(y, 100, height), false);
+    if (reportProgress && y % 32 == 0) sendProgress(*this, TProgressStage::psRunning, MulDiv(y, 100, height), false);
     const uint8_t* indices = RowPointer(y);
     // The bitmap's rows start zero: rows of index 0 (a frame whose data
     // stopped early) need no copy and stay unmapped.
@@ -125,6 +131,12 @@ TBitmap* TGIFSubImage::AcquireBitmap() {
   std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
   if (Bitmap) return Bitmap.get();
   if (IsEmpty()) return nullptr;
+  if (bitmapEvicted_) {
+    // Built before and dropped for memory: to everyone else it never left.
+    Bitmap = BuildBitmap(false);
+    bitmapEvicted_ = false;
+    return Bitmap.get();
+  }
   try {
     sendProgress(*this, TProgressStage::psStarting, 0, false);
     try {

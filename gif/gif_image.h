@@ -31,6 +31,7 @@ class TGIFImage : public TGraphic, public TGIFObject {
 public:
   // Pixel data a picture may hold in all its frames together.
   static constexpr int64_t kDefaultPixelBudget = int64_t{4} << 30;
+  static constexpr int64_t kDefaultKeptBitmapBytes = int64_t{8} << 20;
 
   TGIFImage();
   ~TGIFImage() override;
@@ -120,6 +121,15 @@ public:
 
   // Pixel bytes of all frames together; a frame past it fails to allocate.
   int64_t PixelBudget = kDefaultPixelBudget;
+  // Set before loading a picture that is only shown: its frames keep their
+  // encoded data and decode again when drawn, and painters drop a frame's
+  // bitmap once it is on the canvas, so memory holds about one frame's
+  // pixels rather than all of them.
+  bool CompactFrames = false;
+  // A compact picture whose frames together hold no more pixel bytes than
+  // this keeps their bitmaps: building them again would cost time each
+  // pass and save little.
+  int64_t KeptBitmapBytes = kDefaultKeptBitmapBytes;
   bool ClaimPixelBytes(int64_t bytes);
   void ReleasePixelBytes(int64_t bytes);
   int64_t PixelBytesInUse() const { return pixelBytesInUse_; }

@@ -39,8 +39,11 @@ void TGIFSubImage::Assign(TGIFSubImage& source) {
   ImageDescriptor = source.ImageDescriptor;
   TransparentFlag = source.TransparentFlag;
   AllocatePixels();
-  if (PixelData() && source.PixelData())
+  // A compact source decodes for the copy and goes back to its encoded data.
+  const bool decodedHere = source.IsCompact() && !source.PixelData();
+  if (PixelData() && source.ReadablePixels())
     std::memcpy(PixelData(), source.PixelData(), size_t(std::min(PixelDataSize(), source.PixelDataSize())));
+  if (decodedHere) source.ReleaseDecodedPixels();
   LocalColorTable().Assign(source.LocalColorTable());
   if (source.Extensions().Count() > 0) {
     TMemoryStream stream;

@@ -115,8 +115,9 @@ class LzwDecoder {
 public:
   // Prepares for one frame's data. The literal part of the table is kept
   // from the previous frame when the code size is the same.
-  void Start(TGIFSubImage& frame, ImageDataSource& source, int codeSize) {
+  void Start(TGIFSubImage& frame, ImageDataSource& source, int codeSize, bool reportWarnings) {
     frame_ = &frame;
+    reportWarnings_ = reportWarnings;
     source_ = &source;
     written_ = 0;
     if (codeSize != codeSize_) tableReady_ = false;
@@ -175,7 +176,9 @@ private:
   }
   bool Refill();
   void SkipToTerminator();
-  void Warn(const char* message) { frame_->ReportWarning(1, message); }
+  void Warn(const char* message) {
+    if (reportWarnings_) frame_->ReportWarning(1, message);
+  }
 
   // Table.
   void ResetTable();
@@ -199,6 +202,7 @@ private:
   int ReadFirstCodeAfterClear();
 
   TGIFSubImage* frame_ = nullptr;
+  bool reportWarnings_ = true;
   ImageDataSource* source_ = nullptr;
   int codeSize_ = -1;
   int clearCode_ = 0, endCode_ = 0, codeWidth_ = 0, codeLimit_ = 0, nextCode_ = 0;
@@ -676,7 +680,7 @@ void FinishPixels(TGIFSubImage& frame, uint32_t delivered) {
 
 }  // namespace
 
-void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
   frame.AllocatePixels();  // zero-filled
   uint8_t* pixels = frame.PixelData();
   const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
@@ -703,7 +707,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream) {
   thread_local std::unique_ptr<LzwDecoder> spare;
   std::unique_ptr<LzwDecoder> decoder = std::move(spare);
   if (!decoder) decoder = std::make_unique<LzwDecoder>();
-  decoder->Start(frame, source, codeSize);
+  decoder->Start(frame, source, codeSize, reportWarnings);
   try {
     try {
       decoder->Run(pixels, count);

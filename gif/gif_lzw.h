@@ -13,7 +13,9 @@ class TGIFSubImage;
 // not reach keep the fill value: the transparent index when the frame is
 // transparent, else 0; a zero fill is never written, so those pixels cost
 // no memory. Normally leaves the stream after the data's terminator.
-void DecodeFrame(TGIFSubImage& frame, TStream& stream);
+// Without reportWarnings the data's irregularities pass in silence (data
+// decoded a second time has had its warnings already).
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings = true);
 
 // Moves the rows of a buffer filled in interlaced order to display order.
 void DeinterlaceRows(unsigned char* pixels, int width, int height);

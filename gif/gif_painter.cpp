@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "gif/gif_extension_blocks.h"
 #include "gif/gif_frame_draw.h"
@@ -269,6 +270,14 @@ void TGIFPainter::paintFrameDirect() {
   TGIFSubImage* frame = OwnerImage->Frames().SubImages(FrameIndex);
   frame->DrawFrame(*TargetCanvas, TargetRect, PaintOptions & paTransparent, PaintOptions & paTile);
   FramePainted = true;
+  dropPaintedBitmap(*frame);
+}
+
+void TGIFPainter::dropPaintedBitmap(TGIFSubImage& frame) {
+  // On the canvas now; a compact picture builds it again when it comes round.
+  if (!OwnerImage->CompactFrames || OwnerImage->PixelBytesInUse() <= OwnerImage->KeptBitmapBytes) return;
+  std::lock_guard guard(OwnerImage->RenderLock());
+  frame.EvictBitmap();
 }
 
 void TGIFPainter::paintFrameBuffered() {
@@ -332,6 +341,7 @@ void TGIFPainter::paintFrameBuffered() {
   }
   if (CurrentDisposal == dpRestoreBackground) restoreBackground();
   FramePainted = true;
+  dropPaintedBitmap(*frame);
 }
 
 void TGIFPainter::restoreBackground() {

@@ -82,6 +82,7 @@ private:
   void paintFrameDirect();
   void paintFrameBuffered();
   void restoreBackground();
+  void dropPaintedBitmap(TGIFSubImage& frame);
   OwnedBitmap makeBuffer(bool copyTarget);
 
   TGIFPainter** OwnerRef;

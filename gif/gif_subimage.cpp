@@ -1,5 +1,6 @@
 #include "gif/gif_subimage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -8,6 +9,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_lzw.h"
 #include "gif/gif_strings.h"
+#include "platform/core/scope_exit.h"
 
 namespace pellux {
 
@@ -46,7 +48,54 @@ TGIFColorMap& TGIFSubImage::EffectiveColorTable() {
 }
 
 bool TGIFSubImage::IsEmpty() const {
-  return !pixels_ || pixelDataSize_ == 0 || Height() == 0 || Width() == 0;
+  return (!pixels_ && !compact_) || pixelDataSize_ == 0 || Height() == 0 || Width() == 0;
+}
+
+uint8_t* TGIFSubImage::ReadablePixels() {
+  if (!pixels_ && compact_ && pixelDataSize_ > 0) {
+    restoring_ = true;
+    ScopeExit done([this] { restoring_ = false; });
+    encoded_.SetPosition(0);
+    DecodeFrame(*this, encoded_, false);
+  }
+  return pixels_.get();
+}
+
+void TGIFSubImage::ReleaseDecodedPixels() {
+  if (!compact_ || !pixels_) return;
+  // The claim on the picture's pixel budget stays: the frame is as large as
+  // it was, wherever its pixels are.
+  pixels_.reset();
+}
+
+void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
+  if (!pixels_) return;
+  // A sub-block that claims more than the stream holds leaves the position
+  // past its end; only the bytes that exist were decoded.
+  const int64_t end = stream.Position();
+  const int64_t stop = std::min(end, stream.Size());
+  if (stop > start) {
+    encoded_.SetSize(stop - start);
+    stream.SetPosition(start);
+    stream.ReadBuffer(encoded_.Memory(), stop - start);
+    stream.SetPosition(end);
+  }
+  compact_ = true;
+  ReleaseDecodedPixels();
+}
+
+void TGIFSubImage::dropEncodedData() {
+  if (!compact_ && encoded_.Size() == 0) return;
+  if (compact_ && !pixels_ && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
+  if (compact_ && !pixels_) pixelDataSize_ = 0;
+  compact_ = false;
+  encoded_.Clear();
+}
+
+void TGIFSubImage::EvictBitmap() {
+  if (!Bitmap) return;
+  Bitmap.reset();
+  bitmapEvicted_ = true;
 }
 
 uint8_t* TGIFSubImage::RowPointer(int y) {
@@ -61,6 +110,8 @@ uint8_t TGIFSubImage::PixelAt(int x, int y) {
 }
 
 void TGIFSubImage::AllocatePixels() {
+  // A new buffer outside a restore replaces what the encoded data held.
+  if (!restoring_) dropEncodedData();
   FreePixels();
   const int64_t size = static_cast<int64_t>(Width()) * Height();
   if (size == 0) return;
@@ -77,13 +128,14 @@ void TGIFSubImage::AllocatePixels() {
 }
 
 void TGIFSubImage::FreePixels() {
-  if (pixels_ && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
+  if (!restoring_) dropEncodedData();
+  if ((pixels_ || compact_) && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
   pixels_.reset();
   pixelDataSize_ = 0;
 }
 
 void TGIFSubImage::EnsurePixels() {
-  if (!pixels_) AllocatePixels();
+  if (!ReadablePixels()) AllocatePixels();
   if (pixelDataSize_ == 0) RaiseGIFError(gif_strings::sImageEmpty);
 }
 
@@ -170,7 +222,10 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   CheckCanvasSize(gif_strings::sFrame, ImageDescriptor.ImageWidth, ImageDescriptor.ImageHeight);
   if (ImageDescriptor.ImageFlags & 0x80)
     localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.ImageFlags & 7));
+  const int64_t dataStart = stream.Position();
   DecodeFrame(*this, stream);
+  TGIFImage* image = OwnerImage();
+  if (image && image->CompactFrames) compactAfterDecode(stream, dataStart);
 }
 
 void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/streams.h"
+
 #include "gif/gif_colormap.h"
 #include "gif/gif_extension.h"
 #include "gif/gif_item.h"
@@ -63,8 +65,20 @@ public:
   TGIFLocalColorMap& LocalColorTable() { return localColorTable_; }
   const TGIFLocalColorMap& LocalColorTable() const { return localColorTable_; }
 
+  // Null while a compact frame holds only its encoded data.
   uint8_t* PixelData() const { return pixels_.get(); }
   int32_t PixelDataSize() const { return pixelDataSize_; }
+
+  // A frame read into a picture with CompactFrames set keeps the encoded
+  // image data it was decoded from and gives its pixel buffer back; the
+  // pixels are decoded again, in silence, when they are wanted. Meant for a
+  // picture that is only shown: writes through PixelData() are not kept.
+  bool IsCompact() const { return compact_; }
+  // The pixels, decoded again when only the encoded data is held (null for
+  // an empty frame). The buffer stays until ReleaseDecodedPixels.
+  uint8_t* ReadablePixels();
+  // A compact frame goes back to its encoded data; others keep their pixels.
+  void ReleaseDecodedPixels();
 
   int Left() const { return ImageDescriptor.ImageLeft; }
   int Top() const { return ImageDescriptor.ImageTop; }
@@ -93,7 +107,13 @@ public:
   void EnsurePixels();
   void SetFrameBounds(int left, int top, int height, int width);
 
-  void FreeBitmap() { Bitmap.reset(); }
+  void FreeBitmap() {
+    Bitmap.reset();
+    bitmapEvicted_ = false;
+  }
+  // Drops the cached bitmap to save memory only: the next build is the
+  // cached bitmap again, so it reports no progress and notifies nothing.
+  void EvictBitmap();
   void FreeMask();
   // Replaces the cached palette handle, deleting the old one.
   void SetFramePalette(HPALETTE palette);
@@ -101,7 +121,7 @@ public:
   // Rendering (gif_frame_render.cpp): the cached bitmap, built on first use
   // (null for an empty frame or a cancelled build), and the mask with it.
   TBitmap* AcquireBitmap();
-  TFrameBitmap BuildBitmap();
+  TFrameBitmap BuildBitmap(bool reportProgress = true);
   bool MaskAvailable();
   void ReleaseBitmap() { FreeBitmap(); }
   void ReleaseMask() { FreeMask(); }
@@ -128,8 +148,17 @@ private:
     void operator()(uint8_t* p) const noexcept { std::free(p); }
   };
 
+  // Keeps the image data read by LoadFromStream (from the code size byte
+  // to where the decoder left the stream) and lets the pixels go.
+  void compactAfterDecode(TStream& stream, int64_t start);
+  void dropEncodedData();
+
   std::unique_ptr<uint8_t, FreeDeleter> pixels_;
   int32_t pixelDataSize_ = 0;
+  TMemoryStream encoded_;
+  bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them
+  bool restoring_ = false;  // decoding encoded_ again
+  bool bitmapEvicted_ = false;
   TGIFLocalColorMap localColorTable_;
   TGIFExtensionList extensions_;
 };

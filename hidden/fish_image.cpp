@@ -5,6 +5,7 @@
 
 #include "gif/gif_extension_blocks.h"
 #include "gif/gif_image.h"
+#include "platform/core/scope_exit.h"
 
 namespace pellux {
 
@@ -23,10 +24,17 @@ void TFishImage::ReleaseCarrier() {
   carrierLoaded_ = false;
   dataStart_.reset();
   currentFrame_ = -1;
+  decodedFrame_ = -1;
   pixelOffset_ = 0;
   pixelsLeft_ = 0;
   nextFrameIndex_ = 0;
   skipIndex_ = -1;
+}
+
+void TFishImage::ReleaseDecodedFrame() {
+  if (carrier_ && decodedFrame_ >= 0 && decodedFrame_ < carrier_->Frames().Count())
+    carrier_->Frames().SubImages(decodedFrame_)->ReleaseDecodedPixels();
+  decodedFrame_ = -1;
 }
 
 void TFishImage::LoadCarrier(TStream& stream) {
@@ -42,7 +50,9 @@ void TFishImage::LoadCarrier(TStream& stream) {
 
   // A header found in an earlier carrier says nothing about this one.
   dataStart_.reset();
+  decodedFrame_ = -1;
   carrier_->LoadFromStream(stream);
+  ScopeExit release([this] { ReleaseDecodedFrame(); });
   if (carrier_->BitDepth() != 8) {
     TGIFColorMap& table = carrier_->Header().GlobalColorTable;
     while (table.Count() < TGIFColorMap::kMaxColors) table.AddColor(0xFFFFFF);
@@ -72,7 +82,7 @@ void TFishImage::EnterNextFrame() {
     const TGIFSubImage& frame = *frames.SubImages(nextFrameIndex_);
     currentFrame_ = nextFrameIndex_;
     pixelOffset_ = 0;
-    pixelsLeft_ = frame.PixelData() ? frame.PixelDataSize() : 0;
+    pixelsLeft_ = frame.PixelData() || frame.IsCompact() ? frame.PixelDataSize() : 0;
     skipIndex_ = -1;
     if (frames.Count() > 1 && frame.ControlExtension && frame.ControlExtension->HasTransparency())
       skipIndex_ = frame.ControlExtension->TransparentIndex();
@@ -90,12 +100,17 @@ uint8_t TFishImage::ReadPixel() {
     if (pixelsLeft_ <= 0) throw FishException(fish_strings::sReadDenied);
     // The picture may have changed since the frame was entered: look the
     // pixel up again rather than trusting an old address.
-    const TGIFSubImage* frame = nullptr;
+    TGIFSubImage* frame = nullptr;
     if (carrier_ && currentFrame_ >= 0 && currentFrame_ < carrier_->Frames().Count())
       frame = carrier_->Frames().SubImages(currentFrame_);
-    if (!frame || !frame->PixelData() || pixelOffset_ >= frame->PixelDataSize())
-      throw FishException(fish_strings::sReadDenied);
-    const uint8_t value = frame->PixelData()[pixelOffset_];
+    // A compact frame is decoded while the walk is in it, one at a time.
+    if (frame && currentFrame_ != decodedFrame_) {
+      ReleaseDecodedFrame();
+      decodedFrame_ = currentFrame_;
+    }
+    const uint8_t* pixels = frame ? frame->ReadablePixels() : nullptr;
+    if (!pixels || pixelOffset_ >= frame->PixelDataSize()) throw FishException(fish_strings::sReadDenied);
+    const uint8_t value = pixels[pixelOffset_];
     ++pixelOffset_;
     --pixelsLeft_;
     if (pixelsLeft_ == 0) EnterNextFrame();
@@ -114,6 +129,7 @@ void TFishImage::ExtractPayload(TStream* stream) {
   if (!carrierLoaded_) throw FishException(fish_strings::sNoCarrierYet);
   if (!dataStart_) throw FishException(fish_strings::sNoFish);
   SetPosition(*dataStart_);
+  ScopeExit release([this] { ReleaseDecodedFrame(); });
   SetBitsPerSample(hiddenHeader_.DataBitsPerSample());
   if (hiddenHeader_.PackageKind == 1) hiddenHeader_.Flags = TFishHeader::kDataPresent;
   if (!(hiddenHeader_.Flags & TFishHeader::kDataPresent)) return;

@@ -70,6 +70,8 @@ private:
   ReadPosition Position() const;
   void SetPosition(const ReadPosition& position);
   void SetBitsPerSample(int bits);
+  // Gives back the pixels a compact frame decoded for the walk.
+  void ReleaseDecodedFrame();
 
   std::unique_ptr<TGIFImage> ownCarrier_;
   TGIFImage* carrier_ = nullptr;
@@ -78,6 +80,7 @@ private:
   uint32_t sampleMask_ = 1;
   int bitsPerSample_ = 1;
   int currentFrame_ = -1;
+  int decodedFrame_ = -1;  // the frame whose pixels the walk had decoded
   int32_t pixelOffset_ = 0;
   int32_t pixelsLeft_ = 0;
   int nextFrameIndex_ = 0;

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       shmctl(segment.shmid, IPC_RMID, nullptr);
       if (!attached) {
         shmdt(segment.shmaddr);
-        shared->data = nullptr;  // the segment was not the image's to free
+        shared->data = nullptr;  // the segment's, already gone
         XDestroyImage(shared);
         shared = nullptr;
       }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   if (shared) {
     XShmDetach(display, &segment);
     shmdt(segment.shmaddr);
-    shared->data = nullptr;
+    shared->data = nullptr;  // the segment's, already gone
     XDestroyImage(shared);
   }
   XCloseDisplay(display);

@@ -129,15 +129,32 @@ std::vector<Carrier> Carriers() {
   return list;
 }
 
-std::vector<uint8_t> ReadBack(const std::vector<uint8_t>& gif, TFishHeader* header = nullptr) {
+std::vector<uint8_t> ReadBackFrom(TFishImage& fish, const std::vector<uint8_t>& gif, TFishHeader* header) {
   BytesStream stream(gif);
-  TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_TRUE(fish.HasPayload());
   if (header) *header = fish.HiddenHeader();
   TMemoryStream extracted;
   fish.ExtractPayload(&extracted);
   return extracted.Bytes();
+}
+
+// Read as the builder's checks read it, and as the viewer does, from a
+// picture whose frames stay encoded: both give the same bytes, and the
+// viewer's picture keeps no frame decoded afterwards.
+std::vector<uint8_t> ReadBack(const std::vector<uint8_t>& gif, TFishHeader* header = nullptr) {
+  TFishImage fish;
+  const std::vector<uint8_t> data = ReadBackFrom(fish, gif, header);
+
+  TGIFImage shown;
+  shown.CompactFrames = true;
+  TFishImage viewerFish;
+  viewerFish.SetCarrier(&shown);
+  EXPECT_EQ(ReadBackFrom(viewerFish, gif, nullptr), data);
+  for (int i = 0; i < shown.Frames().Count(); ++i)
+    EXPECT_EQ(shown.Frames().SubImages(i)->PixelData(), nullptr) << "frame " << i << " left decoded";
+  viewerFish.ReleaseCarrier();
+  return data;
 }
 
 std::vector<uint8_t> piece(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
