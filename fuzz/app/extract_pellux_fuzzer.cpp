@@ -1,11 +1,11 @@
 // Arbitrary media package bytes, either layout, through the main window's
 // package reader: no crash, no read outside the input, no file left behind.
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/viewer_form.h"
@@ -28,13 +28,8 @@ std::string scratchRoot() {
 }
 
 bool emptyFolder(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
-  int entries = 0;
-  while (dirent* e = readdir(dir))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
-  closedir(dir);
-  return entries == 0;
+  std::error_code error;
+  return std::filesystem::is_empty(path, error) && !error;
 }
 
 std::unique_ptr<TStream> emptyFile() { return std::make_unique<TMemoryStream>(); }

@@ -6,11 +6,11 @@
 // Input ending in the payload trailer's magic is appended to the copy as
 // it is (the directory walk sees it); any other input is the copy's one
 // GIF section.
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,13 +65,8 @@ Session& session() {
 }
 
 bool emptyFolder(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
-  int entries = 0;
-  while (dirent* e = readdir(dir))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
-  closedir(dir);
-  return entries == 0;
+  std::error_code error;
+  return std::filesystem::is_empty(path, error) && !error;
 }
 
 bool endsWithTrailerMagic(const uint8_t* data, size_t size) {

@@ -6,11 +6,10 @@ import struct
 import subprocess
 import sys
 import time
-import unittest
 
 from presentation_probe import DIALOG_TITLE, MAIN_TITLE, pack, vm_hwm_kb
 from test_rules import run_tests
-from xsession import XSession
+from xsession import DisplayTestCase
 
 BIN = os.environ["PELLUX_BIN"]
 # Sanitizers add their own shadow memory: the budgets hold for the normal build.
@@ -33,19 +32,7 @@ def gif_bytes(screen_w, screen_h, colours, frame_w, frame_h, data):
 FEW_CODES = bytes([0x4C, 0x92, 0x24, 0x49])
 
 
-class MemoryTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-        cls.work = cls.x.tmp.name
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
-    def tearDown(self):
-        self.x.end_programs()
-
+class MemoryTest(DisplayTestCase):
     def write(self, name, data):
         path = os.path.join(self.work, name)
         with open(path, "wb") as f:

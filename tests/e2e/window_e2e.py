@@ -5,10 +5,9 @@ import os
 import subprocess
 import sys
 import time
-import unittest
 
 from test_rules import run_tests
-from xsession import XSession
+from xsession import DisplayTestCase, XSession
 
 BIN = os.environ["PELLUX_BIN"]
 VIEWER = os.path.join(BIN, "pellux-viewer")
@@ -23,19 +22,7 @@ def rgb_of_png(path):
     return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
 
 
-class WindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-        cls.work = cls.x.tmp.name
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
-    def tearDown(self):
-        self.x.end_programs()
-
+class WindowTest(DisplayTestCase):
     def make_gif(self, name, width, height, colors, delay=15):
         """An animated GIF of flat frames with a diagonal band, one per colour."""
         path = os.path.join(self.work, name)

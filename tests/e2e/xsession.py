@@ -5,6 +5,7 @@ import re
 import subprocess
 import tempfile
 import time
+import unittest
 
 
 class XSession:
@@ -150,3 +151,19 @@ class XSession:
         self.run("import", "-window", wid, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", f"rgb:{path}")
         with open(path, "rb") as f:
             return f.read()
+
+
+class DisplayTestCase(unittest.TestCase):
+    """Tests that share one private display; what a test started ends with it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession()
+        cls.work = cls.x.tmp.name
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def tearDown(self):
+        self.x.end_programs()

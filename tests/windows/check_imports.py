@@ -16,8 +16,8 @@ SUBSYSTEMS = {"gui": "Windows GUI", "console": "Windows CUI"}
 def main():
     objdump, programs = sys.argv[1], sys.argv[2:]
     failures = []
-    for spec in programs:
-        path, kind = spec.rsplit(":", 1)
+    for entry in programs:
+        path, kind = entry.rsplit(":", 1)
         dump = subprocess.run([objdump, "-p", path], capture_output=True, text=True, check=True).stdout
         dlls = re.findall(r"DLL Name: (\S+)", dump)
         foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
