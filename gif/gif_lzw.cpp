@@ -521,6 +521,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     }
 
     const uint32_t room = count - pos;
+    bool corrupt = false;  // a code past the next one: irregular from here on
     if (length != 0) {
       const uint8_t* src = entrySource_[code];
       if (length <= room) {
@@ -531,7 +532,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       }
     } else if (!irregular_ && static_cast<unsigned>(code - clearCode) >= 2) {
       // The previous string and its own first pixel.
-      const bool corrupt = code > nextCode;
+      corrupt = code > nextCode;
       length = oldLength + 1;
       if (length <= room) {
         CopyString(out + pos, oldSource, oldLength, room);
@@ -539,16 +540,6 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
       } else {
         CopyString(out + pos, oldSource, room, room);
         leftover_ = true;
-      }
-      if (corrupt) {
-        define(oldLength + 1);
-        oldCode = code;
-        oldSource = out + pos;
-        oldLength = length;
-        pos += std::min(length, room);
-        spill();
-        EnterIrregular();
-        continue;
       }
     } else {
       spill();
@@ -572,6 +563,10 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
     oldSource = out + pos;
     oldLength = length;
     pos += std::min(length, room);
+    if (corrupt) [[unlikely]] {
+      spill();
+      EnterIrregular();
+    }
   }
   spill();
 }

@@ -52,17 +52,23 @@ const char* kindOfNonRegular(mode_t mode) {
 #endif
 }  // namespace
 
+bool OutputFile::TakeStandardOutput(const std::string& path, const OutputRules& rules) {
+  if (path.empty()) throw std::runtime_error("an empty output name");
+  if (path != "-") return false;
+  if (!rules.standardOutput)
+    throw std::runtime_error("-: this command writes a file, not standard output (name a file \"-\" as ./-)");
+  toStandardOutput_ = true;
+  fd_ = 1;
+#ifdef _WIN32
+  _setmode(1, _O_BINARY);
+#endif
+  target_ = "standard output";
+  return true;
+}
+
 #ifndef _WIN32
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
-  if (path.empty()) throw std::runtime_error("an empty output name");
-  if (path == "-") {
-    if (!rules.standardOutput)
-      throw std::runtime_error("-: this command writes a file, not standard output (name a file \"-\" as ./-)");
-    toStandardOutput_ = true;
-    fd_ = 1;
-    target_ = "standard output";
-    return;
-  }
+  if (TakeStandardOutput(path, rules)) return;
   // Follow links to the file they lead to, which may not exist yet.
   target_ = path;
   for (int hops = 0;; ++hops) {
@@ -104,16 +110,7 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
 
 #else
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
-  if (path.empty()) throw std::runtime_error("an empty output name");
-  if (path == "-") {
-    if (!rules.standardOutput)
-      throw std::runtime_error("-: this command writes a file, not standard output (name a file \"-\" as ./-)");
-    toStandardOutput_ = true;
-    fd_ = 1;
-    _setmode(1, _O_BINARY);
-    target_ = "standard output";
-    return;
-  }
+  if (TakeStandardOutput(path, rules)) return;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(pathOf(path), error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))

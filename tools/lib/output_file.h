@@ -39,6 +39,8 @@ public:
   const std::string& Target() const { return target_; }
 
 private:
+  // "-" names standard output where the command allows it; true when taken.
+  bool TakeStandardOutput(const std::string& path, const OutputRules& rules);
   [[noreturn]] void fail(int error);
   void discard() noexcept;
 

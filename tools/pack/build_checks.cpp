@@ -11,6 +11,7 @@
 #include "platform/core/os.h"
 #include "platform/core/streams.h"
 #include "tools/lib/hidden_gif_blocks.h"
+#include "tools/lib/number_list.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
@@ -23,11 +24,7 @@ constexpr int kCommonScreenWidth = 1920;
 constexpr int kCommonScreenHeight = 1080;
 constexpr size_t kTextLimit = 255;
 
-std::string frameList(const std::vector<uint16_t>& frames) {
-  std::string text;
-  for (uint16_t f : frames) text += (text.empty() ? "" : ",") + std::to_string(f);
-  return text;
-}
+std::string frameList(const std::vector<uint16_t>& frames) { return NumberList(frames); }
 
 // Image data whose code size the reader does not decode is passed over in
 // silence: the frame stays black.
@@ -40,7 +37,7 @@ void warnUndecodedFrames(const std::vector<uint8_t>& gif, const std::string& nam
   }
   std::string frames;
   for (size_t i = 0; i < blocks.size(); ++i)
-    if (blocks[i].minCodeSize >= 12) frames += (frames.empty() ? "" : ",") + std::to_string(i);
+    if (blocks[i].minCodeSize >= 12) AppendToNumberList(frames, i);
   if (!frames.empty())
     report.Warn(name + ": frame " + frames + " has an LZW code size of 12 or more, which no GIF decoder reads; "
                 "the viewer shows it black, without a message");

@@ -8,6 +8,7 @@
 #include "platform/core/streams.h"
 #include "sound/multimm.h"
 #include "tools/lib/media_package_writer.h"
+#include "tools/lib/number_list.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
 
@@ -33,8 +34,7 @@ public:
       char number[16];
       std::snprintf(number, sizeof number, "%02d", ++n);
       const std::string file = prefix + "-sound-" + number + extensionOf(sound.kind);
-      std::string frames;
-      for (uint16_t f : sound.frames) frames += (frames.empty() ? "" : ",") + std::to_string(f);
+      const std::string frames = NumberList(sound.frames);
       manifest_ += file + '\t' + (sound.kind == mkMidi ? "MIDI" : sound.kind == mkWave ? "WAV" : "MP3") + '\t' +
                    (frames.empty() ? "-" : frames) + '\t' + origin + " (layout " + std::to_string(layout) + ")" +
                    '\t' + optionOf(sound.kind) + ' ' + file + (frames.empty() ? "" : "@" + frames) +
