@@ -6,6 +6,7 @@
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <X11/Xlocale.h>
 
 #include <clocale>
@@ -27,6 +28,27 @@ namespace {
 constexpr const char* kLocaleModifiers = "@im=keys-only";
 // What the toolkit says when it finds no input method.
 constexpr const char* kNoInputMethodWarning = "XOpenIM() failed";
+
+// Atoms that opening the display and placing the window ask for one at a
+// time, each a round trip to the server: asked for together first, they
+// come from the client library's cache. A name missing here costs only its
+// own round trip.
+constexpr const char* kAtomNames[] = {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter", "XdndTypeList",
+    "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy", "XdndFinished", "text/uri-list",
+    "text/plain;charset=UTF-8", "text/plain;charset=utf-8", "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING",
+    "image/bmp", "image/png", "INCR", "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS",
+    "_NET_WORKAREA", "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",
+    "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"};
+
+void internAtomsAtOnce(Display* display) {
+  std::vector<char*> names;
+  for (const char* name : kAtomNames) names.push_back(const_cast<char*>(name));
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
+}
 
 // Protocol errors are reported and the program goes on, as the toolkit
 // does once it has opened the display itself.
@@ -61,6 +83,9 @@ DisplayOpening::DisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl:
   current_ = this;
   Fl::fatal = fatalHandler;
   Fl::warning = warningHandler;
+  // Reading the font configuration needs no display: it runs beside the
+  // connecting.
+  fonts_ = std::thread([] { FcInit(); });
   thread_ = std::thread([this] { open(); });
 }
 
@@ -70,6 +95,7 @@ DisplayOpening::~DisplayOpening() {
   changed_.wait(lock, [this] { return finished_ || failed_; });
   if (failed_) {
     thread_.detach();  // it waits for the end of the process
+    if (fonts_.joinable()) fonts_.join();
     return;
   }
   lock.unlock();
@@ -85,6 +111,7 @@ void DisplayOpening::open() {
   tOpeningThread = true;
   Display* display = XOpenDisplay(nullptr);
   if (display) {
+    internAtomsAtOnce(display);
     fl_open_display(display);
     Fl::visual(FL_RGB);
     TRect work = DesktopWorkArea();
@@ -95,9 +122,12 @@ void DisplayOpening::open() {
       workAreaKnown_ = true;
     }
     changed_.notify_all();
-    // The menu bar's font: the font configuration is read and the font file
-    // opened here rather than at the first drawing.
+    // The menu bar's font, matched and opened here rather than at the first
+    // drawing.
+    fonts_.join();
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  } else {
+    fonts_.join();
   }
   {
     std::lock_guard lock(mutex_);
@@ -106,9 +136,8 @@ void DisplayOpening::open() {
   changed_.notify_all();
 }
 
-std::optional<TRect> DisplayOpening::TakeFirstWorkArea() {
-  if (workAreaTaken_ || awaited_) return std::nullopt;
-  workAreaTaken_ = true;
+std::optional<TRect> DisplayOpening::OpeningWorkArea() {
+  if (awaited_) return std::nullopt;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return workAreaKnown_ || finished_ || failed_; });
   if (!workAreaKnown_) return std::nullopt;
@@ -127,6 +156,7 @@ void DisplayOpening::Await() {
   current_ = nullptr;
   if (failed_) {
     thread_.detach();
+    if (fonts_.joinable()) fonts_.join();  // before the process ends
     Fl::fatal("%s", fatalMessage_.c_str());
     std::exit(1);  // a fatal handler does not return
   }

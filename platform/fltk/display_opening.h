@@ -27,10 +27,11 @@ public:
   DisplayOpening(const DisplayOpening&) = delete;
   DisplayOpening& operator=(const DisplayOpening&) = delete;
 
-  // The desktop's work area as the opening thread found it, once: it is
-  // asked for before the picture is read. Waits for it; nothing once taken,
-  // after Await(), or when the display did not open.
-  std::optional<TRect> TakeFirstWorkArea();
+  // The desktop's work area as the opening thread found it, for the
+  // questions asked before the display is handed over (the window's design
+  // size and its growth to the picture). Waits for it; nothing after
+  // Await(), or when the display did not open.
+  std::optional<TRect> OpeningWorkArea();
 
   // Waits for the opening to end. A display that could not be opened is
   // opened again by the toolkit, which ends the program with its own
@@ -58,9 +59,9 @@ private:
   TRect workArea_{};
   std::string fatalMessage_;
 
-  bool workAreaTaken_ = false;
   bool awaited_ = false;
-  std::thread thread_;
+  std::thread fonts_;   // joined by the opening thread
+  std::thread thread_;  // the opening thread
 };
 
 }  // namespace pellux

@@ -242,9 +242,8 @@ public:
   void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
 
   TRect WorkArea() override {
-    // The first question comes before the picture is read: the opening
-    // thread has the answer.
-    if (auto first = opening_->TakeFirstWorkArea()) return *first;
+    // Asked before the picture is read: the opening thread has the answer.
+    if (auto early = opening_->OpeningWorkArea()) return *early;
     displayReady();
     return DesktopWorkArea();
   }
