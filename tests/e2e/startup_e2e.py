@@ -122,6 +122,8 @@ class StartupTest(unittest.TestCase):
             for display in (nobody, ""):
                 with self.subTest(program=os.path.basename(program), display=display):
                     env = dict(self.x.env, DISPLAY=display)
+                    # A sanitizer build lists the suppressions it used at exit.
+                    env["LSAN_OPTIONS"] = env.get("LSAN_OPTIONS", "") + ":print_suppressions=0"
                     done = subprocess.run([program], env=env, capture_output=True, text=True, timeout=30)
                     self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertEqual(done.stderr, f"Can't open display: {display}\n")
