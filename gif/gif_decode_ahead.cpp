@@ -221,7 +221,8 @@ std::unique_ptr<TDecodedAhead> TFrameDecodeAhead::Take(const uint8_t* memory, in
   bytesAhead_ -= job.Bytes;
   job.State = JobState::Dropped;
   changed_.notify_all();
-  if (!(job.Layout == layout)) return nullptr;
+  if (!(job.Layout == layout) || !decoded) return nullptr;
+  ++framesTaken_;
   return decoded;
 }
 

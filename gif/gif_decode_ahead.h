@@ -56,6 +56,8 @@ public:
   // reader is to decode the data itself (nothing was noted there, the
   // layout differs, or no worker has started on it: then no worker will).
   std::unique_ptr<TDecodedAhead> Take(const uint8_t* memory, int64_t position, const TFrameLayout& layout);
+  // Decodes Take has handed over so far.
+  int FramesTaken() const { return framesTaken_; }
 
 private:
   enum class JobState { Waiting, Working, Done, Dropped };
@@ -83,6 +85,7 @@ private:
   size_t nextTake_ = 0;   // jobs before it are the reader's or passed by
   int64_t bytesAhead_ = 0;  // pixels being decoded or waiting to be taken
   bool stopping_ = false;
+  int framesTaken_ = 0;  // the reader's thread only
   std::vector<std::thread> workers_;
 };
 
