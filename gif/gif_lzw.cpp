@@ -612,7 +612,9 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 1) return;
   const std::vector<int> order = InterlacedRowOrder(height);
   const size_t rowBytes = static_cast<size_t>(width);
-  std::vector<uint8_t> carried(rowBytes);
+  // Whole-row copies through two row buffers: a byte-wise swap costs
+  // several times more on wide frames.
+  std::vector<uint8_t> carried(rowBytes), displaced(rowBytes);
   std::vector<bool> placed(static_cast<size_t>(height), false);
   auto row = [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; };
   // Row k of the data belongs at display row order[k]; follow each cycle.
@@ -624,7 +626,9 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
     int k = first;
     for (;;) {
       int target = order[k];
-      std::swap_ranges(carried.begin(), carried.end(), row(target));
+      std::memcpy(displaced.data(), row(target), rowBytes);
+      std::memcpy(row(target), carried.data(), rowBytes);
+      carried.swap(displaced);
       placed[target] = true;
       k = target;
       if (k == first) break;
