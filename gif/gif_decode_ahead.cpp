@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -162,10 +163,37 @@ void TFrameDecodeAhead::work() {
   }
 }
 
-std::unique_ptr<TDecodedAhead> TFrameDecodeAhead::decode(const Job& job) const {
+TPixelBuffer TFrameDecodeAhead::zeroedBuffer(int64_t bytes) {
+  TPixelBuffer pixels;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < spares_.size(); ++i) {
+      if (spares_[i].Bytes < bytes) continue;
+      pixels = std::move(spares_[i].Pixels);
+      spareBytes_ -= spares_[i].Bytes;
+      spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  if (pixels) {
+    std::memset(pixels.get(), 0, static_cast<size_t>(bytes));
+    return pixels;
+  }
+  return TPixelBuffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+}
+
+void TFrameDecodeAhead::Recycle(TPixelBuffer pixels, int64_t bytes) {
+  if (!pixels || bytes <= 0) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (stopping_ || spareBytes_ + bytes > kWindowBytes) return;  // freed on the way out
+  spares_.push_back(Spare{std::move(pixels), bytes});
+  spareBytes_ += bytes;
+}
+
+std::unique_ptr<TDecodedAhead> TFrameDecodeAhead::decode(const Job& job) {
   try {
     auto decoded = std::make_unique<TDecodedAhead>();
-    decoded->Pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(job.Bytes), 1)));
+    decoded->Pixels = zeroedBuffer(job.Bytes);
     if (!decoded->Pixels) return nullptr;
     RecordedWarnings warnings(decoded->Warnings);
     TImageDataResult result =

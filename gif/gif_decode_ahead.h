@@ -56,6 +56,8 @@ public:
   // reader is to decode the data itself (nothing was noted there, the
   // layout differs, or no worker has started on it: then no worker will).
   std::unique_ptr<TDecodedAhead> Take(const uint8_t* memory, int64_t position, const TFrameLayout& layout);
+  // A pixel buffer the reader is done with, for a later frame's decode.
+  void Recycle(TPixelBuffer pixels, int64_t bytes);
   // Decodes Take has handed over so far.
   int FramesTaken() const { return framesTaken_; }
 
@@ -70,7 +72,7 @@ private:
   };
   void scan(int64_t position, int screenWidth, int screenHeight);
   void work();
-  std::unique_ptr<TDecodedAhead> decode(const Job& job) const;
+  std::unique_ptr<TDecodedAhead> decode(const Job& job);
   bool claimable() const;
   // Under the lock: a job the reader passed by.
   void drop(Job& job);
@@ -86,6 +88,14 @@ private:
   int64_t bytesAhead_ = 0;  // pixels being decoded or waiting to be taken
   bool stopping_ = false;
   int framesTaken_ = 0;  // the reader's thread only
+  struct Spare {
+    TPixelBuffer Pixels;
+    int64_t Bytes;
+  };
+  // Zero-filled buffers of at least `bytes`: a spare or a new one.
+  TPixelBuffer zeroedBuffer(int64_t bytes);
+  std::vector<Spare> spares_;  // at most kWindowBytes together
+  int64_t spareBytes_ = 0;
   std::vector<std::thread> workers_;
 };
 

@@ -83,6 +83,10 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
     stream.SetPosition(end);
   }
   compact_ = true;
+  // While frames are decoded ahead the buffer serves another frame rather
+  // than going back to the system (with its page faults) each time.
+  TGIFImage* image = OwnerImage();
+  if (TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr) ahead->Recycle(std::move(pixels_), pixelDataSize_);
   ReleaseDecodedPixels();
 }
 

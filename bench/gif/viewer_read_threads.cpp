@@ -2,6 +2,8 @@
 // reader's thread alone and with frames decoded ahead on threads, runs
 // interleaved; prints the median of each and their ratio.
 //   viewer_read_threads [FILE.gif] [RUNS]
+//   viewer_read_threads FILE.gif --cold alone|ahead   one read in a fresh
+//       process, as the viewer's start-up has it (run it in turns)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,13 +43,18 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : std::string(PELLUX_CORPUS_DIR) + "/big/glide-opaque_gif.gif";
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;  // --cold reads as 1
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return 1;
   }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (argc > 3 && std::string(argv[2]) == "--cold") {
+    const bool ahead = std::string(argv[3]) == "ahead";
+    std::printf("%s %.2f ms\n", ahead ? "ahead" : "alone", ReadMs(bytes, ahead ? -1 : 0));
+    return 0;
+  }
 
   std::vector<double> alone, ahead;
   ReadMs(bytes, 0);  // warm the caches and the allocator
