@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "gif/gif_unit.h"
+#include "platform/os/usable_cores.h"
 
 namespace pellux {
 
@@ -57,8 +58,9 @@ TFrameDecodeAhead::~TFrameDecodeAhead() {
 }
 
 int TFrameDecodeAhead::AutomaticWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores >= 2 ? static_cast<int>(std::min<unsigned>(cores, kMaxWorkers)) : 0;
+  // On a single processor the threads would only take turns with the reader.
+  const int cores = UsableProcessorCount();
+  return cores >= 2 ? std::min(cores, kMaxWorkers) : 0;
 }
 
 void TFrameDecodeAhead::scan(int64_t pos, int screenWidth, int screenHeight) {

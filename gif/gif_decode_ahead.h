@@ -43,7 +43,7 @@ public:
   TFrameDecodeAhead(const TFrameDecodeAhead&) = delete;
   TFrameDecodeAhead& operator=(const TFrameDecodeAhead&) = delete;
 
-  // Threads worth starting on this machine: 0 with a single core.
+  // Threads worth starting for this process: 0 on a single processor.
   static int AutomaticWorkers();
   int FrameCount() const { return static_cast<int>(jobs_.size()); }
   int64_t ScannedPixels() const { return scannedPixels_; }
