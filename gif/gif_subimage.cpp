@@ -86,7 +86,8 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
   // While frames are decoded ahead the buffer serves another frame rather
   // than going back to the system (with its page faults) each time.
   TGIFImage* image = OwnerImage();
-  if (TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr) ahead->Recycle(std::move(pixels_), pixelDataSize_);
+  if (TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr)
+    ahead->Recycle(std::move(pixels_), pixelDataSize_);
   ReleaseDecodedPixels();
 }
 
@@ -115,7 +116,9 @@ uint8_t TGIFSubImage::PixelAt(int x, int y) {
   return RowPointer(y)[x];
 }
 
-void TGIFSubImage::AllocatePixels() {
+void TGIFSubImage::AllocatePixels() { adoptPixels(nullptr); }
+
+void TGIFSubImage::adoptPixels(TPixelBuffer pixels) {
   // A new buffer outside a restore replaces what the encoded data held.
   if (!restoring_) dropEncodedData();
   FreePixels();
@@ -124,23 +127,13 @@ void TGIFSubImage::AllocatePixels() {
   if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
   TGIFImage* image = OwnerImage();
   if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
-  auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-  if (!memory) {
-    if (image) image->ReleasePixelBytes(size);
-    throw EOutOfMemory(SOutOfMemory);
+  if (!pixels) {
+    pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+    if (!pixels) {
+      if (image) image->ReleasePixelBytes(size);
+      throw EOutOfMemory(SOutOfMemory);
+    }
   }
-  pixels_.reset(memory);
-  pixelDataSize_ = static_cast<int32_t>(size);
-}
-
-void TGIFSubImage::adoptPixels(TPixelBuffer pixels) {
-  dropEncodedData();
-  FreePixels();
-  const int64_t size = static_cast<int64_t>(Width()) * Height();
-  if (size == 0) return;
-  if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
-  TGIFImage* image = OwnerImage();
-  if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
   pixels_ = std::move(pixels);
   pixelDataSize_ = static_cast<int32_t>(size);
 }

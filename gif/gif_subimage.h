@@ -159,7 +159,8 @@ private:
   // Takes pixels decoded ahead as AllocatePixels and DecodeFrame would have
   // made them, and reports what the decode reported; false when none were.
   bool takeDecodedAhead(TStream& stream, int64_t dataStart);
-  // AllocatePixels with a buffer decoded elsewhere: the same claim and errors.
+  // AllocatePixels with a buffer decoded elsewhere (of at least Width x
+  // Height bytes) in place of a new zero-filled one; the same claim, errors.
   void adoptPixels(TPixelBuffer pixels);
 
   TPixelBuffer pixels_;
