@@ -64,11 +64,10 @@ TGIFPainter::TGIFPainter(TGIFPainter** ref, TGIFImage& picture, TCanvas& canvas,
         restoresPrevious |= control->Disposal() == dpRestorePrevious;
       }
   }
-  if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer(true);
-  if (restoresBackground || restoresPrevious) {
-    BackBuffer = makeBuffer(true);
-    PreviousBuffer = makeBuffer(false);
-  }
+  if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer();
+  // A restore-to-previous frame after a restoring one is composed on the
+  // target itself, so no second work buffer is needed.
+  if (restoresBackground || restoresPrevious) BackBuffer = makeBuffer();
   if (ref) *ref = this;
 }
 
@@ -76,7 +75,7 @@ TGIFPainter::~TGIFPainter() {
   if (!Threaded()) Detach();
 }
 
-TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
+TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer() {
   OwnedBitmap buffer(new TBitmap);
   buffer->SetHeight(TargetRect.Height());
   buffer->SetWidth(TargetRect.Width());
@@ -84,7 +83,7 @@ TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
   canvas.CopyMode = ropSrcCopy;
   canvas.Brush.Color = FillColor;
   canvas.Brush.Style = bsSolid;
-  if (copyTarget) canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
+  canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
   return buffer;
 }
 
@@ -113,7 +112,6 @@ void TGIFPainter::Detach() {
   }
   OwnerImage = nullptr;
   BackBuffer.reset();
-  PreviousBuffer.reset();
   BackgroundSnapshot.reset();
   WakeEvent.reset();
 }
@@ -122,12 +120,23 @@ void TGIFPainter::Run() {
   // Delays come in 10 ms units: the system's timers must not round the waits
   // up to a coarse tick while the animation runs.
   TFineTimerResolution fineTimers;
+  if (Threaded()) buildAhead_ = std::make_unique<TBackgroundWorker>();
   try {
     runPasses();
   } catch (...) {
     Error = std::current_exception();
     Terminate();
   }
+  // Nothing may touch the frames once the run is over.
+  settleBuildAhead(nullptr);
+  buildAhead_.reset();
+}
+
+void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
+  if (!buildAhead_) return;
+  buildAhead_->Settle();
+  if (builtAheadFrame_ && builtAheadFrame_ != wanted) builtAheadFrame_->DiscardBitmapBuiltAhead();
+  builtAheadFrame_ = nullptr;
 }
 
 void TGIFPainter::runPasses() {
@@ -155,31 +164,46 @@ void TGIFPainter::runPasses() {
     while (FrameIndex < frames.Count() && !Terminated()) {
       TGIFSubImage* frame = frames.SubImages(FrameIndex);
       if (frame->IsEmpty()) break;
-      waitBeforeFrame(*frame);
+      // Usually the frame after this one, or the loop start after the last.
+      const int following = FrameIndex + 1 < frames.Count() ? FrameIndex + 1 : loopStart;
+      waitBeforeFrame(*frame, frames.SubImages(following));
       if (Terminated()) break;
-      fireEvent(OnBeforeFrame);
-      if (Terminated()) break;
-      frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
 
-      CurrentDisposal = 1;
-      const TGIFExtensionList& extensions = frame->Extensions();
-      for (int e = 0; e < extensions.Count(); ++e) {
-        TGIFExtension* extension = extensions.ExtensionItems(e);
-        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-          if (loopSeen) continue;
-          loopSeen = true;
-          passesLeft = loop->LoopCount;
-          loopStart = FrameIndex;
-          if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
-        } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-          CurrentDisposal = control->Disposal();
+      // The frame's event, its extensions and its paint: one step in the GUI
+      // thread, while this thread waits, in the order the run takes them.
+      bool reachedPaint = false;
+      auto eventAndPaint = [&] {
+        if (OnBeforeFrame) {
+          PendingEvent = OnBeforeFrame;
+          ScopeExit clear([this] { PendingEvent = nullptr; });
+          if (PendingEvent) PendingEvent(this);
         }
-      }
+        if (Terminated()) return;
+        reachedPaint = true;
+        frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
 
-      if (BackBuffer)
-        runInGuiThread([this] { paintFrameBuffered(); });
-      else
-        runInGuiThread([this] { paintFrameDirect(); });
+        CurrentDisposal = 1;
+        const TGIFExtensionList& extensions = frame->Extensions();
+        for (int e = 0; e < extensions.Count(); ++e) {
+          TGIFExtension* extension = extensions.ExtensionItems(e);
+          if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+            if (loopSeen) continue;
+            loopSeen = true;
+            passesLeft = loop->LoopCount;
+            loopStart = FrameIndex;
+            if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
+          } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+            CurrentDisposal = control->Disposal();
+          }
+        }
+        if (BackBuffer)
+          paintFrameBuffered();
+        else
+          paintFrameDirect();
+      };
+      runInGuiThread(eventAndPaint);
+      // Stopped before the step ran or by the event: the frame is not drawn.
+      if (!reachedPaint) break;
       paintedInPass = true;
       PreviousDisposal = CurrentDisposal;
       if (Terminated()) break;
@@ -207,12 +231,13 @@ void TGIFPainter::runPasses() {
   fireEvent(OnAnimationEnd);
 }
 
-void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
+void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) {
   const int64_t delay = nextDelay_;
   if (delay <= 0) {
     pellux::Sleep(0);
     return;
   }
+  settleBuildAhead(&frame);
   frame.AcquireBitmap();
   const uint32_t now = timeGetTime();
   int64_t wait;
@@ -230,6 +255,10 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   lastTime_ = now;
 
   if (Threaded()) {
+    if (buildAhead_ && following && following != &frame && wait > 0 && SpeedPercent > 0) {
+      builtAheadFrame_ = following;
+      buildAhead_->Post([following] { following->BuildBitmapAhead(); });
+    }
     if (wait > 0 || SpeedPercent == 0) {
       if (WaitForSingleObject(WakeEvent.get(), wait) != wrTimeout) {
         lastWait_ = 0;
@@ -307,7 +336,7 @@ void TGIFPainter::paintFrameBuffered() {
         workRect = TargetRect;
       } else if (PreviousDisposal <= dpRestorePrevious) {
         // BackBuffer goes onto the target and the frame over it there: the
-        // same pixels as composing in PreviousBuffer and copying that over
+        // same pixels as composing in a work buffer and copying that over
         // (both copies are one to one), with one whole-picture copy fewer.
         work = TargetCanvas;
         workRect = TargetRect;
