@@ -360,7 +360,7 @@ void TGIFPainter::paintFrameBuffered() {
     if (clearFirst) restoreBackground();
     if (showBackFirst) {
       TargetCanvas->CopyMode = ropSrcCopy;
-      TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
+      showBackUnder(*frame, whole);
     }
     if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
     if (copyToTarget) {
@@ -371,6 +371,23 @@ void TGIFPainter::paintFrameBuffered() {
   if (CurrentDisposal == dpRestoreBackground) restoreBackground();
   FramePainted = true;
   dropPaintedBitmap(*frame);
+}
+
+void TGIFPainter::showBackUnder(TGIFSubImage& frame, const TRect& whole) {
+  // A frame that fills the target one to one covers it all, except where
+  // its mask leaves pixels out: only those need BackBuffer under them.
+  const bool fills = !(PaintOptions & paTile) && frame.FrameTargetRect(TargetRect) == TargetRect &&
+                     frame.Width() == TargetRect.Width() && frame.Height() == TargetRect.Height();
+  TBitmap* bitmap = fills ? frame.AcquireBitmap() : nullptr;
+  if (!bitmap || bitmap->GetEmpty()) {
+    TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
+    return;
+  }
+  if (!(PaintOptions & paTransparent) || !frame.TransparentFlag || !frame.MaskAvailable()) return;
+  TargetCanvas->Changing();
+  MaskBlt(TargetCanvas->Handle(), TargetRect.Left, TargetRect.Top, TargetRect.Width(), TargetRect.Height(),
+          BackBuffer->Canvas().Handle(), 0, 0, frame.Mask, 0, 0, MakeRop4(ropSrcCopy, ropDstCopy));
+  TargetCanvas->Changed();
 }
 
 void TGIFPainter::restoreBackground() {

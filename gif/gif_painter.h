@@ -86,6 +86,8 @@ private:
   void paintFrameDirect();
   void paintFrameBuffered();
   void restoreBackground();
+  // BackBuffer onto the target wherever the frame drawn next leaves it.
+  void showBackUnder(TGIFSubImage& frame, const TRect& whole);
   void dropPaintedBitmap(TGIFSubImage& frame);
   OwnedBitmap makeBuffer();
 
