@@ -374,20 +374,14 @@ void TGIFPainter::paintFrameBuffered() {
 }
 
 void TGIFPainter::showBackUnder(TGIFSubImage& frame, const TRect& whole) {
-  // A frame that fills the target one to one covers it all, except where
-  // its mask leaves pixels out: only those need BackBuffer under them.
+  // A frame that fills the target one to one and is drawn opaque covers it
+  // all. (Through a scattered mask a masked copy of BackBuffer costs more
+  // than the plain one.)
   const bool fills = !(PaintOptions & paTile) && frame.FrameTargetRect(TargetRect) == TargetRect &&
                      frame.Width() == TargetRect.Width() && frame.Height() == TargetRect.Height();
   TBitmap* bitmap = fills ? frame.AcquireBitmap() : nullptr;
-  if (!bitmap || bitmap->GetEmpty()) {
-    TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
-    return;
-  }
-  if (!(PaintOptions & paTransparent) || !frame.TransparentFlag || !frame.MaskAvailable()) return;
-  TargetCanvas->Changing();
-  MaskBlt(TargetCanvas->Handle(), TargetRect.Left, TargetRect.Top, TargetRect.Width(), TargetRect.Height(),
-          BackBuffer->Canvas().Handle(), 0, 0, frame.Mask, 0, 0, MakeRop4(ropSrcCopy, ropDstCopy));
-  TargetCanvas->Changed();
+  const bool masked = (PaintOptions & paTransparent) && frame.TransparentFlag && frame.MaskAvailable();
+  if (!bitmap || bitmap->GetEmpty() || masked) TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
 }
 
 void TGIFPainter::restoreBackground() {
