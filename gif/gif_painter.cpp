@@ -112,6 +112,7 @@ void TGIFPainter::Detach() {
   }
   OwnerImage = nullptr;
   BackBuffer.reset();
+  PreviousBuffer.reset();
   BackgroundSnapshot.reset();
   WakeEvent.reset();
 }
@@ -137,6 +138,30 @@ void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
   buildAhead_->Settle();
   if (builtAheadFrame_ && builtAheadFrame_ != wanted) builtAheadFrame_->DiscardBitmapBuiltAhead();
   builtAheadFrame_ = nullptr;
+  composeTicket_ = 0;
+}
+
+void TGIFPainter::composeAhead(TGIFSubImage& frame) {
+  composedFrame_ = nullptr;
+  uint8_t disposal = dpDoNotDispose;
+  const TGIFExtensionList& extensions = frame.Extensions();
+  for (int e = 0; e < extensions.Count(); ++e)
+    if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e)))
+      disposal = control->Disposal();
+  const bool afterRestoring = PreviousDisposal == dpRestoreBackground || PreviousDisposal == dpRestorePrevious;
+  // Only a frame whose bitmap is there: its build belongs to this thread.
+  if (!BackBuffer || disposal != dpRestorePrevious || !afterRestoring || !frame.Bitmap) return;
+  if (!PreviousBuffer) PreviousBuffer = makeBuffer();
+  const uint64_t generation = backGeneration_;
+  composeTicket_ = buildAhead_->Post([this, &frame, generation] {
+    TCanvas& work = PreviousBuffer->Canvas();
+    const TRect whole = work.ClipRect();
+    work.CopyMode = ropSrcCopy;
+    work.CopyRect(whole, BackBuffer->Canvas(), whole);
+    frame.DrawFrame(work, whole, PaintOptions & paTransparent, PaintOptions & paTile);
+    composedFrame_ = &frame;
+    composedGeneration_ = generation;
+  });
 }
 
 void TGIFPainter::runPasses() {
@@ -201,6 +226,10 @@ void TGIFPainter::runPasses() {
         else
           paintFrameDirect();
       };
+      if (composeTicket_) {
+        buildAhead_->WaitFor(composeTicket_);  // the composed picture is complete
+        composeTicket_ = 0;
+      }
       runInGuiThread(eventAndPaint);
       // Stopped before the step ran or by the event: the frame is not drawn.
       if (!reachedPaint) break;
@@ -255,9 +284,12 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) 
   lastTime_ = now;
 
   if (Threaded()) {
-    if (buildAhead_ && following && following != &frame && wait > 0 && SpeedPercent > 0) {
-      builtAheadFrame_ = following;
-      buildAhead_->Post([following] { following->BuildBitmapAhead(); });
+    if (buildAhead_ && wait > 0 && SpeedPercent > 0) {
+      composeAhead(frame);
+      if (following && following != &frame) {
+        builtAheadFrame_ = following;
+        buildAhead_->Post([following] { following->BuildBitmapAhead(); });
+      }
     }
     if (wait > 0 || SpeedPercent == 0) {
       if (WaitForSingleObject(WakeEvent.get(), wait) != wrTimeout) {
@@ -322,6 +354,7 @@ void TGIFPainter::paintFrameBuffered() {
   TRect workRect;
   bool showBackFirst = false;
   bool copyToTarget = false;
+  bool composed = false;
   switch (CurrentDisposal) {
     case dpNotSpecified:
     case dpDoNotDispose:
@@ -335,13 +368,15 @@ void TGIFPainter::paintFrameBuffered() {
         work = TargetCanvas;
         workRect = TargetRect;
       } else if (PreviousDisposal <= dpRestorePrevious) {
-        // BackBuffer goes onto the target and the frame over it there: the
-        // same pixels as composing in a work buffer and copying that over
-        // (both copies are one to one), with one whole-picture copy fewer.
+        // Composed ahead in PreviousBuffer, or BackBuffer goes onto the
+        // target and the frame over it there: the same pixels either way
+        // (both copies are one to one).
         work = TargetCanvas;
         workRect = TargetRect;
-        showBackFirst = true;
+        composed = composedFrame_ == frame && composedGeneration_ == backGeneration_ && !clearFirst;
+        showBackFirst = !composed;
       }
+      composedFrame_ = nullptr;  // good for this paint only
       break;
     default:  // 4 to 7 have no meaning: nothing is drawn
       break;
@@ -362,7 +397,13 @@ void TGIFPainter::paintFrameBuffered() {
       TargetCanvas->CopyMode = ropSrcCopy;
       showBackUnder(*frame, whole);
     }
-    if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
+    if (composed) {
+      TargetCanvas->CopyMode = ropSrcCopy;
+      TargetCanvas->CopyRect(TargetRect, PreviousBuffer->Canvas(), whole);
+    } else if (work) {
+      if (work == &BackBuffer->Canvas()) ++backGeneration_;
+      frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
+    }
     if (copyToTarget) {
       TargetCanvas->CopyMode = ropSrcCopy;
       TargetCanvas->CopyRect(TargetRect, *work, workRect);
@@ -385,6 +426,7 @@ void TGIFPainter::showBackUnder(TGIFSubImage& frame, const TRect& whole) {
 }
 
 void TGIFPainter::restoreBackground() {
+  ++backGeneration_;
   TGIFImage& picture = *OwnerImage;
   TGIFSubImage* frame = picture.Frames().SubImages(FrameIndex);
   TCanvas& back = BackBuffer->Canvas();

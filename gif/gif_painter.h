@@ -81,6 +81,7 @@ private:
   // Lets the build ahead finish; a frame built ahead that is not `wanted`
   // goes back to how it was.
   void settleBuildAhead(TGIFSubImage* wanted);
+  void composeAhead(TGIFSubImage& frame);
   void runInGuiThread(const std::function<void()>& step);
   void fireEvent(const TGIFPainterEvent& event);
   void paintFrameDirect();
@@ -101,6 +102,14 @@ private:
   // A threaded painter builds the frame it expects next while it waits.
   std::unique_ptr<TBackgroundWorker> buildAhead_;
   TGIFSubImage* builtAheadFrame_ = nullptr;
+  // A restore-to-previous frame after a restoring one is composed over
+  // BackBuffer in PreviousBuffer during the wait before it; the paint then
+  // only copies it over, when BackBuffer has not changed since.
+  OwnedBitmap PreviousBuffer;
+  TGIFSubImage* composedFrame_ = nullptr;
+  uint64_t backGeneration_ = 0;
+  uint64_t composedGeneration_ = 0;
+  uint64_t composeTicket_ = 0;  // 0: nothing composed ahead for this frame
 
   // Timing state of a run.
   int64_t nextDelay_ = 0;

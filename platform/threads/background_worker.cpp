@@ -7,6 +7,7 @@ namespace pellux {
 TBackgroundWorker::~TBackgroundWorker() {
   {
     std::lock_guard guard(lock_);
+    done_ += jobs_.size();
     jobs_.clear();
     ending_ = true;
   }
@@ -14,25 +15,36 @@ TBackgroundWorker::~TBackgroundWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TBackgroundWorker::Post(std::function<void()> job) {
+uint64_t TBackgroundWorker::Post(std::function<void()> job) {
+  uint64_t ticket;
   {
     std::lock_guard guard(lock_);
     jobs_.push_back(std::move(job));
+    ticket = ++posted_;
     // Without a thread (it could not be made) the job is simply not done.
     if (!thread_.joinable()) {
       try {
         thread_ = std::thread([this] { run(); });
       } catch (const std::system_error&) {
+        done_ += jobs_.size();
         jobs_.clear();
       }
     }
   }
   changed_.notify_all();
+  return ticket;
+}
+
+void TBackgroundWorker::WaitFor(uint64_t ticket) {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [&] { return done_ >= ticket; });
 }
 
 void TBackgroundWorker::Settle() {
   std::unique_lock guard(lock_);
+  done_ += jobs_.size();
   jobs_.clear();
+  changed_.notify_all();
   changed_.wait(guard, [this] { return !busy_; });
 }
 
@@ -51,6 +63,7 @@ void TBackgroundWorker::run() {
     }
     guard.lock();
     busy_ = false;
+    ++done_;
     changed_.notify_all();
   }
 }
