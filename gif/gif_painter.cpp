@@ -149,8 +149,12 @@ void TGIFPainter::composeAhead(TGIFSubImage& frame) {
     if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e)))
       disposal = control->Disposal();
   const bool afterRestoring = PreviousDisposal == dpRestoreBackground || PreviousDisposal == dpRestorePrevious;
-  // Only a frame whose bitmap is there: its build belongs to this thread.
-  if (!BackBuffer || disposal != dpRestorePrevious || !afterRestoring || !frame.Bitmap) return;
+  if (!BackBuffer || disposal != dpRestorePrevious || !afterRestoring) return;
+  {
+    // Only a frame whose bitmap is there: its build belongs to this thread.
+    std::lock_guard guard(OwnerImage->RenderLock());
+    if (!frame.Bitmap) return;
+  }
   if (!PreviousBuffer) PreviousBuffer = makeBuffer();
   const uint64_t generation = backGeneration_;
   composeTicket_ = buildAhead_->Post([this, &frame, generation] {
