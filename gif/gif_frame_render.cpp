@@ -3,6 +3,7 @@
 // pixel indices. Both are cached in the frame until something makes them
 // stale.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gif/gif_dib.h"
@@ -129,7 +130,17 @@ TBitmap* TGIFSubImage::AcquireBitmap() {
   TGIFImage* image = OwnerImage();
   // Several painters of one picture may ask for the same frame at once.
   std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
-  if (Bitmap) return Bitmap.get();
+  if (Bitmap) {
+    const TAheadBuild ahead = std::exchange(ahead_, TAheadBuild::NotAhead);
+    if (ahead != TAheadBuild::First) return Bitmap.get();
+    if (!image || !image->OnProgress) {
+      // Built ahead in silence: what the build does after it is still due.
+      if (image && image->PaletteModified) image->NotifyChange(this);
+      return Bitmap.get();
+    }
+    // Someone watches the progress now: the first build is made again here.
+    Bitmap.reset();
+  }
   if (IsEmpty()) return nullptr;
   if (bitmapEvicted_) {
     // Built before and dropped for memory: to everyone else it never left.
@@ -154,6 +165,32 @@ TBitmap* TGIFSubImage::AcquireBitmap() {
     // A progress handler cancelled the build: the result is what there is.
   }
   return Bitmap.get();
+}
+
+void TGIFSubImage::BuildBitmapAhead() {
+  TGIFImage* image = OwnerImage();
+  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
+  if (Bitmap || IsEmpty() || !image) return;
+  if (!bitmapEvicted_ && (image->OnProgress || image->PaletteModified || image->UsesDitherPalette())) return;
+  const bool maskPending = MaskPending;
+  try {
+    Bitmap = BuildBitmap(false);
+  } catch (...) {
+    MaskPending = maskPending;  // so that the build in its place makes the mask
+    throw;
+  }
+  ahead_ = bitmapEvicted_ ? TAheadBuild::Rebuilt : TAheadBuild::First;
+  maskPendingBeforeAhead_ = maskPending;
+  bitmapEvicted_ = false;
+}
+
+void TGIFSubImage::DiscardBitmapBuiltAhead() {
+  std::unique_lock<std::recursive_mutex> guard = renderGuard(OwnerImage());
+  if (ahead_ == TAheadBuild::NotAhead) return;
+  Bitmap.reset();
+  if (maskPendingBeforeAhead_) FreeMask();  // made with the bitmap: goes with it
+  bitmapEvicted_ = ahead_ == TAheadBuild::Rebuilt;
+  ahead_ = TAheadBuild::NotAhead;
 }
 
 bool TGIFSubImage::MaskAvailable() {

@@ -64,11 +64,10 @@ TGIFPainter::TGIFPainter(TGIFPainter** ref, TGIFImage& picture, TCanvas& canvas,
         restoresPrevious |= control->Disposal() == dpRestorePrevious;
       }
   }
-  if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer(true);
-  if (restoresBackground || restoresPrevious) {
-    BackBuffer = makeBuffer(true);
-    PreviousBuffer = makeBuffer(false);
-  }
+  if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer();
+  // A restore-to-previous frame after a restoring one is composed on the
+  // target itself, so no second work buffer is needed.
+  if (restoresBackground || restoresPrevious) BackBuffer = makeBuffer();
   if (ref) *ref = this;
 }
 
@@ -76,7 +75,7 @@ TGIFPainter::~TGIFPainter() {
   if (!Threaded()) Detach();
 }
 
-TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
+TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer() {
   OwnedBitmap buffer(new TBitmap);
   buffer->SetHeight(TargetRect.Height());
   buffer->SetWidth(TargetRect.Width());
@@ -84,7 +83,7 @@ TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer(bool copyTarget) {
   canvas.CopyMode = ropSrcCopy;
   canvas.Brush.Color = FillColor;
   canvas.Brush.Style = bsSolid;
-  if (copyTarget) canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
+  canvas.CopyRect(canvas.ClipRect(), *TargetCanvas, TargetRect);
   return buffer;
 }
 
@@ -122,12 +121,51 @@ void TGIFPainter::Run() {
   // Delays come in 10 ms units: the system's timers must not round the waits
   // up to a coarse tick while the animation runs.
   TFineTimerResolution fineTimers;
+  if (Threaded()) buildAhead_ = std::make_unique<TBackgroundWorker>();
   try {
     runPasses();
   } catch (...) {
     Error = std::current_exception();
     Terminate();
   }
+  // Nothing may touch the frames once the run is over.
+  settleBuildAhead(nullptr);
+  buildAhead_.reset();
+}
+
+void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
+  if (!buildAhead_) return;
+  buildAhead_->Settle();
+  if (builtAheadFrame_ && builtAheadFrame_ != wanted) builtAheadFrame_->DiscardBitmapBuiltAhead();
+  builtAheadFrame_ = nullptr;
+  composeTicket_ = 0;
+}
+
+void TGIFPainter::composeAhead(TGIFSubImage& frame) {
+  composedFrame_ = nullptr;
+  uint8_t disposal = dpDoNotDispose;
+  const TGIFExtensionList& extensions = frame.Extensions();
+  for (int e = 0; e < extensions.Count(); ++e)
+    if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e)))
+      disposal = control->Disposal();
+  const bool afterRestoring = PreviousDisposal == dpRestoreBackground || PreviousDisposal == dpRestorePrevious;
+  if (!BackBuffer || disposal != dpRestorePrevious || !afterRestoring) return;
+  {
+    // Only a frame whose bitmap is there: its build belongs to this thread.
+    std::lock_guard guard(OwnerImage->RenderLock());
+    if (!frame.Bitmap) return;
+  }
+  if (!PreviousBuffer) PreviousBuffer = makeBuffer();
+  const uint64_t generation = backGeneration_;
+  composeTicket_ = buildAhead_->Post([this, &frame, generation] {
+    TCanvas& work = PreviousBuffer->Canvas();
+    const TRect whole = work.ClipRect();
+    work.CopyMode = ropSrcCopy;
+    work.CopyRect(whole, BackBuffer->Canvas(), whole);
+    frame.DrawFrame(work, whole, PaintOptions & paTransparent, PaintOptions & paTile);
+    composedFrame_ = &frame;
+    composedGeneration_ = generation;
+  });
 }
 
 void TGIFPainter::runPasses() {
@@ -155,31 +193,50 @@ void TGIFPainter::runPasses() {
     while (FrameIndex < frames.Count() && !Terminated()) {
       TGIFSubImage* frame = frames.SubImages(FrameIndex);
       if (frame->IsEmpty()) break;
-      waitBeforeFrame(*frame);
+      // Usually the frame after this one, or the loop start after the last.
+      const int following = FrameIndex + 1 < frames.Count() ? FrameIndex + 1 : loopStart;
+      waitBeforeFrame(*frame, frames.SubImages(following));
       if (Terminated()) break;
-      fireEvent(OnBeforeFrame);
-      if (Terminated()) break;
-      frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
 
-      CurrentDisposal = 1;
-      const TGIFExtensionList& extensions = frame->Extensions();
-      for (int e = 0; e < extensions.Count(); ++e) {
-        TGIFExtension* extension = extensions.ExtensionItems(e);
-        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-          if (loopSeen) continue;
-          loopSeen = true;
-          passesLeft = loop->LoopCount;
-          loopStart = FrameIndex;
-          if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
-        } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-          CurrentDisposal = control->Disposal();
+      // The frame's event, its extensions and its paint: one step in the GUI
+      // thread, while this thread waits, in the order the run takes them.
+      bool reachedPaint = false;
+      auto eventAndPaint = [&] {
+        if (OnBeforeFrame) {
+          PendingEvent = OnBeforeFrame;
+          ScopeExit clear([this] { PendingEvent = nullptr; });
+          if (PendingEvent) PendingEvent(this);
         }
-      }
+        if (Terminated()) return;
+        reachedPaint = true;
+        frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
 
-      if (BackBuffer)
-        runInGuiThread([this] { paintFrameBuffered(); });
-      else
-        runInGuiThread([this] { paintFrameDirect(); });
+        CurrentDisposal = 1;
+        const TGIFExtensionList& extensions = frame->Extensions();
+        for (int e = 0; e < extensions.Count(); ++e) {
+          TGIFExtension* extension = extensions.ExtensionItems(e);
+          if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+            if (loopSeen) continue;
+            loopSeen = true;
+            passesLeft = loop->LoopCount;
+            loopStart = FrameIndex;
+            if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
+          } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+            CurrentDisposal = control->Disposal();
+          }
+        }
+        if (BackBuffer)
+          paintFrameBuffered();
+        else
+          paintFrameDirect();
+      };
+      if (composeTicket_) {
+        buildAhead_->WaitFor(composeTicket_);  // the composed picture is complete
+        composeTicket_ = 0;
+      }
+      runInGuiThread(eventAndPaint);
+      // Stopped before the step ran or by the event: the frame is not drawn.
+      if (!reachedPaint) break;
       paintedInPass = true;
       PreviousDisposal = CurrentDisposal;
       if (Terminated()) break;
@@ -207,12 +264,13 @@ void TGIFPainter::runPasses() {
   fireEvent(OnAnimationEnd);
 }
 
-void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
+void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) {
   const int64_t delay = nextDelay_;
   if (delay <= 0) {
     pellux::Sleep(0);
     return;
   }
+  settleBuildAhead(&frame);
   frame.AcquireBitmap();
   const uint32_t now = timeGetTime();
   int64_t wait;
@@ -230,6 +288,13 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame) {
   lastTime_ = now;
 
   if (Threaded()) {
+    if (buildAhead_ && wait > 0 && SpeedPercent > 0) {
+      composeAhead(frame);
+      if (following && following != &frame) {
+        builtAheadFrame_ = following;
+        buildAhead_->Post([following] { following->BuildBitmapAhead(); });
+      }
+    }
     if (wait > 0 || SpeedPercent == 0) {
       if (WaitForSingleObject(WakeEvent.get(), wait) != wrTimeout) {
         lastWait_ = 0;
@@ -293,6 +358,7 @@ void TGIFPainter::paintFrameBuffered() {
   TRect workRect;
   bool showBackFirst = false;
   bool copyToTarget = false;
+  bool composed = false;
   switch (CurrentDisposal) {
     case dpNotSpecified:
     case dpDoNotDispose:
@@ -306,13 +372,15 @@ void TGIFPainter::paintFrameBuffered() {
         work = TargetCanvas;
         workRect = TargetRect;
       } else if (PreviousDisposal <= dpRestorePrevious) {
-        // BackBuffer goes onto the target and the frame over it there: the
-        // same pixels as composing in PreviousBuffer and copying that over
-        // (both copies are one to one), with one whole-picture copy fewer.
+        // Composed ahead in PreviousBuffer, or BackBuffer goes onto the
+        // target and the frame over it there: the same pixels either way
+        // (both copies are one to one).
         work = TargetCanvas;
         workRect = TargetRect;
-        showBackFirst = true;
+        composed = composedFrame_ == frame && composedGeneration_ == backGeneration_ && !clearFirst;
+        showBackFirst = !composed;
       }
+      composedFrame_ = nullptr;  // good for this paint only
       break;
     default:  // 4 to 7 have no meaning: nothing is drawn
       break;
@@ -331,9 +399,15 @@ void TGIFPainter::paintFrameBuffered() {
     if (clearFirst) restoreBackground();
     if (showBackFirst) {
       TargetCanvas->CopyMode = ropSrcCopy;
-      TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
+      showBackUnder(*frame, whole);
     }
-    if (work) frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
+    if (composed) {
+      TargetCanvas->CopyMode = ropSrcCopy;
+      TargetCanvas->CopyRect(TargetRect, PreviousBuffer->Canvas(), whole);
+    } else if (work) {
+      if (work == &BackBuffer->Canvas()) ++backGeneration_;
+      frame->DrawFrame(*work, workRect, PaintOptions & paTransparent, PaintOptions & paTile);
+    }
     if (copyToTarget) {
       TargetCanvas->CopyMode = ropSrcCopy;
       TargetCanvas->CopyRect(TargetRect, *work, workRect);
@@ -344,7 +418,19 @@ void TGIFPainter::paintFrameBuffered() {
   dropPaintedBitmap(*frame);
 }
 
+void TGIFPainter::showBackUnder(TGIFSubImage& frame, const TRect& whole) {
+  // A frame that fills the target one to one and is drawn opaque covers it
+  // all. (Through a scattered mask a masked copy of BackBuffer costs more
+  // than the plain one.)
+  const bool fills = !(PaintOptions & paTile) && frame.FrameTargetRect(TargetRect) == TargetRect &&
+                     frame.Width() == TargetRect.Width() && frame.Height() == TargetRect.Height();
+  TBitmap* bitmap = fills ? frame.AcquireBitmap() : nullptr;
+  const bool masked = (PaintOptions & paTransparent) && frame.TransparentFlag && frame.MaskAvailable();
+  if (!bitmap || bitmap->GetEmpty() || masked) TargetCanvas->CopyRect(TargetRect, BackBuffer->Canvas(), whole);
+}
+
 void TGIFPainter::restoreBackground() {
+  ++backGeneration_;
   TGIFImage& picture = *OwnerImage;
   TGIFSubImage* frame = picture.Frames().SubImages(FrameIndex);
   TCanvas& back = BackBuffer->Canvas();

@@ -10,6 +10,7 @@
 
 #include "gif/gif_paint_options.h"
 #include "platform/gdi/types.h"
+#include "platform/threads/background_worker.h"
 #include "platform/threads/event.h"
 #include "platform/threads/thread.h"
 
@@ -76,23 +77,39 @@ private:
   using OwnedBitmap = std::unique_ptr<TBitmap, BitmapDeleter>;
 
   void runPasses();
-  void waitBeforeFrame(TGIFSubImage& frame);
+  void waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following);
+  // Lets the build ahead finish; a frame built ahead that is not `wanted`
+  // goes back to how it was.
+  void settleBuildAhead(TGIFSubImage* wanted);
+  void composeAhead(TGIFSubImage& frame);
   void runInGuiThread(const std::function<void()>& step);
   void fireEvent(const TGIFPainterEvent& event);
   void paintFrameDirect();
   void paintFrameBuffered();
   void restoreBackground();
+  // BackBuffer onto the target wherever the frame drawn next leaves it.
+  void showBackUnder(TGIFSubImage& frame, const TRect& whole);
   void dropPaintedBitmap(TGIFSubImage& frame);
-  OwnedBitmap makeBuffer(bool copyTarget);
+  OwnedBitmap makeBuffer();
 
   TGIFPainter** OwnerRef;
   OwnedBitmap BackBuffer;
-  OwnedBitmap PreviousBuffer;
   OwnedBitmap BackgroundSnapshot;
   std::weak_ptr<const void> targetAlive_;
   std::unique_ptr<TAutoResetEvent> WakeEvent;
   TGIFPainterEvent PendingEvent;
   bool detached_ = false;
+  // A threaded painter builds the frame it expects next while it waits.
+  std::unique_ptr<TBackgroundWorker> buildAhead_;
+  TGIFSubImage* builtAheadFrame_ = nullptr;
+  // A restore-to-previous frame after a restoring one is composed over
+  // BackBuffer in PreviousBuffer during the wait before it; the paint then
+  // only copies it over, when BackBuffer has not changed since.
+  OwnedBitmap PreviousBuffer;
+  TGIFSubImage* composedFrame_ = nullptr;
+  uint64_t backGeneration_ = 0;
+  uint64_t composedGeneration_ = 0;
+  uint64_t composeTicket_ = 0;  // 0: nothing composed ahead for this frame
 
   // Timing state of a run.
   int64_t nextDelay_ = 0;

@@ -103,6 +103,7 @@ void TGIFSubImage::EvictBitmap() {
   if (!Bitmap) return;
   Bitmap.reset();
   bitmapEvicted_ = true;
+  ahead_ = TAheadBuild::NotAhead;
 }
 
 uint8_t* TGIFSubImage::RowPointer(int y) {

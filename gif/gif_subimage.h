@@ -118,6 +118,7 @@ public:
   void FreeBitmap() {
     Bitmap.reset();
     bitmapEvicted_ = false;
+    ahead_ = TAheadBuild::NotAhead;
   }
   // Drops the cached bitmap to save memory only: the next build is the
   // cached bitmap again, so it reports no progress and notifies nothing.
@@ -130,6 +131,14 @@ public:
   // (null for an empty frame or a cancelled build), and the mask with it.
   TBitmap* AcquireBitmap();
   TFrameBitmap BuildBitmap(bool reportProgress = true);
+  // Builds the cached bitmap ahead of its use (from another thread, while
+  // a painter waits) when that build sends nothing: a bitmap dropped for
+  // memory, or a first build whose progress nobody watches. AcquireBitmap
+  // then finds it and does what the build would have done after it. A
+  // failed build is left to AcquireBitmap, which reports it.
+  void BuildBitmapAhead();
+  // Puts a bitmap built ahead and not acquired back to how it was before.
+  void DiscardBitmapBuiltAhead();
   bool MaskAvailable();
   void ReleaseBitmap() { FreeBitmap(); }
   void ReleaseMask() { FreeMask(); }
@@ -169,6 +178,10 @@ private:
   bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them
   bool restoring_ = false;  // decoding encoded_ again
   bool bitmapEvicted_ = false;
+  // What BuildBitmapAhead built and AcquireBitmap has not taken yet.
+  enum class TAheadBuild : uint8_t { NotAhead, First, Rebuilt };
+  TAheadBuild ahead_ = TAheadBuild::NotAhead;
+  bool maskPendingBeforeAhead_ = false;
   TGIFLocalColorMap localColorTable_;
   TGIFExtensionList extensions_;
 };

@@ -2,7 +2,11 @@
 // built, drawn onto the canvas, disposal restored), with the row-wise copies
 // and with the per-pixel road, alternating in one process; prints both and
 // the ratio, and for the row road the first pass (bitmaps built), later
-// passes and the dearest frame apart.
+// passes and the dearest frame apart. Each picture is played with its frames
+// kept decoded and kept compressed (as the viewer keeps them). Then, on real
+// time with every wait cut to 20 ms, the time the painter spends between
+// the end of one wait and the start of the next (half of which its timing
+// takes off the next wait): median and 90th percentile.
 // Usage: frame_paint_cost [--rows-only] [file.gif ...] (default: the corpus's
 // panning and large transparent animations).
 #include <algorithm>
@@ -31,12 +35,13 @@ struct Cost {
 
 // Two passes of the picture (the second draws cached bitmaps); a frame's
 // cost is the time from the previous frame painted to this one.
-Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies) {
+Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies, bool compact) {
   SetRowCopiesEnabled(rowCopies);
   TMemoryStream stream;
   stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream.SetPosition(0);
   TGIFImage image;
+  image.CompactFrames = compact;
   image.LoadFromStream(stream);
   const int count = image.Frames().Count();
   render_player::Options options;
@@ -62,6 +67,60 @@ Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies) {
   return cost;
 }
 
+// Real time with every wait cut short; records, at the start of each wait,
+// how long the painter ran since the previous one ended.
+class BetweenWaitsClock : public TClock {
+public:
+  static constexpr int64_t kWaitMs = 20;
+  int64_t NowMs() override { return real_.NowMs(); }
+  void Sleep(int64_t ms) override {
+    waitBegins();
+    real_.Sleep(std::min(ms, kWaitMs));
+    waitEnds();
+  }
+  TWaitResult WaitForEvent(TAutoResetEvent* event, int64_t ms) override {
+    waitBegins();
+    const TWaitResult result = real_.WaitForEvent(event, ms < 0 ? ms : std::min(ms, kWaitMs));
+    waitEnds();
+    return result;
+  }
+  std::vector<double> costs;
+
+private:
+  using Steady = std::chrono::steady_clock;
+  void waitBegins() {
+    if (ran_) costs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - lastEnd_).count());
+  }
+  void waitEnds() {
+    lastEnd_ = Steady::now();
+    ran_ = true;
+  }
+  TRealClock real_;
+  Steady::time_point lastEnd_;
+  bool ran_ = false;
+};
+
+std::vector<double> BetweenWaits(const std::vector<uint8_t>& bytes, bool compact) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  TGIFImage image;
+  image.CompactFrames = compact;
+  image.LoadFromStream(stream);
+  BetweenWaitsClock clock;
+  render_player::Options options;
+  options.passes = 2;
+  options.clock = &clock;
+  render_player::Play(image, options, [](const render_player::PaintedFrame&) {});
+  return clock.costs;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(q * double(values.size())))];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,8 +136,8 @@ int main(int argc, char** argv) {
     const fs::path corpus(PELLUX_CORPUS_DIR);
     files = {corpus / "bench/derived-harvesters-pan.gif", corpus / "big/glide-opaque_gif.gif"};
   }
-  std::printf("%-30s %13s %14s %7s %11s %11s %9s\n", "file", "rows ms/frame", "pixel ms/frame", "ratio",
-              "rows pass 1", "rows pass 2", "rows max");
+  std::printf("%-30s %-8s %13s %14s %7s %11s %11s %9s %12s %9s\n", "file", "frames", "rows ms/frame",
+              "pixel ms/frame", "ratio", "rows pass 1", "rows pass 2", "rows max", "between p50", "p90");
   for (const fs::path& path : files) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -86,20 +145,29 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    Cost rows{1e30, 1e30, 1e30, 1e30}, perPixel{1e30, 0, 0, 0};
-    for (int round = 0; round < 3; ++round) {
-      const Cost r = PaintCost(bytes, true);
-      rows = {std::min(rows.meanMs, r.meanMs), std::min(rows.firstPassMs, r.firstPassMs),
-              std::min(rows.laterPassMs, r.laterPassMs), std::min(rows.worstMs, r.worstMs)};
-      if (!rowsOnly) perPixel.meanMs = std::min(perPixel.meanMs, PaintCost(bytes, false).meanMs);
+    // Frames kept decoded, and kept compressed as the viewer keeps them.
+    for (const bool compact : {false, true}) {
+      Cost rows{1e30, 1e30, 1e30, 1e30}, perPixel{1e30, 0, 0, 0};
+      for (int round = 0; round < 3; ++round) {
+        const Cost r = PaintCost(bytes, true, compact);
+        rows = {std::min(rows.meanMs, r.meanMs), std::min(rows.firstPassMs, r.firstPassMs),
+                std::min(rows.laterPassMs, r.laterPassMs), std::min(rows.worstMs, r.worstMs)};
+        if (!rowsOnly) perPixel.meanMs = std::min(perPixel.meanMs, PaintCost(bytes, false, compact).meanMs);
+      }
+      char pixel[32] = "-", ratio[32] = "-";
+      if (!rowsOnly) {
+        std::snprintf(pixel, sizeof pixel, "%.3f", perPixel.meanMs);
+        std::snprintf(ratio, sizeof ratio, "%.2f", perPixel.meanMs / rows.meanMs);
+      }
+      std::vector<double> between;
+      for (int round = 0; round < 3; ++round) {
+        const std::vector<double> costs = BetweenWaits(bytes, compact);
+        between.insert(between.end(), costs.begin(), costs.end());
+      }
+      std::printf("%-30s %-8s %13.3f %14s %7s %11.3f %11.3f %9.3f %12.3f %9.3f\n", path.filename().c_str(),
+                  compact ? "compact" : "kept", rows.meanMs, pixel, ratio, rows.firstPassMs, rows.laterPassMs,
+                  rows.worstMs, Quantile(between, 0.5), Quantile(between, 0.9));
     }
-    char pixel[32] = "-", ratio[32] = "-";
-    if (!rowsOnly) {
-      std::snprintf(pixel, sizeof pixel, "%.3f", perPixel.meanMs);
-      std::snprintf(ratio, sizeof ratio, "%.2f", perPixel.meanMs / rows.meanMs);
-    }
-    std::printf("%-30s %13.3f %14s %7s %11.3f %11.3f %9.3f\n", path.filename().c_str(), rows.meanMs, pixel, ratio,
-                rows.firstPassMs, rows.laterPassMs, rows.worstMs);
   }
   SetRowCopiesEnabled(true);
   return 0;

@@ -86,8 +86,12 @@ void copyMaskedRun(const SourceReader& reader, const uint8_t* in, int base, uint
       for (int k = 0; k < 8; ++k) out[i + k] = readWord<Bpp>(reader, in, base + i + k);
       continue;
     }
-    for (int k = 0; k < 8; ++k)
-      if (!((kept >> (7 - k)) & 1)) out[i + k] = readWord<Bpp>(reader, in, base + i + k);
+    // Mixed: a select rather than a branch per pixel (scattered masks are
+    // common); a kept pixel gets its own value back.
+    for (int k = 0; k < 8; ++k) {
+      const uint32_t word = readWord<Bpp>(reader, in, base + i + k);
+      out[i + k] = ((kept >> (7 - k)) & 1) ? out[i + k] : word;
+    }
   }
   for (; i < to; ++i)
     if (!keeps(i)) out[i] = readWord<Bpp>(reader, in, base + i);

@@ -182,3 +182,52 @@ TEST(FrameBitmap, CopiesIntoABitmap) {
   EXPECT_EQ(copy.Canvas().Pixel(0, 0), MakeColor(0, 255, 0));
   EXPECT_EQ(copy.Canvas().Pixel(1, 0), MakeColor(0, 0, 255));
 }
+
+TEST(FrameBitmap, BuiltAheadOnlyInSilenceAndUndoneWhenNotTaken) {
+  GifPlan plan;
+  plan.width = 3, plan.height = 40;
+  FramePlan f{0, 0, 3, 40};
+  f.delay = 0, f.transparent = 2;
+  for (int i = 0; i < 120; ++i) f.pixels.push_back(uint8_t(i % 3));
+  plan.frames = {f};
+  auto image = LoadGif(plan);
+  TGIFSubImage& frame = *image->Frames().SubImages(0);
+  int reports = 0;
+  auto watch = [&](TGIFObject*, TProgressStage, int, bool, const TRect&, const std::string&) { ++reports; };
+
+  // Watched: a first build ahead would hide its progress, so none is made.
+  image->OnProgress = watch;
+  frame.BuildBitmapAhead();
+  EXPECT_EQ(frame.Bitmap, nullptr);
+
+  // Unwatched: built with its mask; undone, the frame is as it was.
+  image->OnProgress = nullptr;
+  frame.BuildBitmapAhead();
+  ASSERT_NE(frame.Bitmap, nullptr);
+  EXPECT_NE(frame.Mask, nullptr);
+  frame.DiscardBitmapBuiltAhead();
+  EXPECT_EQ(frame.Bitmap, nullptr);
+  EXPECT_EQ(frame.Mask, nullptr);
+  EXPECT_TRUE(frame.MaskPending);
+
+  // Built ahead, then watched before it is taken: the first build is made
+  // again where it is taken, with its progress.
+  frame.BuildBitmapAhead();
+  image->OnProgress = watch;
+  ASSERT_NE(frame.AcquireBitmap(), nullptr);
+  EXPECT_EQ(reports, 4);  // starting, rows 0 and 32, ending
+  EXPECT_TRUE(frame.MaskAvailable());
+
+  // Dropped for memory, the rebuild is silent anyway: made ahead, and a
+  // rebuild not taken goes back to being dropped.
+  frame.EvictBitmap();
+  frame.BuildBitmapAhead();
+  ASSERT_NE(frame.Bitmap, nullptr);
+  frame.DiscardBitmapBuiltAhead();
+  EXPECT_EQ(frame.Bitmap, nullptr);
+  EXPECT_NE(frame.Mask, nullptr) << "the mask of the first build stays";
+  TBitmap* rebuilt = frame.AcquireBitmap();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(reports, 4);
+  EXPECT_EQ(rebuilt->ScanLine(1)[0], 0);  // pixel (0, 1) is index 3 % 3
+}

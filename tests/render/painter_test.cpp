@@ -311,3 +311,43 @@ TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
     EXPECT_EQ(at(run.snapshots[2], 0, 0), kBlue);
   }
 }
+
+TEST(PainterDisposal, RestorePreviousFramesFillingTheScreenShowWhatLayUnderOnlyThroughTheirHoles) {
+  // Four screen-sized frames, each restored to the previous picture: red
+  // with a hole at (1, 1), green with a hole at (2, 2), opaque blue, red
+  // with a hole at (0, 0). Holes show what lay under the picture, and only
+  // holes: nothing of an earlier frame stays.
+  GifPlan plan;
+  const int holes[] = {5, 10, -1, 0};
+  const uint8_t colours[] = {1, 2, 3, 1};
+  for (int i = 0; i < 4; ++i) {
+    FramePlan f{0, 0, 4, 4};
+    f.pixels.assign(16, colours[i]);
+    if (holes[i] >= 0) f.pixels[size_t(holes[i])] = 0, f.transparent = 0;
+    f.delay = 1, f.disposal = 3;
+    plan.frames.push_back(f);
+  }
+  const uint32_t under = 0x102030;
+  const uint32_t shown[] = {kRed, kGreen, kBlue, kRed};
+  const struct {
+    const char* name;
+    TGIFPaintOptions options;
+    uint32_t hole;  // what a hole shows
+  } cases[] = {
+      {"transparent", kThreadedOnce, under},
+      {"transparent, tiled", kThreadedOnce | paTile, under},
+      {"opaque: a hole is its colour", kThreadedOnce & ~paTransparent, 0x000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PainterRun run(plan);
+    run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
+    run.canvas->FillRect(Rect(0, 0, 4, 4));
+    run.Play(c.options);
+    ASSERT_EQ(run.snapshots.size(), 4u) << run.Trace();
+    for (int i = 0; i < 4; ++i)
+      for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(run.snapshots[size_t(i)][size_t(p)], p == holes[i] ? c.hole : shown[i])
+            << "frame " << i << ", pixel " << p;
+  }
+}

@@ -44,7 +44,8 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   CheckPaintOptions(options.paintOptions);
   if (image.GetEmpty()) return 0;  // nothing is ever painted
   checkCanvasLimit(image);
-  TVirtualClock clock;
+  TVirtualClock virtualClock;
+  TClock& clock = options.clock ? *options.clock : virtualClock;
   TScopedClock useClock(clock);
 
   const int width = image.GetWidth();

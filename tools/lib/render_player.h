@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "platform/threads/clock.h"
 
 namespace pellux {
 
@@ -17,6 +18,7 @@ struct Options {
   uint32_t background = 0x000000;  // 0xRRGGBB the canvas starts with
   int passes = 1;                  // passes of the frame sequence to show at most
   TGIFPaintOptions paintOptions = kViewerPaintOptions;
+  TClock* clock = nullptr;         // the painter's time: a virtual clock unless given
 };
 
 struct PaintedFrame {
