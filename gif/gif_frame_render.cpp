@@ -87,10 +87,12 @@ void TGIFSubImage::AssignFramePalette(HPALETTE palette) {
 }
 
 TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
-  // Pixels decoded again for this build go back once it is done.
-  const bool decodedHere = IsCompact() && !PixelData();
+  // Pixels decoded again for this build, or kept for it, go back once it is done.
+  const bool decodedHere = IsCompact() && (!PixelData() || keptUntilBuilt_);
   ScopeExit release([&] {
-    if (decodedHere) ReleaseDecodedPixels();
+    if (!decodedHere) return;
+    keptUntilBuilt_ = false;
+    ReleaseDecodedPixels();
   });
   TFrameBitmap bitmap = MakeFrameBitmap();
   const int width = Width();

@@ -77,8 +77,17 @@ TGIFPainter::~TGIFPainter() {
 
 TGIFPainter::OwnedBitmap TGIFPainter::makeBuffer() {
   OwnedBitmap buffer(new TBitmap);
-  buffer->SetHeight(TargetRect.Height());
-  buffer->SetWidth(TargetRect.Width());
+  // A target that holds all of TargetRect writes every pixel of the copy
+  // below: the white a resize puts there first would only be overwritten.
+  const TRect source = TargetCanvas->ClipRect();
+  const bool copyCoversAll = TargetRect.Left >= source.Left && TargetRect.Top >= source.Top &&
+                             TargetRect.Right <= source.Right && TargetRect.Bottom <= source.Bottom;
+  if (copyCoversAll) {
+    buffer->SetSizeToOverwrite(TargetRect.Width(), TargetRect.Height());
+  } else {
+    buffer->SetHeight(TargetRect.Height());
+    buffer->SetWidth(TargetRect.Width());
+  }
   TCanvas& canvas = buffer->Canvas();
   canvas.CopyMode = ropSrcCopy;
   canvas.Brush.Color = FillColor;

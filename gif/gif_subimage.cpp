@@ -64,7 +64,7 @@ uint8_t* TGIFSubImage::ReadablePixels() {
 }
 
 void TGIFSubImage::ReleaseDecodedPixels() {
-  if (!compact_ || !pixels_) return;
+  if (!compact_ || !pixels_ || keptUntilBuilt_) return;
   // The claim on the picture's pixel budget stays: the frame is as large as
   // it was, wherever its pixels are.
   pixels_.reset();
@@ -83,15 +83,20 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
     stream.SetPosition(end);
   }
   compact_ = true;
+  TGIFImage* image = OwnerImage();
+  if (image && image->Frames().Count() == 0) {
+    keptUntilBuilt_ = true;
+    return;
+  }
   // While frames are decoded ahead the buffer serves another frame rather
   // than going back to the system (with its page faults) each time.
-  TGIFImage* image = OwnerImage();
   if (TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr)
     ahead->Recycle(std::move(pixels_), pixelDataSize_);
   ReleaseDecodedPixels();
 }
 
 void TGIFSubImage::dropEncodedData() {
+  keptUntilBuilt_ = false;
   if (!compact_ && encoded_.Size() == 0) return;
   if (compact_ && !pixels_ && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
   if (compact_ && !pixels_) pixelDataSize_ = 0;

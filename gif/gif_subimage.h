@@ -85,7 +85,8 @@ public:
   // The pixels, decoded again when only the encoded data is held (null for
   // an empty frame). The buffer stays until ReleaseDecodedPixels.
   uint8_t* ReadablePixels();
-  // A compact frame goes back to its encoded data; others keep their pixels.
+  // A compact frame goes back to its encoded data; others keep their pixels
+  // (and so does a first frame whose bitmap was never built).
   void ReleaseDecodedPixels();
 
   int Left() const { return ImageDescriptor.ImageLeft; }
@@ -177,6 +178,11 @@ private:
   TMemoryStream encoded_;
   bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them
   bool restoring_ = false;  // decoding encoded_ again
+  // The first frame of a compact picture keeps its decoded pixels until its
+  // first bitmap is built: start-up reads them twice more (the hidden data,
+  // the first paint), and decoding them again would sit on the way to the
+  // first picture. One frame's pixels at most.
+  bool keptUntilBuilt_ = false;
   bool bitmapEvicted_ = false;
   // What BuildBitmapAhead built and AcquireBitmap has not taken yet.
   enum class TAheadBuild : uint8_t { NotAhead, First, Rebuilt };

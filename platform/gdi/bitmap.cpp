@@ -135,6 +135,13 @@ void TBitmap::SetSize(int width, int height) {
   Changed();
 }
 
+void TBitmap::SetSizeToOverwrite(int width, int height) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  const std::vector<RGBQUAD> table = image()->colorTable;
+  replace(width, height, image()->BitsPerPixel(), table);
+  Changed();
+}
+
 void TBitmap::SetWidth(int width) { SetSize(width, GetHeight()); }
 void TBitmap::SetHeight(int height) { SetSize(GetWidth(), height); }
 

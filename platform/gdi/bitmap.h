@@ -24,6 +24,9 @@ public:
   void SetWidth(int width) override;
   void SetHeight(int height) override;
   void SetSize(int width, int height);
+  // A new image of this size whose pixels start zero rather than white, for
+  // a caller about to write every one of them (a fill would only cost time).
+  void SetSizeToOverwrite(int width, int height);
   bool GetEmpty() const override;
   // Replaces the whole image by the bitmap image at the stream's position.
   void LoadFromStream(TStream& stream) override;
