@@ -140,6 +140,11 @@ void TGIFPainter::Run() {
   // Nothing may touch the frames once the run is over.
   settleBuildAhead(nullptr);
   buildAhead_.reset();
+  // A first frame kept decoded for a paint that never came lets go.
+  if (TGIFImage* picture = OwnerImage; picture && picture->Frames().Count() > 0) {
+    std::lock_guard guard(picture->RenderLock());
+    picture->Frames().SubImages(0)->ReleaseKeptPixels();
+  }
 }
 
 void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
@@ -148,6 +153,17 @@ void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
   if (builtAheadFrame_ && builtAheadFrame_ != wanted) builtAheadFrame_->DiscardBitmapBuiltAhead();
   builtAheadFrame_ = nullptr;
   composeTicket_ = 0;
+}
+
+void TGIFPainter::buildFirstAhead(TGIFSubImage& frame) {
+  settleBuildAhead(&frame);
+  try {
+    frame.BuildBitmapAhead();
+  } catch (...) {
+    return;  // the paint builds it again and reports what failed
+  }
+  // Discarded at the next wait if the frame's event chose another frame.
+  builtAheadFrame_ = &frame;
 }
 
 void TGIFPainter::composeAhead(TGIFSubImage& frame) {
@@ -276,6 +292,9 @@ void TGIFPainter::runPasses() {
 void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) {
   const int64_t delay = nextDelay_;
   if (delay <= 0) {
+    // The first frame: its bitmap is built here, while the GUI thread is
+    // still busy showing the window, rather than inside its paint there.
+    if (buildAhead_) buildFirstAhead(frame);
     pellux::Sleep(0);
     return;
   }

@@ -82,6 +82,7 @@ private:
   // goes back to how it was.
   void settleBuildAhead(TGIFSubImage* wanted);
   void composeAhead(TGIFSubImage& frame);
+  void buildFirstAhead(TGIFSubImage& frame);
   void runInGuiThread(const std::function<void()>& step);
   void fireEvent(const TGIFPainterEvent& event);
   void paintFrameDirect();

@@ -70,6 +70,12 @@ void TGIFSubImage::ReleaseDecodedPixels() {
   pixels_.reset();
 }
 
+void TGIFSubImage::ReleaseKeptPixels() {
+  if (!keptUntilBuilt_) return;
+  keptUntilBuilt_ = false;
+  ReleaseDecodedPixels();
+}
+
 void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
   if (!pixels_) return;
   // A sub-block that claims more than the stream holds leaves the position

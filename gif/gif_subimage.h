@@ -88,6 +88,8 @@ public:
   // A compact frame goes back to its encoded data; others keep their pixels
   // (and so does a first frame whose bitmap was never built).
   void ReleaseDecodedPixels();
+  // Ends that exception when no bitmap was built after all.
+  void ReleaseKeptPixels();
 
   int Left() const { return ImageDescriptor.ImageLeft; }
   int Top() const { return ImageDescriptor.ImageTop; }

@@ -78,6 +78,18 @@ TEST(CompactFrames, ReadReportsTheSameAndPixelsComeBackExactly) {
     for (int i = 0; i < plain.image.Frames().Count(); ++i) {
       TGIFSubImage& frame = compact.Frame(i);
       EXPECT_TRUE(frame.IsCompact());
+      if (i == 0) {
+        // The first frame stays decoded for its first bitmap, and only that long.
+        ASSERT_NE(frame.PixelData(), nullptr);
+        EXPECT_EQ(compact.Pixels(0), plain.Pixels(0));
+        frame.ReleaseDecodedPixels();
+        ASSERT_NE(frame.PixelData(), nullptr);
+        try {
+          frame.AcquireBitmap();  // some cases have no colours to build with
+        } catch (const Exception&) {
+        }
+        frame.FreeBitmap();
+      }
       EXPECT_EQ(frame.PixelData(), nullptr);
       EXPECT_FALSE(frame.IsEmpty());
       EXPECT_EQ(frame.PixelDataSize(), plain.Frame(i).PixelDataSize());

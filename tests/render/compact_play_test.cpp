@@ -85,7 +85,9 @@ Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact, int64_t kep
       // A still picture is drawn without a painter and keeps its one bitmap.
       run.bitmapsKept += frame.Bitmap ? 1 : 0;
       const bool bitmapKept = frame.Bitmap && image.Frames().Count() > 1 && keptBitmapBytes == 0;
-      if (frame.PixelData() || bitmapKept) run.error += " frame " + std::to_string(i) + " still decoded";
+      // The first frame waits decoded for a first paint, which an empty area never gets.
+      const bool waitsForPaint = i == 0 && run.frames.empty();
+      if ((frame.PixelData() && !waitsForPaint) || bitmapKept) run.error += " frame " + std::to_string(i) + " still decoded";
     }
   }
   return run;
