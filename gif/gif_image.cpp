@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "gif/gif_decode_ahead.h"
 #include "gif/gif_strings.h"
+#include "platform/core/scope_exit.h"
 #include "platform/gdi/bitmap.h"
 
 namespace pellux {
@@ -76,7 +78,14 @@ void TGIFImage::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
     try {
       header_->LoadFromStream(stream);
-      frames_->LoadFromStream(stream, *this);
+      {
+        // A handler may read another picture into this one meanwhile; each
+        // load keeps its own helpers, stopped when its frames are read.
+        std::unique_ptr<TFrameDecodeAhead> outer = std::move(decodeAhead_);
+        ScopeExit restore([&] { decodeAhead_ = std::move(outer); });
+        decodeAhead_ = startDecodeAhead(stream);
+        frames_->LoadFromStream(stream, *this);
+      }
       TGIFTrailer trailer(this);
       trailer.LoadFromStream(stream);
     } catch (...) {
@@ -88,6 +97,18 @@ void TGIFImage::LoadFromStream(TStream& stream) {
     throw;
   }
   Progress(this, TProgressStage::psEnding, 100, true, TRect{}, gif_strings::sLoading);
+}
+
+std::unique_ptr<TFrameDecodeAhead> TGIFImage::startDecodeAhead(TStream& stream) {
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (!memory || DecodeThreads == 0) return nullptr;
+  const int workers = DecodeThreads > 0 ? DecodeThreads : TFrameDecodeAhead::AutomaticWorkers();
+  if (workers <= 0) return nullptr;
+  auto ahead = std::make_unique<TFrameDecodeAhead>(memory->Memory(), memory->Size(), stream.Position(), GetWidth(),
+                                                   GetHeight());
+  if (DecodeThreads < 0 && ahead->ScannedPixels() < kDecodeAheadPixels) return nullptr;
+  if (ahead->Start(workers) == 0) return nullptr;
+  return ahead;
 }
 
 void TGIFImage::SetPalette(HPALETTE palette) {

@@ -20,6 +20,7 @@ namespace pellux {
 
 class TBitmap;
 class TCanvas;
+class TFrameDecodeAhead;
 
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
@@ -130,6 +131,15 @@ public:
   // this keeps their bitmaps: building them again would cost time each
   // pass and save little.
   int64_t KeptBitmapBytes = kDefaultKeptBitmapBytes;
+  // Threads that decode frames ahead of the reader when the picture is read
+  // from memory: -1 lets the machine and the picture's size decide, 0 keeps
+  // every decode in the reader's thread. What the reader reports is the same
+  // either way.
+  int DecodeThreads = -1;
+  // Frame pixels below which the reader decodes alone (with DecodeThreads -1).
+  static constexpr int64_t kDecodeAheadPixels = int64_t{2} << 20;
+  // The frames being decoded ahead while LoadFromStream runs, else null.
+  TFrameDecodeAhead* DecodeAhead() const { return decodeAhead_.get(); }
   bool ClaimPixelBytes(int64_t bytes);
   void ReleasePixelBytes(int64_t bytes);
   int64_t PixelBytesInUse() const { return pixelBytesInUse_; }
@@ -139,6 +149,8 @@ private:
   std::unique_ptr<TGIFHeader> header_;
   HPALETTE palette_ = nullptr;
   int64_t pixelBytesInUse_ = 0;
+  std::unique_ptr<TFrameDecodeAhead> decodeAhead_;
+  std::unique_ptr<TFrameDecodeAhead> startDecodeAhead(TStream& stream);
 
   struct BitmapDeleter {
     void operator()(TBitmap* bitmap) const noexcept;

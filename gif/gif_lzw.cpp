@@ -27,7 +27,7 @@ constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 // stream by Sync.
 class ImageDataSource {
 public:
-  explicit ImageDataSource(TStream& stream) : stream_(stream) {
+  explicit ImageDataSource(TStream& stream) : stream_(&stream) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
       memory_ = memory->Memory();
       inMemory_ = true;
@@ -35,6 +35,9 @@ public:
     position_ = stream.Position();
     size_ = stream.Size();
   }
+  // Bytes no stream owns: the position stays here (see Position).
+  ImageDataSource(const uint8_t* memory, int64_t size, int64_t position)
+      : memory_(memory), inMemory_(true), position_(position), size_(size) {}
 
   bool ReadByte(uint8_t& value) {
     if (inMemory_) {
@@ -42,7 +45,7 @@ public:
       value = memory_[position_++];
       return true;
     }
-    if (!TryReadByte(stream_, value)) return false;
+    if (!TryReadByte(*stream_, value)) return false;
     ++position_;
     return true;
   }
@@ -56,7 +59,7 @@ public:
       position_ += count;
       return;
     }
-    int64_t got = stream_.Read(buffer, count);
+    int64_t got = stream_->Read(buffer, count);
     position_ += std::max<int64_t>(got, 0);
     if (got != count) RaiseGIFError(gif_strings::sPrematureEnd);
   }
@@ -65,15 +68,16 @@ public:
     if (inMemory_)
       position_ += count;
     else
-      position_ = stream_.Seek(count, TSeekOrigin::soCurrent);
+      position_ = stream_->Seek(count, TSeekOrigin::soCurrent);
   }
 
   void Sync() {
-    if (inMemory_) stream_.SetPosition(position_);
+    if (inMemory_ && stream_) stream_->SetPosition(position_);
   }
+  int64_t Position() const { return position_; }
 
 private:
-  TStream& stream_;
+  TStream* stream_ = nullptr;
   const uint8_t* memory_ = nullptr;
   bool inMemory_ = false;
   int64_t position_ = 0;
@@ -115,9 +119,8 @@ class LzwDecoder {
 public:
   // Prepares for one frame's data. The literal part of the table is kept
   // from the previous frame when the code size is the same.
-  void Start(TGIFSubImage& frame, ImageDataSource& source, int codeSize, bool reportWarnings) {
-    frame_ = &frame;
-    reportWarnings_ = reportWarnings;
+  void Start(ImageDataSource& source, int codeSize, TDecodeWarningSink* warnings) {
+    warnings_ = warnings;
     source_ = &source;
     written_ = 0;
     if (codeSize != codeSize_) tableReady_ = false;
@@ -177,7 +180,7 @@ private:
   bool Refill();
   void SkipToTerminator();
   void Warn(const char* message) {
-    if (reportWarnings_) frame_->ReportWarning(1, message);
+    if (warnings_) warnings_->Warning(message);
   }
 
   // Table.
@@ -201,8 +204,7 @@ private:
   // After a clear code: the first code that is not a clear code, or < 0.
   int ReadFirstCodeAfterClear();
 
-  TGIFSubImage* frame_ = nullptr;
-  bool reportWarnings_ = true;
+  TDecodeWarningSink* warnings_ = nullptr;
   ImageDataSource* source_ = nullptr;
   int codeSize_ = -1;
   int clearCode_ = 0, endCode_ = 0, codeWidth_ = 0, codeLimit_ = 0, nextCode_ = 0;
@@ -610,7 +612,9 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 1) return;
   const std::vector<int> order = InterlacedRowOrder(height);
   const size_t rowBytes = static_cast<size_t>(width);
-  std::vector<uint8_t> carried(rowBytes);
+  // Whole-row copies through two row buffers: a byte-wise swap costs
+  // several times more on wide frames.
+  std::vector<uint8_t> carried(rowBytes), displaced(rowBytes);
   std::vector<bool> placed(static_cast<size_t>(height), false);
   auto row = [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; };
   // Row k of the data belongs at display row order[k]; follow each cycle.
@@ -622,7 +626,9 @@ void DeinterlaceRows(unsigned char* pixels, int width, int height) {
     int k = first;
     for (;;) {
       int target = order[k];
-      std::swap_ranges(carried.begin(), carried.end(), row(target));
+      std::memcpy(displaced.data(), row(target), rowBytes);
+      std::memcpy(row(target), carried.data(), rowBytes);
+      carried.swap(displaced);
       placed[target] = true;
       k = target;
       if (k == first) break;
@@ -660,41 +666,32 @@ uint8_t FillValue(const TGIFSubImage& frame) {
 // writing: the buffer came zero-filled from the system, which maps its
 // pages only when they are written, so a frame whose data stops early costs
 // only what was decoded. Then the rows go to display order.
-void FinishPixels(TGIFSubImage& frame, uint32_t delivered) {
-  uint8_t* pixels = frame.PixelData();
-  const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
+void FinishPixels(uint8_t* pixels, uint32_t count, uint32_t delivered, uint8_t fill, bool interlaced, int width,
+                  int height) {
   if (!pixels) return;
-  const uint8_t fill = FillValue(frame);
   if (fill != 0 && delivered < count) std::memset(pixels + delivered, fill, count - delivered);
-  if (!frame.IsInterlaced()) return;
+  if (!interlaced) return;
   if (fill == 0)
-    DeinterlaceDeliveredRows(pixels, frame.Width(), frame.Height(), delivered);
+    DeinterlaceDeliveredRows(pixels, width, height, delivered);
   else
-    DeinterlaceRows(pixels, frame.Width(), frame.Height());
+    DeinterlaceRows(pixels, width, height);
 }
 
-}  // namespace
-
-void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
-  frame.AllocatePixels();  // zero-filled
-  uint8_t* pixels = frame.PixelData();
-  const uint32_t count = static_cast<uint32_t>(frame.PixelDataSize());
-  const uint8_t fill = FillValue(frame);
-
-  ImageDataSource source(stream);
+// Decodes from the source's position into pixels[0..count) (zero-filled);
+// the pixels delivered. The source is synced on every way out.
+uint32_t RunDecoder(ImageDataSource& source, uint8_t* pixels, uint32_t count, uint8_t fill,
+                    TDecodeWarningSink* warnings) {
   uint8_t codeSize = 0;
   if (!source.ReadByte(codeSize)) {
     source.Sync();
-    FinishPixels(frame, 0);
-    return;
+    return 0;
   }
   if (codeSize >= 12) {
     // Codes would not fit the table: nothing is decoded.
     uint8_t length = 0;
     while (source.ReadByte(length) && length != 0) source.Skip(length);
     source.Sync();
-    FinishPixels(frame, 0);
-    return;
+    return 0;
   }
 
   // The tables are reused by the next frame of this thread; a nested decode
@@ -702,7 +699,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
   thread_local std::unique_ptr<LzwDecoder> spare;
   std::unique_ptr<LzwDecoder> decoder = std::move(spare);
   if (!decoder) decoder = std::make_unique<LzwDecoder>();
-  decoder->Start(frame, source, codeSize, reportWarnings);
+  decoder->Start(source, codeSize, warnings);
   try {
     try {
       decoder->Run(pixels, count);
@@ -720,7 +717,55 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
   source.Sync();
   const uint32_t delivered = decoder->Written();
   spare = std::move(decoder);
-  FinishPixels(frame, delivered);
+  return delivered;
+}
+
+class FrameWarnings final : public TDecodeWarningSink {
+public:
+  explicit FrameWarnings(TGIFSubImage& frame) : frame_(frame) {}
+  void Warning(const char* message) override { frame_.ReportWarning(1, message); }
+
+private:
+  TGIFSubImage& frame_;
+};
+
+void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink* warnings) {
+  frame.AllocatePixels();  // zero-filled
+  ImageDataSource source(stream);
+  const uint32_t delivered =
+      RunDecoder(source, frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), FillValue(frame), warnings);
+  FinishPixels(frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), delivered, FillValue(frame),
+               frame.IsInterlaced(), frame.Width(), frame.Height());
+}
+
+}  // namespace
+
+TFrameLayout DecodeLayout(const TGIFSubImage& frame) {
+  return TFrameLayout{frame.Width(), frame.Height(), frame.IsInterlaced(), FillValue(frame)};
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
+  FrameWarnings warnings(frame);
+  DecodeFrameTo(frame, stream, reportWarnings ? &warnings : nullptr);
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warnings) {
+  DecodeFrameTo(frame, stream, &warnings);
+}
+
+TImageDataResult DecodeImageData(const uint8_t* memory, int64_t size, int64_t position, uint8_t* pixels,
+                                 const TFrameLayout& layout, TDecodeWarningSink* warnings) {
+  ImageDataSource source(memory, size, position);
+  const uint32_t count = static_cast<uint32_t>(int64_t{layout.Width} * layout.Height);
+  TImageDataResult result;
+  try {
+    const uint32_t delivered = RunDecoder(source, pixels, count, layout.Fill, warnings);
+    FinishPixels(pixels, count, delivered, layout.Fill, layout.Interlaced, layout.Width, layout.Height);
+  } catch (...) {
+    result.Error = std::current_exception();
+  }
+  result.End = source.Position();
+  return result;
 }
 
 }  // namespace pellux

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
+#include "gif/gif_decode_ahead.h"
 #include "gif/gif_extension_blocks.h"
 #include "gif/gif_image.h"
 #include "gif/gif_lzw.h"
@@ -81,6 +83,11 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
     stream.SetPosition(end);
   }
   compact_ = true;
+  // While frames are decoded ahead the buffer serves another frame rather
+  // than going back to the system (with its page faults) each time.
+  TGIFImage* image = OwnerImage();
+  if (TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr)
+    ahead->Recycle(std::move(pixels_), pixelDataSize_);
   ReleaseDecodedPixels();
 }
 
@@ -109,7 +116,9 @@ uint8_t TGIFSubImage::PixelAt(int x, int y) {
   return RowPointer(y)[x];
 }
 
-void TGIFSubImage::AllocatePixels() {
+void TGIFSubImage::AllocatePixels() { adoptPixels(nullptr); }
+
+void TGIFSubImage::adoptPixels(TPixelBuffer pixels) {
   // A new buffer outside a restore replaces what the encoded data held.
   if (!restoring_) dropEncodedData();
   FreePixels();
@@ -118,13 +127,80 @@ void TGIFSubImage::AllocatePixels() {
   if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
   TGIFImage* image = OwnerImage();
   if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
-  auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-  if (!memory) {
-    if (image) image->ReleasePixelBytes(size);
-    throw EOutOfMemory(SOutOfMemory);
+  if (!pixels) {
+    pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+    if (!pixels) {
+      if (image) image->ReleasePixelBytes(size);
+      throw EOutOfMemory(SOutOfMemory);
+    }
   }
-  pixels_.reset(memory);
+  pixels_ = std::move(pixels);
   pixelDataSize_ = static_cast<int32_t>(size);
+}
+
+namespace {
+
+// A decode run again after a warning handler threw: the warnings it already
+// had pass in silence, the handler's exception comes back where the handler
+// threw it, and what follows goes to the handler as in a first decode.
+class ResumedWarnings final : public TDecodeWarningSink {
+public:
+  ResumedWarnings(TGIFSubImage& frame, size_t delivered, std::exception_ptr thrown)
+      : frame_(frame), delivered_(delivered), thrown_(std::move(thrown)) {}
+  void Warning(const char* message) override {
+    if (seen_ < delivered_) {
+      ++seen_;
+      return;
+    }
+    if (thrown_) {
+      ++seen_;
+      std::rethrow_exception(std::exchange(thrown_, nullptr));
+    }
+    frame_.ReportWarning(1, message);
+  }
+
+private:
+  TGIFSubImage& frame_;
+  size_t delivered_;
+  size_t seen_ = 0;
+  std::exception_ptr thrown_;
+};
+
+}  // namespace
+
+bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
+  TGIFImage* image = OwnerImage();
+  TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr;
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (!ahead || !memory) return false;
+  const TFrameLayout layout = DecodeLayout(*this);
+  std::unique_ptr<TDecodedAhead> decoded = ahead->Take(memory->Memory(), dataStart, layout);
+  if (!decoded) return false;
+
+  adoptPixels(std::move(decoded->Pixels));
+  for (size_t i = 0; i < decoded->Warnings.size(); ++i) {
+    try {
+      ReportWarning(1, decoded->Warnings[i]);
+    } catch (...) {
+      // The decode would have stopped in this warning and finished from
+      // there; it is deterministic, so running it again shows how.
+      ResumedWarnings resumed(*this, i, std::current_exception());
+      stream.SetPosition(dataStart);
+      DecodeFrame(*this, stream, resumed);
+      return true;
+    }
+  }
+  if (!(DecodeLayout(*this) == layout)) {
+    // A handler changed the frame while its warnings came: decode for the
+    // frame as it is now, the warnings already given.
+    ResumedWarnings resumed(*this, decoded->Warnings.size(), nullptr);
+    stream.SetPosition(dataStart);
+    DecodeFrame(*this, stream, resumed);
+    return true;
+  }
+  stream.SetPosition(decoded->End);
+  if (decoded->Error) std::rethrow_exception(decoded->Error);
+  return true;
 }
 
 void TGIFSubImage::FreePixels() {
@@ -223,7 +299,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   if (ImageDescriptor.ImageFlags & 0x80)
     localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.ImageFlags & 7));
   const int64_t dataStart = stream.Position();
-  DecodeFrame(*this, stream);
+  if (!takeDecodedAhead(stream, dataStart)) DecodeFrame(*this, stream);
   TGIFImage* image = OwnerImage();
   if (image && image->CompactFrames) compactAfterDecode(stream, dataStart);
 }

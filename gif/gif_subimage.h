@@ -30,6 +30,14 @@ using TFrameBitmap = std::unique_ptr<TBitmap, TBitmapDeleter>;
 // An empty bitmap in the form the frame cache holds (gif_frame_render.cpp).
 TFrameBitmap MakeFrameBitmap();
 
+struct TPixelBufferFree {
+  void operator()(uint8_t* p) const noexcept { std::free(p); }
+};
+// A frame's pixel indices, from calloc.
+using TPixelBuffer = std::unique_ptr<uint8_t, TPixelBufferFree>;
+
+struct TDecodedAhead;
+
 // The 10 bytes of the image descriptor, as stored.
 struct TImageDescriptor {
   static constexpr int kSize = 10;
@@ -144,16 +152,18 @@ private:
   // New size; the caches and pixels are dropped when it changes.
   void Resize(int height, int width);
 
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const noexcept { std::free(p); }
-  };
-
   // Keeps the image data read by LoadFromStream (from the code size byte
   // to where the decoder left the stream) and lets the pixels go.
   void compactAfterDecode(TStream& stream, int64_t start);
   void dropEncodedData();
+  // Takes pixels decoded ahead as AllocatePixels and DecodeFrame would have
+  // made them, and reports what the decode reported; false when none were.
+  bool takeDecodedAhead(TStream& stream, int64_t dataStart);
+  // AllocatePixels with a buffer decoded elsewhere (of at least Width x
+  // Height bytes) in place of a new zero-filled one; the same claim, errors.
+  void adoptPixels(TPixelBuffer pixels);
 
-  std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+  TPixelBuffer pixels_;
   int32_t pixelDataSize_ = 0;
   TMemoryStream encoded_;
   bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them

@@ -40,6 +40,7 @@ GiflibFile GiflibDecode(const std::vector<uint8_t>& bytes) {
 }
 
 void OurDecode(TGIFImage& image, TMemoryStream& stream) {
+  image.DecodeThreads = 0;  // one thread, like the other decoders
   stream.SetPosition(0);
   image.LoadFromStream(stream);
 }

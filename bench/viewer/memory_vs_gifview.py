@@ -49,7 +49,7 @@ def free_display():
 def measure(command, settle):
     """(viewer VmHWM kB, server growth kB) for one run of `command`."""
     n = free_display()
-    server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.time() + 10

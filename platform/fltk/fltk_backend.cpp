@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/web_opener.h"
+#include "platform/fltk/display_opening.h"
 #include "platform/fltk/fltk_canvas_display.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_options.h"
@@ -158,7 +159,8 @@ public:
     // First of all: no widget may make the toolkit read its preferences.
     UseDefaultToolkitOptions();
     Fl::lock();  // enables Fl::awake from worker threads
-    Fl::visual(FL_RGB);
+    // The display opens beside the reading of the picture (opening_).
+    opening_ = std::make_unique<DisplayOpening>();
     Fl_Tooltip::enable(1);
     SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
     // Requests queued before the hook was set (an early end request).
@@ -169,6 +171,7 @@ public:
   static void drain(void*) { ServiceGuiRequests(); }
 
   void ShowForm(TForm& form) override {
+    displayReady();
     FltkPeer& peer = realise(form);
     const bool mapping = !peer.window->shown();
     place(form, peer);
@@ -178,6 +181,7 @@ public:
   }
 
   void HideForm(TForm& form) override {
+    displayReady();
     auto* peer = dynamic_cast<FltkPeer*>(form.peer.get());
     if (!peer) return;
     peer->placement.reset();
@@ -186,6 +190,7 @@ public:
   }
 
   void RunModal(TForm& form) override {
+    displayReady();
     FltkPeer& peer = realise(form);
     peer.window->set_modal();
     ShowForm(form);
@@ -194,6 +199,7 @@ public:
   }
 
   void Run(TForm& mainForm) override {
+    displayReady();
     mainForm.Show();
     // Sleeps until something happens: every change of the form comes in an
     // event, a timeout or a request, which wakes the wait (a periodic wake
@@ -207,6 +213,7 @@ public:
   }
 
   void FormChanged(TForm& form) override {
+    displayReady();
     auto* peer = dynamic_cast<FltkPeer*>(form.peer.get());
     if (!peer) return;
     for (auto* label : peer->labels) label->refresh();
@@ -215,6 +222,7 @@ public:
   }
 
   void ImageChanged(TImage& image) override {
+    displayReady();
     TForm* form = image.OwnerForm();
     auto* peer = form ? dynamic_cast<FltkPeer*>(form->peer.get()) : nullptr;
     if (!peer) return;
@@ -222,12 +230,14 @@ public:
   }
 
   void ProcessMessages() override {
+    displayReady();
     Fl::check();
     ServiceGuiRequests();
   }
 
   TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override {
+    displayReady();
     TModalResult result = RunFltkMessageBox(text, caption, kind, buttons);
     returnKeyboardToMain(nullptr);
     return result;
@@ -235,16 +245,27 @@ public:
 
   void OpenWebAddress(const std::string& address) override { OpenInWebHandler(address); }
 
-  TRect WorkArea() override { return DesktopWorkArea(); }
+  TRect WorkArea() override {
+    // Asked before the picture is read: the opening thread has the answer.
+    if (auto early = opening_->OpeningWorkArea()) return *early;
+    displayReady();
+    return DesktopWorkArea();
+  }
 
   int ScreenBitsPerPixel() override { return 32; }
 
   std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) override {
+    displayReady();
     if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
     return MakeHeapPixelStore(width, height);
   }
 
 private:
+  // Every use of the toolkit or the display waits for the opening thread.
+  void displayReady() { opening_->Await(); }
+
+  std::unique_ptr<DisplayOpening> opening_;
+
   // A window above the main window has gone: without a window manager the
   // keyboard would stay with nobody.
   static void returnKeyboardToMain(const TForm* gone) {

@@ -24,6 +24,19 @@ std::vector<RGBQUAD> cubeWithGreys() {
   return table;
 }
 
+// Every pixel as StoreColor would set it (8, 24 or 32 bits), a row at a
+// time: the colour's bytes, and for 8 bits its nearest table entry, are
+// worked out once. Row padding is left as it is.
+void fillWithColor(BitmapObject& pixels, COLORREF color) {
+  const int width = pixels.Width(), height = pixels.Height();
+  if (width <= 0 || height <= 0) return;
+  pixels.StoreColor(0, 0, color);
+  const size_t pixelBytes = size_t(pixels.BitsPerPixel()) / 8;
+  uint8_t* first = pixels.Row(0);
+  for (int x = 1; x < width; ++x) std::memcpy(first + size_t(x) * pixelBytes, first, pixelBytes);
+  for (int y = 1; y < height; ++y) std::memcpy(pixels.Row(y), first, size_t(width) * pixelBytes);
+}
+
 int bitsOf(TPixelFormat format) {
   switch (format) {
     case pf1bit: return 1;
@@ -111,8 +124,7 @@ void TBitmap::SetSize(int width, int height) {
   if (pixels->BitsPerPixel() == 1)
     for (int y = 0; y < height; ++y) std::memset(pixels->Row(y), 0xFF, size_t(pixels->Stride()));
   else
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels->StoreColor(x, y, 0xFFFFFF);
+    fillWithColor(*pixels, 0xFFFFFF);
   int keepRows = std::min(height, old.Height());
   size_t keepBytes = std::min(size_t(width), size_t(old.Width())) * size_t(old.BitsPerPixel()) / 8;
   if (keepBytes > 0)

@@ -110,6 +110,25 @@ class StartupTest(unittest.TestCase):
         self.assert_centred(main, 392, 291)
         self.close_with_key(proc, main, "Escape")
 
+    def test_without_a_display_the_toolkit_says_so_and_the_status_is_1(self):
+        # The display opens while the picture is read: a display that is not
+        # there still ends the program with the toolkit's own words, once.
+        gif = os.path.join(self.x.tmp.name, "one.gif")
+        copy = os.path.join(self.x.tmp.name, "show")
+        self.x.run("convert", "-size", "64x48", "gradient:red-blue", gif)
+        self.x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", gif)
+        nobody = f":{next(XSession._free_display_numbers())}"
+        for program in (VIEWER, copy):
+            for display in (nobody, ""):
+                with self.subTest(program=os.path.basename(program), display=display):
+                    env = dict(self.x.env, DISPLAY=display)
+                    # A sanitizer build lists the suppressions it used at exit.
+                    env["LSAN_OPTIONS"] = env.get("LSAN_OPTIONS", "") + ":print_suppressions=0"
+                    done = subprocess.run([program], env=env, capture_output=True, text=True, timeout=30)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    self.assertEqual(done.stderr, f"Can't open display: {display}\n")
+                    self.assertEqual(done.stdout, "")
+
 
 if __name__ == "__main__":
     run_tests()

@@ -54,7 +54,7 @@ class XSession:
             read_fd, write_fd = os.pipe()
             xvfb = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", *server_args],
+                 "-nolisten", "tcp", "-noreset", *server_args],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_fd)
             with os.fdopen(read_fd) as pipe:

@@ -141,6 +141,37 @@ TEST(Bitmap, StretchDrawOntoTheControlCanvasAndNotify) {
   EXPECT_TRUE(token.expired());
 }
 
+TEST(Bitmap, GrowingFillsNewPixelsWhiteInEveryFormatAndLeavesRowPadding) {
+  // 5 pixels wide: every format but 32 bits has padding at the row's end.
+  PALETTEENTRY entries[3] = {{0, 0, 0, 0}, {250, 250, 240, 0}, {10, 20, 30, 0}};
+  HPALETTE palette = CreatePalette(entries, 3);
+  for (TPixelFormat format : {pf8bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    TBitmap b;
+    b.SetPalette(palette);
+    b.SetPixelFormat(format);
+    b.SetSize(1, 1);
+    b.Canvas().SetPixelColor(0, 0, MakeColor(10, 20, 30));
+    b.SetSize(5, 4);
+    const int bytesPerPixel = format == pf8bit ? 1 : format == pf24bit ? 3 : 4;
+    for (int y = 0; y < 4; ++y) {
+      const uint8_t* row = b.ScanLine(y);
+      for (int x = 0; x < 5; ++x) {
+        const TColor expected = x == 0 && y == 0 ? MakeColor(10, 20, 30)
+                                : format == pf8bit ? MakeColor(250, 250, 240)  // the nearest entry
+                                                   : clWhite;
+        EXPECT_EQ(b.Canvas().Pixel(x, y), expected) << x << "," << y;
+      }
+      if (format == pf32bit) {
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(row[x * 4 + 3], 0) << "reserved byte at " << x;
+      }
+      for (int i = 5 * bytesPerPixel; i < (5 * bytesPerPixel + 3) / 4 * 4; ++i)
+        EXPECT_EQ(row[i], 0) << "padding byte " << i << " of row " << y;
+    }
+  }
+  DeleteObject(palette);
+}
+
 TEST(Bitmap, SizeFormatPaletteAndScanLines) {
   TBitmap b;
   EXPECT_TRUE(b.GetEmpty());
