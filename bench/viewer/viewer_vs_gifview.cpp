@@ -16,7 +16,7 @@
 // Usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST]
 //                          [--pack PATH] [--corpus DIR]
 // LIST is a comma-separated choice of cpu (with peak memory), first, frames.
-// Run by hand: it takes about five minutes a repetition (30 s of CPU
+// Run by hand: it takes about four minutes a repetition (30 s of CPU
 // measuring for each file and viewer).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
