@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
   int fds[2];
   if (pipe(fds) != 0) return 1;
   const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1200x24",
-                            "-nolisten", "tcp"});
+                            "-nolisten", "tcp", "-noreset"});
   close(fds[1]);
   char number[32] = {};
   ssize_t got = read(fds[0], number, sizeof number - 1);
