@@ -141,6 +141,13 @@ void TGIFPainter::settleBuildAhead(TGIFSubImage* wanted) {
   composeTicket_ = 0;
 }
 
+bool TGIFPainter::bitmapReady(TGIFSubImage& frame) {
+  // A kept bitmap needs no build: waking the worker for it costs more than
+  // the check.
+  std::lock_guard guard(OwnerImage->RenderLock());
+  return frame.Bitmap != nullptr;
+}
+
 void TGIFPainter::composeAhead(TGIFSubImage& frame) {
   composedFrame_ = nullptr;
   uint8_t disposal = dpDoNotDispose;
@@ -290,7 +297,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) 
   if (Threaded()) {
     if (buildAhead_ && wait > 0 && SpeedPercent > 0) {
       composeAhead(frame);
-      if (following && following != &frame) {
+      if (following && following != &frame && !bitmapReady(*following)) {
         builtAheadFrame_ = following;
         buildAhead_->Post([following] { following->BuildBitmapAhead(); });
       }
