@@ -166,6 +166,13 @@ void TGIFPainter::buildFirstAhead(TGIFSubImage& frame) {
   builtAheadFrame_ = &frame;
 }
 
+bool TGIFPainter::bitmapReady(TGIFSubImage& frame) {
+  // A kept bitmap needs no build: waking the worker for it costs more than
+  // the check.
+  std::lock_guard guard(OwnerImage->RenderLock());
+  return frame.Bitmap != nullptr;
+}
+
 void TGIFPainter::composeAhead(TGIFSubImage& frame) {
   composedFrame_ = nullptr;
   uint8_t disposal = dpDoNotDispose;
@@ -318,7 +325,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) 
   if (Threaded()) {
     if (buildAhead_ && wait > 0 && SpeedPercent > 0) {
       composeAhead(frame);
-      if (following && following != &frame) {
+      if (following && following != &frame && !bitmapReady(*following)) {
         builtAheadFrame_ = following;
         buildAhead_->Post([following] { following->BuildBitmapAhead(); });
       }

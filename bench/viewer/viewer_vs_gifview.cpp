@@ -2,7 +2,10 @@
 // its own (1920x1200, no window manager), the two interleaved in every
 // repetition. Per measure and file it prints our median, gifview's and the
 // ratio:
-//   CPU % of a core while animating (viewer; and the X server apart),
+//   CPU % of a core while animating (viewer; and the X server apart), from
+//   each process's CPU clock (nanoseconds, every thread, exited ones too),
+//   and the viewer's wake-ups a second (voluntary context switches of its
+//   live threads),
 //   peak memory: the viewer's peak resident set plus the X server's growth,
 //   exec to first frame visible,
 //   frame interval median and p10-p90 (changes under 20 ms apart merged),
@@ -10,16 +13,21 @@
 //   that equal no frame of the picture as we compose it (a viewer that
 //   composes some frames otherwise fails this on those), and, for any
 //   viewer, transient updates: states replaced within 20 ms.
-// Usage: viewer_vs_gifview [--reps N] [--pack PATH] [--corpus DIR]
-// Run by hand: it takes about two minutes a repetition.
+// Usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST]
+//                          [--pack PATH] [--corpus DIR]
+// LIST is a comma-separated choice of cpu (with peak memory), first, frames.
+// Run by hand: it takes about four minutes a repetition (30 s of CPU
+// measuring for each file and viewer).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,20 +84,32 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// utime + stime of every thread, in clock ticks.
-double cpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  double user = 0, system = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) user = std::atof(field.c_str());
-    if (i == 15) system = std::atof(field.c_str());
+// CPU seconds of the whole process: its CPU clock counts every thread,
+// those that have ended too, to the nanosecond (the tick counts of
+// /proc/PID/stat are 10 ms coarse). NAN when the process is gone.
+double cpuSeconds(pid_t pid) {
+  clockid_t clock;
+  timespec t{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return NAN;
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Voluntary context switches of the live threads: each one is a sleep the
+// thread was later woken from.
+double voluntarySwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return 0;
+  double total = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atof(line.c_str() + 24);
   }
-  return user + system;
+  closedir(dir);
+  return total;
 }
 
 double statusKb(pid_t pid, const char* key) {
@@ -304,13 +324,20 @@ double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
 int main(int argc, char** argv) {
   int reps = 3;
+  double cpuWindow = 30;
+  std::set<std::string> measures = {"cpu", "first", "frames"};
   fs::path self = fs::canonical("/proc/self/exe").parent_path();
   fs::path pack = self / "pellux-pack";
   fs::path corpus = PELLUX_CORPUS_DIR;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--reps") reps = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--pack") pack = argv[i + 1];
+    else if (option == "--cpu-seconds") cpuWindow = std::max(1.0, std::atof(argv[i + 1]));
+    else if (option == "--measures") {
+      measures.clear();
+      std::istringstream list(argv[i + 1]);
+      for (std::string m; std::getline(list, m, ',');) measures.insert(m);
+    } else if (option == "--pack") pack = argv[i + 1];
     else if (option == "--corpus") corpus = argv[i + 1];
   }
   if (std::system("command -v gifview > /dev/null && command -v Xvfb > /dev/null") != 0) {
@@ -344,7 +371,7 @@ int main(int argc, char** argv) {
   int fds[2];
   if (pipe(fds) != 0) return 1;
   const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1200x24",
-                            "-nolisten", "tcp"});
+                            "-nolisten", "tcp", "-noreset"});
   close(fds[1]);
   char number[32] = {};
   ssize_t got = read(fds[0], number, sizeof number - 1);
@@ -365,7 +392,6 @@ int main(int argc, char** argv) {
   }
   XScreenWatch screen(display);
   const std::vector<Viewer> viewers = {{"ours", kMenuBar}, {"gifview", 0}};
-  const double hz = double(sysconf(_SC_CLK_TCK));
 
   // (measure, file, viewer) -> samples
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<double>> samples;
@@ -375,20 +401,23 @@ int main(int argc, char** argv) {
   for (int rep = 0; rep < reps; ++rep) {
     std::fprintf(stderr, "repetition %d of %d\n", rep + 1, reps);
     for (const Picture& p : pictures) {
-      if (p.key == "still") continue;
+      if (p.key == "still" || !measures.count("cpu")) continue;
       for (const Viewer& v : viewers) {
         const double serverBefore = statusKb(xvfb, "VmRSS:");
         pid_t pid = spawn(v.command(p));
         sleepMs(3000);
-        const double t0 = nowMs(), c0 = cpuTicks(pid), x0 = cpuTicks(xvfb);
+        const double t0 = nowMs(), c0 = cpuSeconds(pid), x0 = cpuSeconds(xvfb), w0 = voluntarySwitches(pid);
         double serverPeak = statusKb(xvfb, "VmRSS:");
-        for (int s = 0; s < 10; ++s) {
-          sleepMs(1000);
+        while (nowMs() - t0 < cpuWindow * 1000) {
+          sleepMs(std::min(1000.0, cpuWindow * 1000 - (nowMs() - t0)));
           serverPeak = std::max(serverPeak, statusKb(xvfb, "VmRSS:"));
         }
+        const double c1 = cpuSeconds(pid), x1 = cpuSeconds(xvfb), w1 = voluntarySwitches(pid);
         const double seconds = (nowMs() - t0) / 1000;
-        add("CPU % viewer", p.key, v.name, (cpuTicks(pid) - c0) / hz / seconds * 100);
-        add("CPU % X server", p.key, v.name, (cpuTicks(xvfb) - x0) / hz / seconds * 100);
+        if (std::isnan(c1)) std::fprintf(stderr, "%s on %s ended while measured\n", v.name.c_str(), p.key.c_str());
+        else add("CPU % viewer", p.key, v.name, (c1 - c0) / seconds * 100);
+        add("CPU % X server", p.key, v.name, (x1 - x0) / seconds * 100);
+        add("wake-ups/s viewer", p.key, v.name, (w1 - w0) / seconds);
         const double peak = statusKb(pid, "VmHWM:");
         add("peak MB (viewer + server growth)", p.key, v.name, (peak + std::max(0.0, serverPeak - serverBefore)) / 1024);
         stop(pid);
@@ -397,12 +426,13 @@ int main(int argc, char** argv) {
     }
     for (const Picture& p : pictures)
       for (const Viewer& v : viewers) {
+        if (!measures.count("first")) break;
         const double ms = firstFrame(screen, v.command(p), v.top, p.key == "muy");
         if (ms >= 0) add("first frame ms", p.key, v.name, ms);
         sleepMs(300);
       }
     for (const Picture& p : pictures) {
-      if (p.key != "pan" && p.key != "glide") continue;
+      if ((p.key != "pan" && p.key != "glide") || !measures.count("frames")) continue;
       for (const Viewer& v : viewers) {
         FrameRun run = frames(screen, v.command(p), p, v.top, 2500, 4000);
         auto& all = samples[{"interval", p.key, v.name}];
@@ -419,19 +449,22 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
 
   std::printf("%-44s %12s %12s %7s\n", "measure", "ours", "gifview", "ratio");
-  auto line = [](const std::string& name, double ours, double theirs) {
+  auto line = [](const std::string& name, double ours, double theirs, int decimals = 1) {
+    if (std::isnan(ours) && std::isnan(theirs)) return;  // not measured
     char ratio[32] = "-";
     if (theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours / theirs);
-    std::printf("%-44s %12.1f %12.1f %7s\n", name.c_str(), ours, theirs, ratio);
+    std::printf("%-44s %12.*f %12.*f %7s\n", name.c_str(), decimals, ours, decimals, theirs, ratio);
   };
   auto get = [&](const std::string& m, const std::string& f, const std::string& v) { return samples[{m, f, v}]; };
-  for (const char* m : {"CPU % viewer", "CPU % X server", "peak MB (viewer + server growth)"})
+  for (const char* m : {"CPU % viewer", "CPU % X server", "wake-ups/s viewer", "peak MB (viewer + server growth)"})
     for (const char* f : {"pan", "muy", "glide"})
-      line(std::string(m) + " " + f, median(get(m, f, "ours")), median(get(m, f, "gifview")));
+      line(std::string(m) + " " + f, median(get(m, f, "ours")), median(get(m, f, "gifview")),
+           std::string(m).rfind("CPU", 0) == 0 ? 3 : 1);
   for (const char* f : {"pan", "muy", "glide", "still"})
     line(std::string("first frame ms ") + f, median(get("first frame ms", f, "ours")),
          median(get("first frame ms", f, "gifview")));
   for (const char* f : {"pan", "glide"}) {
+    if (!measures.count("frames")) break;
     const auto ours = get("interval", f, "ours"), theirs = get("interval", f, "gifview");
     line(std::string("interval median ms ") + f, median(ours), median(theirs));
     line(std::string("interval p10 ms ") + f, quantile(ours, 0.1), quantile(theirs, 0.1));

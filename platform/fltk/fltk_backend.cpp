@@ -201,8 +201,12 @@ public:
   void Run(TForm& mainForm) override {
     displayReady();
     mainForm.Show();
+    // Sleeps until something happens: every change of the form comes in an
+    // event, a timeout or a request, which wakes the wait (a periodic wake
+    // would only cost CPU while a picture animates).
+    constexpr double kUntilSomethingHappens = 1e20;
     while (mainForm.Visible()) {
-      if (Fl::wait(1.0) < 0) break;
+      if (Fl::wait(kUntilSomethingHappens) < 0) break;
       if (auto* peer = dynamic_cast<FltkPeer*>(mainForm.peer.get()); peer && !peer->window->shown()) break;
     }
     ServiceGuiRequests();

@@ -47,6 +47,33 @@ GC plainGc() {
   return gc;
 }
 
+// Our words as an image the client library sends through the connection.
+bool describeWords(XImage& image, uint32_t* pixels, int width, int height) {
+  image = XImage{};
+  image.width = width;
+  image.height = height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(pixels);
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = 24;
+  image.bytes_per_line = width * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0xFF00;
+  image.blue_mask = 0xFF;
+  return XInitImage(&image) != 0;
+}
+
+// An area up to this size goes through the connection in one request, which
+// the client library does not cut and the server carries out whole; the
+// words are copied as it is sent, so no round trip has to wait for the
+// server before the canvas is drawn on again. Larger areas are read by the
+// server from shared memory.
+constexpr size_t kSentAreaBytes = 64 * 1024;
+
 int attachError = 0;
 int trapAttachError(Display*, XErrorEvent* event) {
   attachError = event->error_code;
@@ -94,6 +121,7 @@ public:
 
   // False when the server takes no segment of ours; the store is then unusable.
   bool Open(int width, int height) {
+    width_ = width, height_ = height;
     // The image keeps a pointer to the segment description: it lives here.
     image_ = XShmCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, nullptr, &segment_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -124,22 +152,29 @@ public:
   uint32_t* Pixels() override { return reinterpret_cast<uint32_t*>(segment_.shmaddr); }
 
   void Put(const TRect& area, int x, int y) override {
-    XShmPutImage(fl_display, fl_window, plainGc(), image_, area.Left, area.Top, x + area.Left, y + area.Top,
-                 static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), False);
+    const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
+    XImage sent;
+    if (size_t(w) * h * 4 <= kSentAreaBytes && describeWords(sent, Pixels(), width_, height_)) {
+      XPutImage(fl_display, fl_window, plainGc(), &sent, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      return;
+    }
+    XShmPutImage(fl_display, fl_window, plainGc(), image_, area.Left, area.Top, x + area.Left, y + area.Top, w, h,
+                 False);
     // The next frame is drawn into the same memory: the server must have
     // copied this one first.
     XSync(fl_display, False);
   }
 
 private:
+  int width_ = 0, height_ = 0;
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
   bool attached_ = false;
 };
 
-// Where memory cannot be shared: the pixels stay with us, an area goes to
-// a pixmap of the server's first (the client library cuts large images into
-// several requests) and from there to the window in one copy.
+// Where memory cannot be shared: the pixels stay with us, a large area goes
+// to a pixmap of the server's first (the client library cuts large images
+// into several requests) and from there to the window in one copy.
 class PixmapPixelStore : public DisplayPixelStore {
 public:
   PixmapPixelStore(int width, int height)
@@ -151,25 +186,15 @@ public:
   uint32_t* Pixels() override { return pixels_.data(); }
 
   void Put(const TRect& area, int x, int y) override {
+    XImage image;
+    if (!describeWords(image, pixels_.data(), width_, height_)) return;
+    const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
+    if (size_t(w) * h * 4 <= kSentAreaBytes) {
+      XPutImage(fl_display, fl_window, plainGc(), &image, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      return;
+    }
     if (!pixmap_)
       pixmap_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen), unsigned(width_), unsigned(height_), 24);
-    XImage image{};
-    image.width = width_;
-    image.height = height_;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(pixels_.data());
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = 24;
-    image.bytes_per_line = width_ * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = 0xFF0000;
-    image.green_mask = 0xFF00;
-    image.blue_mask = 0xFF;
-    if (!XInitImage(&image)) return;
-    const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
     XPutImage(fl_display, pixmap_, plainGc(), &image, area.Left, area.Top, area.Left, area.Top, w, h);
     XCopyArea(fl_display, pixmap_, fl_window, plainGc(), area.Left, area.Top, w, h, x + area.Left, y + area.Top);
   }

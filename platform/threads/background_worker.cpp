@@ -42,9 +42,12 @@ void TBackgroundWorker::WaitFor(uint64_t ticket) {
 
 void TBackgroundWorker::Settle() {
   std::unique_lock guard(lock_);
-  done_ += jobs_.size();
-  jobs_.clear();
-  changed_.notify_all();
+  if (!jobs_.empty()) {
+    // Only a change wakes anyone: an idle worker stays asleep.
+    done_ += jobs_.size();
+    jobs_.clear();
+    changed_.notify_all();
+  }
   changed_.wait(guard, [this] { return !busy_; });
 }
 

@@ -92,28 +92,40 @@ class WindowTest(DisplayTestCase):
         with XSession(server_args=("-extension", "MIT-SHM")) as plain:
             self.check_no_capture_sees_a_frame_half_drawn(plain, plain.tmp.name)
 
-    def check_no_capture_sees_a_frame_half_drawn(self, x, work):
-        # Sixteen full frames, each one flat colour: a capture taken while a
+    def test_no_capture_sees_a_small_frame_half_drawn(self):
+        # Small areas go through the connection, with and without shared memory.
+        self.check_no_capture_sees_a_frame_half_drawn(self.x, self.work, small=True)
+        with XSession(server_args=("-extension", "MIT-SHM")) as plain:
+            self.check_no_capture_sees_a_frame_half_drawn(plain, plain.tmp.name, small=True)
+
+    def check_no_capture_sees_a_frame_half_drawn(self, x, work, small=False):
+        # Sixteen frames, each one flat colour (or, small, a flat picture and
+        # then 100 x 100 squares over its middle): a capture taken while a
         # frame is only partly shown holds two colours and equals no frame.
         colors = [f"#{(i * 53) % 256:02x}{(255 - i * 16) % 256:02x}{(i * 97 + 40) % 256:02x}" for i in range(16)]
-        path = os.path.join(work, "flat16.gif")
+        width, height = (392, 291) if small else (480, 360)
+        name = "squares16" if small else "flat16"
+        path = os.path.join(work, name + ".gif")
         args = ["convert", "-delay", "3", "-loop", "0"]
-        for c in colors:
-            args += ["-size", "480x360", f"xc:{c}"]
+        for i, c in enumerate(colors):
+            if small and i > 0:
+                args += ["-page", f"{width}x{height}+146+95", "-size", "100x100", f"xc:{c}"]
+            else:
+                args += ["-page", f"{width}x{height}+0+0", "-size", f"{width}x{height}", f"xc:{c}"]
         subprocess.run(args + [path], check=True)
-        frames_dir = os.path.join(work, "flat16-frames")
+        frames_dir = os.path.join(work, name + "-frames")
         x.run(PACK, "render", path, frames_dir)
         rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames_dir, "frame-*.png")))]
         self.assertEqual(len(set(rendered)), 16)
-        copy = os.path.join(work, "flat16")
+        copy = os.path.join(work, name)
         x.run(PACK, "build", "-o", copy, "--viewer", VIEWER, "--gif", path)
         proc = x.start(copy)
         main = x.find_window(MAIN_TITLE)
         self.assertIsNotNone(main, "the main window did not appear")
         time.sleep(0.5)
-        size, count = 480 * 360 * 3, 1500
+        size, count = width * height * 3, 1500
         # Consecutive equal captures come once.
-        done = subprocess.run([CAPTURE, main, "0", str(MENU_BAR), "480", "360", str(count), "300"],
+        done = subprocess.run([CAPTURE, main, "0", str(MENU_BAR), str(width), str(height), str(count), "300"],
                               env=x.env, capture_output=True, check=True, timeout=120)
         self.assertIn(f"captures {count}", done.stderr.decode())
         out = done.stdout
