@@ -166,6 +166,12 @@ void TGIFPainter::buildFirstAhead(TGIFSubImage& frame) {
   builtAheadFrame_ = &frame;
 }
 
+bool TGIFPainter::frameIsEmpty(TGIFSubImage& frame) {
+  // The worker may be decoding this frame's pixels for its bitmap right now.
+  std::lock_guard guard(OwnerImage->RenderLock());
+  return frame.IsEmpty();
+}
+
 bool TGIFPainter::bitmapReady(TGIFSubImage& frame) {
   // A kept bitmap needs no build: waking the worker for it costs more than
   // the check.
@@ -224,7 +230,7 @@ void TGIFPainter::runPasses() {
 
     while (FrameIndex < frames.Count() && !Terminated()) {
       TGIFSubImage* frame = frames.SubImages(FrameIndex);
-      if (frame->IsEmpty()) break;
+      if (frameIsEmpty(*frame)) break;
       // Usually the frame after this one, or the loop start after the last.
       const int following = FrameIndex + 1 < frames.Count() ? FrameIndex + 1 : loopStart;
       waitBeforeFrame(*frame, frames.SubImages(following));

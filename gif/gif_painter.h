@@ -81,6 +81,7 @@ private:
   // Lets the build ahead finish; a frame built ahead that is not `wanted`
   // goes back to how it was.
   void settleBuildAhead(TGIFSubImage* wanted);
+  bool frameIsEmpty(TGIFSubImage& frame);
   bool bitmapReady(TGIFSubImage& frame);
   void composeAhead(TGIFSubImage& frame);
   void buildFirstAhead(TGIFSubImage& frame);
