@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "gif/gif_extension_blocks.h"
 #include "gif/gif_unit.h"
 #include "platform/os/usable_cores.h"
 
@@ -16,8 +17,8 @@ namespace {
 constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kControlLabel = 0xF9;
-constexpr uint8_t kPlainTextLabel = 0x01;
+constexpr uint8_t kControlLabel = TGIFGraphicControlExtension::kLabel;
+constexpr uint8_t kPlainTextLabel = TGIFTextExtension::kLabel;
 constexpr int64_t kControlBytes = 2 + 6;     // introducer, label, the fixed block with its terminator
 constexpr int64_t kPlainTextHeader = 2 + 13;  // introducer, label, the fixed text header
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,23 @@ struct Cost {
   double worstMs = 0;       // the dearest single frame
 };
 
+// The picture read as the viewer reads it, or with every frame kept decoded.
+std::unique_ptr<TGIFImage> LoadPicture(const std::vector<uint8_t>& bytes, bool compact) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  auto image = std::make_unique<TGIFImage>();
+  image->CompactFrames = compact;
+  image->LoadFromStream(stream);
+  return image;
+}
+
 // Two passes of the picture (the second draws cached bitmaps); a frame's
 // cost is the time from the previous frame painted to this one.
 Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies, bool compact) {
   SetRowCopiesEnabled(rowCopies);
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  TGIFImage image;
-  image.CompactFrames = compact;
-  image.LoadFromStream(stream);
+  const std::unique_ptr<TGIFImage> picture = LoadPicture(bytes, compact);
+  TGIFImage& image = *picture;
   const int count = image.Frames().Count();
   render_player::Options options;
   options.passes = 2;
@@ -101,12 +109,8 @@ private:
 };
 
 std::vector<double> BetweenWaits(const std::vector<uint8_t>& bytes, bool compact) {
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  TGIFImage image;
-  image.CompactFrames = compact;
-  image.LoadFromStream(stream);
+  const std::unique_ptr<TGIFImage> picture = LoadPicture(bytes, compact);
+  TGIFImage& image = *picture;
   BetweenWaitsClock clock;
   render_player::Options options;
   options.passes = 2;
