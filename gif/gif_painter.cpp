@@ -179,6 +179,13 @@ bool TGIFPainter::bitmapReady(TGIFSubImage& frame) {
   return frame.Bitmap != nullptr;
 }
 
+bool TGIFPainter::worthBuildingAhead(const TGIFSubImage& frame) {
+  // Waking the worker costs about what decoding this many pixels does: a
+  // smaller frame is built faster at its paint.
+  constexpr int64_t kBuildAheadPixels = 64 * 1024;
+  return int64_t(frame.Width()) * frame.Height() >= kBuildAheadPixels;
+}
+
 void TGIFPainter::composeAhead(TGIFSubImage& frame) {
   composedFrame_ = nullptr;
   uint8_t disposal = dpDoNotDispose;
@@ -331,7 +338,7 @@ void TGIFPainter::waitBeforeFrame(TGIFSubImage& frame, TGIFSubImage* following) 
   if (Threaded()) {
     if (buildAhead_ && wait > 0 && SpeedPercent > 0) {
       composeAhead(frame);
-      if (following && following != &frame && !bitmapReady(*following)) {
+      if (following && following != &frame && worthBuildingAhead(*following) && !bitmapReady(*following)) {
         builtAheadFrame_ = following;
         buildAhead_->Post([following] { following->BuildBitmapAhead(); });
       }

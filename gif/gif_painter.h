@@ -83,6 +83,7 @@ private:
   void settleBuildAhead(TGIFSubImage* wanted);
   bool frameIsEmpty(TGIFSubImage& frame);
   bool bitmapReady(TGIFSubImage& frame);
+  static bool worthBuildingAhead(const TGIFSubImage& frame);
   void composeAhead(TGIFSubImage& frame);
   void buildFirstAhead(TGIFSubImage& frame);
   void runInGuiThread(const std::function<void()>& step);

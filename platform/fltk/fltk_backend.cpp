@@ -12,6 +12,7 @@
 
 #include "platform/os/web_opener.h"
 #include "platform/fltk/display_opening.h"
+#include "platform/fltk/event_loop_stand_in.h"
 #include "platform/fltk/fltk_canvas_display.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_options.h"
@@ -159,6 +160,7 @@ public:
     // First of all: no widget may make the toolkit read its preferences.
     UseDefaultToolkitOptions();
     Fl::lock();  // enables Fl::awake from worker threads
+    standIn_ = std::make_unique<EventLoopStandIn>();
     // The display opens beside the reading of the picture (opening_).
     opening_ = std::make_unique<DisplayOpening>();
     Fl_Tooltip::enable(1);
@@ -206,7 +208,12 @@ public:
     // would only cost CPU while a picture animates).
     constexpr double kUntilSomethingHappens = 1e20;
     while (mainForm.Visible()) {
-      if (Fl::wait(kUntilSomethingHappens) < 0) break;
+      int waited;
+      {
+        EventLoopStandIn::Waiting asleep(*standIn_);
+        waited = Fl::wait(kUntilSomethingHappens);
+      }
+      if (waited < 0) break;
       if (auto* peer = dynamic_cast<FltkPeer*>(mainForm.peer.get()); peer && !peer->window->shown()) break;
     }
     ServiceGuiRequests();
@@ -265,6 +272,7 @@ private:
   void displayReady() { opening_->Await(); }
 
   std::unique_ptr<DisplayOpening> opening_;
+  std::unique_ptr<EventLoopStandIn> standIn_;
 
   // A window above the main window has gone: without a window manager the
   // keyboard would stay with nobody.

@@ -35,17 +35,52 @@ bool visualTakesOurWords() {
   return takes;
 }
 
-// A GC of our own: FLTK's carries the clip of its current drawing, and a
-// shown area must reach the screen whole.
+// A GC of our own on `display`: FLTK's carries the clip of its current
+// drawing, and a shown area must reach the screen whole.
+GC makePlainGc(Display* display) {
+  XGCValues values{};
+  values.graphics_exposures = False;
+  return XCreateGC(display, RootWindow(display, fl_screen), GCGraphicsExposures, &values);
+}
+
 GC plainGc() {
-  static GC gc = nullptr;
-  if (!gc) {
-    XGCValues values{};
-    values.graphics_exposures = False;
-    gc = XCreateGC(fl_display, RootWindow(fl_display, fl_screen), GCGraphicsExposures, &values);
-  }
+  static GC gc = makePlainGc(fl_display);
   return gc;
 }
+
+// Shared-memory areas are put through a connection of their own: the round
+// trip that tells the server has read the memory answers there, so the
+// event loop's connection carries nothing and its sleeping thread is not
+// woken for the reply. Requests on it stay in order among themselves, so
+// areas reach the window in the order shown. Null when it cannot be
+// opened: the toolkit's connection serves.
+class ShowConnection {
+public:
+  static ShowConnection& Get() {
+    static ShowConnection connection;
+    return connection;
+  }
+  ~ShowConnection() {
+    if (display_) XCloseDisplay(display_);
+  }
+  Display* display() const { return display_ ? display_ : fl_display; }
+  GC gc() const { return display_ ? gc_ : plainGc(); }
+  // Requests on two connections keep no order between them: the window
+  // must have been made on the server before this one draws on it.
+  void Know(Window window) {
+    if (!display_ || window == known_) return;
+    XSync(fl_display, False);
+    known_ = window;
+  }
+
+private:
+  ShowConnection() : display_(XOpenDisplay(DisplayString(fl_display))) {
+    if (display_) gc_ = makePlainGc(display_);
+  }
+  Display* display_;
+  GC gc_ = nullptr;
+  Window known_ = 0;
+};
 
 // Our words as an image the client library sends through the connection.
 bool describeWords(XImage& image, uint32_t* pixels, int width, int height) {
@@ -109,8 +144,8 @@ public:
   SharedPixelStore() = default;
   ~SharedPixelStore() override {
     if (attached_) {
-      XShmDetach(fl_display, &segment_);
-      XSync(fl_display, False);
+      XShmDetach(connection_.display(), &segment_);
+      XSync(connection_.display(), False);
     }
     if (segment_.shmaddr) shmdt(segment_.shmaddr);
     if (image_) {
@@ -122,8 +157,9 @@ public:
   // False when the server takes no segment of ours; the store is then unusable.
   bool Open(int width, int height) {
     width_ = width, height_ = height;
+    Display* display = connection_.display();
     // The image keeps a pointer to the segment description: it lives here.
-    image_ = XShmCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, nullptr, &segment_,
+    image_ = XShmCreateImage(display, fl_visual->visual, 24, ZPixmap, nullptr, &segment_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image_ || image_->bytes_per_line != width * 4 || image_->bits_per_pixel != 32) return false;
     segment_.shmid = shmget(IPC_PRIVATE, size_t(width) * size_t(height) * 4, IPC_CREAT | 0600);
@@ -137,11 +173,11 @@ public:
     segment_.readOnly = True;
     // A server on another machine refuses the segment; the error comes
     // back asynchronously, so wait for it here.
-    XSync(fl_display, False);
+    XSync(display, False);
     attachError = 0;
     XErrorHandler previous = XSetErrorHandler(trapAttachError);
-    attached_ = XShmAttach(fl_display, &segment_) != 0;
-    XSync(fl_display, False);
+    attached_ = XShmAttach(display, &segment_) != 0;
+    XSync(display, False);
     XSetErrorHandler(previous);
     if (attachError) attached_ = false;
     // Gone with the last detach: nothing is left behind if we end abruptly.
@@ -153,19 +189,23 @@ public:
 
   void Put(const TRect& area, int x, int y) override {
     const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
+    Display* display = connection_.display();
+    connection_.Know(fl_window);
     XImage sent;
     if (size_t(w) * h * 4 <= kSentAreaBytes && describeWords(sent, Pixels(), width_, height_)) {
-      XPutImage(fl_display, fl_window, plainGc(), &sent, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      XPutImage(display, fl_window, connection_.gc(), &sent, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      XFlush(display);
       return;
     }
-    XShmPutImage(fl_display, fl_window, plainGc(), image_, area.Left, area.Top, x + area.Left, y + area.Top, w, h,
-                 False);
+    XShmPutImage(display, fl_window, connection_.gc(), image_, area.Left, area.Top, x + area.Left, y + area.Top, w,
+                 h, False);
     // The next frame is drawn into the same memory: the server must have
     // copied this one first.
-    XSync(fl_display, False);
+    XSync(display, False);
   }
 
 private:
+  ShowConnection& connection_ = ShowConnection::Get();
   int width_ = 0, height_ = 0;
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};

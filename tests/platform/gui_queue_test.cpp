@@ -2,7 +2,9 @@
 // without an event loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/errors.h"
@@ -64,4 +66,108 @@ TEST(GuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
   other.join();
   EXPECT_EQ(GuiThreadQueue::Service(), 1);
   EXPECT_EQ(ran, 1);
+}
+
+namespace {
+// The backend's side of standing in, with a plain mutex for the toolkit's
+// lock: the GUI thread holds it except while "asleep" in its loop.
+struct ToyToolkitLock {
+  std::mutex lock;
+  std::atomic<bool> asleep{false};
+  std::atomic<int> leaves{0};
+
+  void Install() {
+    GuiThreadQueue::SetStandIn({
+        [this] {
+          if (!asleep) return false;
+          lock.lock();
+          if (asleep) return true;
+          lock.unlock();
+          return false;
+        },
+        [this] {
+          ++leaves;
+          lock.unlock();
+        },
+        [this] { lock.unlock(); },
+        [this] { lock.lock(); },
+    });
+  }
+  ~ToyToolkitLock() { GuiThreadQueue::SetStandIn({}); }
+};
+}  // namespace
+
+TEST(GuiThreadQueue, AWorkerStandsInForASleepingGuiThreadAndIsHandedOverOtherwise) {
+  ToyToolkitLock toolkit;
+  toolkit.Install();
+  std::atomic<int> wakes{0};
+  GuiThreadQueue::SetWakeHook([&] { ++wakes; });
+
+  // Asleep: the step runs in the worker, counted as the GUI thread, and its
+  // error still comes back; nothing is queued and nobody is woken.
+  toolkit.asleep = true;
+  std::thread::id ranIn;
+  bool looksLikeGui = false;
+  std::string caught;
+  std::thread worker([&] {
+    EXPECT_TRUE(GuiThreadQueue::RunInGuiThread([&] {
+      ranIn = std::this_thread::get_id();
+      looksLikeGui = GuiThreadQueue::IsGuiThread();
+    }));
+    try {
+      GuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
+    } catch (const EAbort& e) {
+      caught = e.Message();
+    }
+    EXPECT_FALSE(GuiThreadQueue::IsGuiThread());
+  });
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  EXPECT_EQ(ranIn, workerId);
+  EXPECT_TRUE(looksLikeGui);
+  EXPECT_EQ(caught, "step failed");
+  EXPECT_EQ(toolkit.leaves.load(), 2);
+  EXPECT_EQ(wakes.load(), 0);
+  EXPECT_FALSE(GuiThreadQueue::HasPending());
+
+  // A stopped worker's step does not run there either.
+  std::atomic<bool> stop{true};
+  bool ran = false;
+  std::thread stopped([&] { EXPECT_FALSE(GuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop)); });
+  stopped.join();
+  EXPECT_FALSE(ran);
+
+  // Awake: handed over as before.
+  toolkit.asleep = false;
+  std::atomic<bool> done{false};
+  std::thread awake([&] {
+    GuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); });
+    done = true;
+  });
+  EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  awake.join();
+  EXPECT_EQ(ranIn, std::this_thread::get_id());
+  GuiThreadQueue::SetWakeHook(nullptr);
+}
+
+TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerLetsItStandIn) {
+  // The GUI thread holds the lock inside its loop (a handler running) and
+  // waits for the worker, which is blocked on that lock: no deadlock.
+  ToyToolkitLock toolkit;
+  toolkit.Install();
+  toolkit.lock.lock();
+  toolkit.asleep = true;
+  std::atomic<bool> done{false};
+  std::thread::id ranIn;
+  std::thread worker([&] {
+    GuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); });
+    done = true;
+  });
+  const std::thread::id workerId = worker.get_id();
+  EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  worker.join();
+  toolkit.asleep = false;
+  toolkit.lock.unlock();
+  EXPECT_EQ(ranIn, workerId);
+  EXPECT_EQ(toolkit.leaves.load(), 1);
 }
