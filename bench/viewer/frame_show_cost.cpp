@@ -422,12 +422,15 @@ RoadRun runRoadApart(const std::string& road, double seconds, const std::string&
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (WIFSIGNALED(status))
+    throw std::runtime_error("the " + road + " run was ended by signal " + std::to_string(WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the " + road + " run failed (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
   RoadRun run;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(output.c_str(), "%lf %lf %ld %ld", &run.cpuSeconds, &run.wallSeconds, &run.frames,
+  if (std::sscanf(output.c_str(), "%lf %lf %ld %ld", &run.cpuSeconds, &run.wallSeconds, &run.frames,
                   &run.switches) != 4 ||
       run.frames <= 0 || run.wallSeconds <= 0)
-    throw std::runtime_error("the " + road + " run failed");
+    throw std::runtime_error("the " + road + " run gave no figures");
   return run;
 }
 
@@ -505,8 +508,10 @@ int compareRoads(const Options& options) {
     }
   }
 
-  std::printf("%d x %d, a new frame every %.0f ms, %g s a run, medians of %d runs\n", kWidth, kHeight,
-              double(kFramePeriodNs) / 1e6, options.seconds, options.reps);
+  std::printf("%d x %d, a new frame every %.0f ms, %g s a run, medians of %d runs on %s\n", kWidth, kHeight,
+              double(kFramePeriodNs) / 1e6, options.seconds, options.reps,
+              ownServer ? "an Xvfb of our own" : displayName.c_str());
+  std::printf("CPU and switches of the whole client process; ratio: us a frame against server-frames\n");
   std::printf("%-16s %14s %12s %18s %7s\n", "road", "CPU % of core", "us a frame", "switches a frame", "ratio");
   const double baseline = median(samples[0].cpuMicrosPerFrame);
   for (size_t r = 0; r < kRoads.size(); ++r) {
