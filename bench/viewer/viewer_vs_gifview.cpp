@@ -22,8 +22,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -39,12 +37,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/viewer/own_x_server.h"
 #include "gif/gif_image.h"
 #include "tools/lib/render_player.h"
 
@@ -59,30 +59,8 @@ double nowMs() {
 }
 void sleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
 
-pid_t spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 1), dup2(null, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    sleepMs(10);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
+using pellux::bench::spawnQuietly;
+using pellux::bench::stopProcess;
 
 // CPU seconds of the whole process: its CPU clock counts every thread,
 // those that have ended too, to the nanosecond (the tick counts of
@@ -206,7 +184,7 @@ struct Viewer {
 double firstFrame(XScreenWatch& screen, const std::vector<std::string>& command, int top, bool whole) {
   screen.rememberWindows();
   const double start = nowMs();
-  pid_t pid = spawn(command);
+  pid_t pid = spawnQuietly(command);
   Window window = 0;
   double seen = -1;
   while (nowMs() - start < 20000) {
@@ -237,7 +215,7 @@ double firstFrame(XScreenWatch& screen, const std::vector<std::string>& command,
     }
     sleepMs(1);
   }
-  stop(pid);
+  stopProcess(pid);
   return seen;
 }
 
@@ -254,12 +232,12 @@ FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, c
                 double waitMs, double captureMs) {
   FrameRun run;
   screen.rememberWindows();
-  pid_t pid = spawn(command);
+  pid_t pid = spawnQuietly(command);
   Window window = 0;
   const double start = nowMs();
   while (!(window = screen.newWindow()) && nowMs() - start < 20000) sleepMs(1);
   if (!window) {
-    stop(pid);
+    stopProcess(pid);
     return run;
   }
   sleepMs(waitMs);
@@ -295,7 +273,7 @@ FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, c
   shmdt(segment.shmaddr);
   image->data = nullptr;
   XDestroyImage(image);
-  stop(pid);
+  stopProcess(pid);
 
   // The first capture shows what was there before capturing began.
   if (changes.size() > 1) {
@@ -367,27 +345,22 @@ int main(int argc, char** argv) {
     composeFrames(p);
   }
 
-  // An X server of our own; it tells its display number through a pipe.
-  int fds[2];
-  if (pipe(fds) != 0) return 1;
-  const pid_t xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1200x24",
-                            "-nolisten", "tcp", "-noreset"});
-  close(fds[1]);
-  char number[32] = {};
-  ssize_t got = read(fds[0], number, sizeof number - 1);
-  close(fds[0]);
-  if (got <= 0) {
-    std::fprintf(stderr, "Xvfb did not start\n");
+  // An X server of our own, stopped however this ends.
+  std::unique_ptr<pellux::bench::OwnXServer> server;
+  try {
+    server = std::make_unique<pellux::bench::OwnXServer>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  const std::string displayName = ":" + std::string(number, std::strcspn(number, "\n"));
+  const pid_t xvfb = server->pid();
+  const std::string displayName = server->display();
   setenv("DISPLAY", displayName.c_str(), 1);
   setenv("TMPDIR", work.c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   Display* display = XOpenDisplay(displayName.c_str());
   if (!display || !XShmQueryExtension(display)) {
     std::fprintf(stderr, "cannot use the display %s with shared memory\n", displayName.c_str());
-    stop(xvfb);
     return 1;
   }
   XScreenWatch screen(display);
@@ -404,7 +377,7 @@ int main(int argc, char** argv) {
       if (p.key == "still" || !measures.count("cpu")) continue;
       for (const Viewer& v : viewers) {
         const double serverBefore = statusKb(xvfb, "VmRSS:");
-        pid_t pid = spawn(v.command(p));
+        pid_t pid = spawnQuietly(v.command(p));
         sleepMs(3000);
         const double t0 = nowMs(), c0 = cpuSeconds(pid), x0 = cpuSeconds(xvfb), w0 = voluntarySwitches(pid);
         double serverPeak = statusKb(xvfb, "VmRSS:");
@@ -420,7 +393,7 @@ int main(int argc, char** argv) {
         add("wake-ups/s viewer", p.key, v.name, (w1 - w0) / seconds);
         const double peak = statusKb(pid, "VmHWM:");
         add("peak MB (viewer + server growth)", p.key, v.name, (peak + std::max(0.0, serverPeak - serverBefore)) / 1024);
-        stop(pid);
+        stopProcess(pid);
         sleepMs(500);
       }
     }
@@ -445,7 +418,7 @@ int main(int argc, char** argv) {
     }
   }
   XCloseDisplay(display);
-  stop(xvfb);
+  server.reset();
   fs::remove_all(work);
 
   std::printf("%-44s %12s %12s %7s\n", "measure", "ours", "gifview", "ratio");
