@@ -195,7 +195,7 @@ bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t t
     std::shared_ptr<const StandIn> hooks;
     if (!tStandingIn) {
       std::lock_guard guard(q.lock);
-      hooks = q.standIn;
+      if (std::this_thread::get_id() == q.guiThread) hooks = q.standIn;
     }
     if (hooks) hooks->release();
     ScopeExit retake([&] {
