@@ -1,5 +1,7 @@
 #include "platform/fltk/display_opening.h"
 
+#include "platform/fltk/fltk_canvas_display.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fltk/fltk_canvas_display.h"
 #include "platform/fltk/x11_desktop.h"
 
 namespace pellux {
@@ -122,6 +125,7 @@ void DisplayOpening::open() {
       workAreaKnown_ = true;
     }
     changed_.notify_all();
+    PrepareCanvasDisplay();
     // The menu bar's font, matched and opened here rather than at the first
     // drawing.
     fonts_.join();

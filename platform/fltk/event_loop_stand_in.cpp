@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "platform/fltk/fltk_widgets.h"
 #include "platform/threads/gui_queue.h"
 
 namespace pellux {
@@ -20,6 +21,9 @@ bool enter(const std::atomic<bool>& waiting) {
 }
 
 void leave() {
+  // The frame goes straight to the window; the toolkit's drawing pass is
+  // left with nothing to do unless something else changed.
+  ShowCanvasChangesNow();
   Fl::flush();
   XFlush(fl_display);
   // Events read while the step waited for a reply sit in the client

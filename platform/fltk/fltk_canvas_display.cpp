@@ -123,8 +123,8 @@ public:
   DisplayPixelStore(const DisplayPixelStore&) = delete;
   DisplayPixelStore& operator=(const DisplayPixelStore&) = delete;
 
-  // Puts `area` at (x, y) of the window being drawn, whole.
-  virtual void Put(const TRect& area, int x, int y) = 0;
+  // Puts `area` at (x, y) of `window`, whole.
+  virtual void Put(const TRect& area, int x, int y, Window window) = 0;
 
   static DisplayPixelStore* Holding(const uint32_t* pixels) {
     for (DisplayPixelStore* store : live())
@@ -187,17 +187,17 @@ public:
 
   uint32_t* Pixels() override { return reinterpret_cast<uint32_t*>(segment_.shmaddr); }
 
-  void Put(const TRect& area, int x, int y) override {
+  void Put(const TRect& area, int x, int y, Window window) override {
     const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
     Display* display = connection_.display();
-    connection_.Know(fl_window);
+    connection_.Know(window);
     XImage sent;
     if (size_t(w) * h * 4 <= kSentAreaBytes && describeWords(sent, Pixels(), width_, height_)) {
-      XPutImage(display, fl_window, connection_.gc(), &sent, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      XPutImage(display, window, connection_.gc(), &sent, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
       XFlush(display);
       return;
     }
-    XShmPutImage(display, fl_window, connection_.gc(), image_, area.Left, area.Top, x + area.Left, y + area.Top, w,
+    XShmPutImage(display, window, connection_.gc(), image_, area.Left, area.Top, x + area.Left, y + area.Top, w,
                  h, False);
     // The next frame is drawn into the same memory: the server must have
     // copied this one first.
@@ -225,18 +225,18 @@ public:
 
   uint32_t* Pixels() override { return pixels_.data(); }
 
-  void Put(const TRect& area, int x, int y) override {
+  void Put(const TRect& area, int x, int y, Window window) override {
     XImage image;
     if (!describeWords(image, pixels_.data(), width_, height_)) return;
     const unsigned w = unsigned(area.Width()), h = unsigned(area.Height());
     if (size_t(w) * h * 4 <= kSentAreaBytes) {
-      XPutImage(fl_display, fl_window, plainGc(), &image, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
+      XPutImage(fl_display, window, plainGc(), &image, area.Left, area.Top, x + area.Left, y + area.Top, w, h);
       return;
     }
     if (!pixmap_)
       pixmap_ = XCreatePixmap(fl_display, RootWindow(fl_display, fl_screen), unsigned(width_), unsigned(height_), 24);
     XPutImage(fl_display, pixmap_, plainGc(), &image, area.Left, area.Top, area.Left, area.Top, w, h);
-    XCopyArea(fl_display, pixmap_, fl_window, plainGc(), area.Left, area.Top, w, h, x + area.Left, y + area.Top);
+    XCopyArea(fl_display, pixmap_, window, plainGc(), area.Left, area.Top, w, h, x + area.Left, y + area.Top);
   }
 
 private:
@@ -247,6 +247,10 @@ private:
 
 }  // namespace
 
+void PrepareCanvasDisplay() {
+  if (visualTakesOurWords() && XShmQueryExtension(fl_display)) ShowConnection::Get();
+}
+
 std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height) {
   if (width <= 0 || height <= 0 || !visualTakesOurWords()) return nullptr;
   if (XShmQueryExtension(fl_display)) {
@@ -256,10 +260,12 @@ std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height) {
   return std::make_unique<PixmapPixelStore>(width, height);
 }
 
-bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y) {
+bool CanShowCanvasDirectly(const uint32_t* pixels) { return DisplayPixelStore::Holding(pixels) != nullptr; }
+
+bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y, unsigned long window) {
   DisplayPixelStore* store = DisplayPixelStore::Holding(pixels);
   if (!store) return false;
-  store->Put(area, x, y);
+  store->Put(area, x, y, Window(window));
   return true;
 }
 

@@ -13,14 +13,22 @@
 
 namespace pellux {
 
+// Asks the display what the stores below need, and opens their connection,
+// ahead of the first store (on the thread that opened the display, before
+// any other uses it).
+void PrepareCanvasDisplay();
+
 // A canvas pixel store the display shows from (in memory shared with the X
 // server when it can), or null when the display's visual needs our words
 // converted.
 std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height);
 
-// Shows `area` of a canvas at (x, y) of the window being drawn, in one
+// True when `pixels` are a store made above.
+bool CanShowCanvasDirectly(const uint32_t* pixels);
+
+// Shows `area` of a canvas at (x, y) of `window` (an X window id), in one
 // request, and is done with the pixels when it returns. False when the
 // pixels are not a store made above: the caller converts them.
-bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y);
+bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y, unsigned long window);
 
 }  // namespace pellux

@@ -1,7 +1,9 @@
 #include "platform/fltk/fltk_widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "platform/core/ansi_text.h"
 #include "platform/fltk/fltk_canvas_display.h"
@@ -18,20 +20,14 @@ void ImageArea::draw() {
   if (whole) image_.Paint();
   const TRect changed = image_.TakeChangedRect();
   const uint32_t* pixels = image_.Pixels();
-  const int stride = image_.CanvasWidth();
-  const int w = std::min(stride, this->w());
-  const int h = std::min(image_.CanvasHeight(), this->h());
-  if (!pixels || w <= 0 || h <= 0) {
-    fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
+  TRect area;
+  if (!pixels || !shownArea(whole, changed, area)) {
+    if (!pixels) fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
     return;
   }
-  TRect area = Rect(0, 0, w, h);
-  if (!whole)
-    area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
-                std::min(changed.Bottom, h));
-  if (area.IsEmpty()) return;
-  if (ShowCanvasArea(pixels, area, x(), y())) return;
+  if (ShowCanvasArea(pixels, area, x(), y(), fl_window)) return;
   // A visual that needs other pixels: converted, in one image call.
+  const int stride = image_.CanvasWidth();
   rgb_.resize(static_cast<size_t>(area.Width()) * area.Height() * 3);
   unsigned char* out = rgb_.data();
   for (int yy = area.Top; yy < area.Bottom; ++yy) {
@@ -44,6 +40,62 @@ void ImageArea::draw() {
     }
   }
   fl_draw_image(rgb_.data(), x() + area.Left, y() + area.Top, area.Width(), area.Height(), 3, 0);
+}
+
+bool ImageArea::shownArea(bool whole, const TRect& changed, TRect& area) const {
+  const int w = std::min(image_.CanvasWidth(), this->w());
+  const int h = std::min(image_.CanvasHeight(), this->h());
+  if (w <= 0 || h <= 0) {
+    fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
+    return false;
+  }
+  area = Rect(0, 0, w, h);
+  if (!whole)
+    area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
+                std::min(changed.Bottom, h));
+  return !area.IsEmpty();
+}
+
+bool ImageArea::ShowChangeNow() {
+  if (damage() != FL_DAMAGE_USER1 || !window() || !window()->shown()) return false;
+  const uint32_t* pixels = image_.Pixels();
+  if (!pixels || !CanShowCanvasDirectly(pixels)) return false;
+  const int w = std::min(image_.CanvasWidth(), this->w());
+  const int h = std::min(image_.CanvasHeight(), this->h());
+  const TRect changed = image_.TakeChangedRect();
+  const TRect area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
+                          std::min(changed.Bottom, h));
+  if (!area.IsEmpty()) ShowCanvasArea(pixels, area, x(), y(), fl_xid(window()));
+  clear_damage();
+  return true;
+}
+
+namespace {
+// True when nothing but picture areas' canvas changes is waiting in `group`,
+// all of them now shown.
+bool showCanvasChanges(Fl_Group& group) {
+  bool onlyCanvases = true;
+  for (int i = 0; i < group.children(); ++i) {
+    Fl_Widget* child = group.child(i);
+    if (!child->damage()) continue;
+    if (auto* area = dynamic_cast<ImageArea*>(child)) {
+      onlyCanvases &= area->ShowChangeNow();
+    } else if (auto* inner = child->as_group(); inner && !inner->as_window() && child->damage() == FL_DAMAGE_CHILD) {
+      if (showCanvasChanges(*inner))
+        inner->clear_damage();
+      else
+        onlyCanvases = false;
+    } else {
+      onlyCanvases = false;
+    }
+  }
+  return onlyCanvases;
+}
+}  // namespace
+
+void ShowCanvasChangesNow() {
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window->damage() == FL_DAMAGE_CHILD && showCanvasChanges(*window)) window->clear_damage();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/types.h"
+
 namespace pellux {
 
 class TImage;
@@ -19,8 +21,14 @@ class ImageArea : public Fl_Widget {
 public:
   ImageArea(TImage& image, int x, int y, int w, int h);
   void draw() override;
+  // A canvas change waiting for the next drawing goes to the window now,
+  // without the toolkit's drawing set-up; false when this cannot be done
+  // (other damage, a hidden window, pixels that need converting).
+  bool ShowChangeNow();
 
 private:
+  bool shownArea(bool whole, const TRect& changed, TRect& area) const;
+
   TImage& image_;
   std::vector<unsigned char> rgb_;
 };
@@ -49,5 +57,9 @@ private:
   std::unique_ptr<Fl_RGB_Image> glyph_;
   std::string tooltip_;
 };
+
+// Shows every picture area's waiting canvas change at once; a window whose
+// only damage that was is left with none, so the next drawing pass skips it.
+void ShowCanvasChangesNow();
 
 }  // namespace pellux
