@@ -60,9 +60,9 @@ public:
     static ShowConnection connection;
     return connection;
   }
-  ~ShowConnection() {
-    if (display_) XCloseDisplay(display_);
-  }
+  // Left open: it ends with the process. Closing it at exit would talk to
+  // a server that may be gone, and a lost connection ends the program from
+  // inside the exit already under way.
   Display* display() const { return display_ ? display_ : fl_display; }
   GC gc() const { return display_ ? gc_ : plainGc(); }
   // Requests on two connections keep no order between them: the window
