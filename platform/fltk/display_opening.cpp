@@ -1,7 +1,5 @@
 #include "platform/fltk/display_opening.h"
 
-#include "platform/fltk/fltk_canvas_display.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>

@@ -20,11 +20,12 @@ void ImageArea::draw() {
   if (whole) image_.Paint();
   const TRect changed = image_.TakeChangedRect();
   const uint32_t* pixels = image_.Pixels();
-  TRect area;
-  if (!pixels || !shownArea(whole, changed, area)) {
-    if (!pixels) fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
+  if (!pixels || std::min(image_.CanvasWidth(), w()) <= 0 || std::min(image_.CanvasHeight(), h()) <= 0) {
+    fl_rectf(x(), y(), w(), h(), FL_BLACK);
     return;
   }
+  const TRect area = shownArea(whole, changed);
+  if (area.IsEmpty()) return;
   if (ShowCanvasArea(pixels, area, x(), y(), fl_window)) return;
   // A visual that needs other pixels: converted, in one image call.
   const int stride = image_.CanvasWidth();
@@ -42,29 +43,20 @@ void ImageArea::draw() {
   fl_draw_image(rgb_.data(), x() + area.Left, y() + area.Top, area.Width(), area.Height(), 3, 0);
 }
 
-bool ImageArea::shownArea(bool whole, const TRect& changed, TRect& area) const {
+TRect ImageArea::shownArea(bool whole, const TRect& changed) const {
   const int w = std::min(image_.CanvasWidth(), this->w());
   const int h = std::min(image_.CanvasHeight(), this->h());
-  if (w <= 0 || h <= 0) {
-    fl_rectf(x(), y(), this->w(), this->h(), FL_BLACK);
-    return false;
-  }
-  area = Rect(0, 0, w, h);
-  if (!whole)
-    area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
-                std::min(changed.Bottom, h));
-  return !area.IsEmpty();
+  if (w <= 0 || h <= 0) return TRect{};
+  if (whole) return Rect(0, 0, w, h);
+  return Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
+              std::min(changed.Bottom, h));
 }
 
 bool ImageArea::ShowChangeNow() {
   if (damage() != FL_DAMAGE_USER1 || !window() || !window()->shown()) return false;
   const uint32_t* pixels = image_.Pixels();
   if (!pixels || !CanShowCanvasDirectly(pixels)) return false;
-  const int w = std::min(image_.CanvasWidth(), this->w());
-  const int h = std::min(image_.CanvasHeight(), this->h());
-  const TRect changed = image_.TakeChangedRect();
-  const TRect area = Rect(std::max(changed.Left, 0), std::max(changed.Top, 0), std::min(changed.Right, w),
-                          std::min(changed.Bottom, h));
+  const TRect area = shownArea(false, image_.TakeChangedRect());
   if (!area.IsEmpty()) ShowCanvasArea(pixels, area, x(), y(), fl_xid(window()));
   clear_damage();
   return true;

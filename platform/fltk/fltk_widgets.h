@@ -27,7 +27,9 @@ public:
   bool ShowChangeNow();
 
 private:
-  bool shownArea(bool whole, const TRect& changed, TRect& area) const;
+  // The canvas part to show, inside both the canvas and the widget: all of
+  // it, or what changed.
+  TRect shownArea(bool whole, const TRect& changed) const;
 
   TImage& image_;
   std::vector<unsigned char> rgb_;

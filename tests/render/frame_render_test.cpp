@@ -19,14 +19,21 @@ struct Progress {
 
 }  // namespace
 
-TEST(FrameBitmap, BuildsIndicesPaletteAndMaskTogether) {
+namespace {
+// One frame of the given size, indices 0, 1, 2 over and over, 2 transparent.
+std::unique_ptr<TGIFImage> loadPatternFrame(uint16_t width, uint16_t height) {
   GifPlan plan;
-  plan.width = 17, plan.height = 2;
-  FramePlan f{0, 0, 17, 2};
+  plan.width = width, plan.height = height;
+  FramePlan f{0, 0, width, height};
   f.delay = 0, f.transparent = 2;
-  for (int i = 0; i < 34; ++i) f.pixels.push_back(uint8_t(i % 3));
+  for (int i = 0; i < width * height; ++i) f.pixels.push_back(uint8_t(i % 3));
   plan.frames = {f};
-  auto image = LoadGif(plan);
+  return LoadGif(plan);
+}
+}  // namespace
+
+TEST(FrameBitmap, BuildsIndicesPaletteAndMaskTogether) {
+  auto image = loadPatternFrame(17, 2);
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   EXPECT_TRUE(frame.MaskPending);
   TBitmap* bitmap = frame.AcquireBitmap();
@@ -184,13 +191,7 @@ TEST(FrameBitmap, CopiesIntoABitmap) {
 }
 
 TEST(FrameBitmap, BuiltAheadOnlyInSilenceAndUndoneWhenNotTaken) {
-  GifPlan plan;
-  plan.width = 3, plan.height = 40;
-  FramePlan f{0, 0, 3, 40};
-  f.delay = 0, f.transparent = 2;
-  for (int i = 0; i < 120; ++i) f.pixels.push_back(uint8_t(i % 3));
-  plan.frames = {f};
-  auto image = LoadGif(plan);
+  auto image = loadPatternFrame(3, 40);
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   int reports = 0;
   auto watch = [&](TGIFObject*, TProgressStage, int, bool, const TRect&, const std::string&) { ++reports; };
