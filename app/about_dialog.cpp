@@ -2,7 +2,7 @@
 
 #include "app/about_glyph.h"
 #include "app/viewer_form.h"
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "platform/ui/application.h"
 
 namespace pellux {

@@ -5,7 +5,7 @@
 #include "app/viewer_parts.h"
 #include "gif/gif_painter.h"
 #include "platform/core/errors.h"
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "platform/sound/sound_service.h"
 #include "platform/ui/application.h"
 

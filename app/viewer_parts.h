@@ -5,7 +5,7 @@
 #include "archive/backup_file.h"
 #include "gif/gif_image.h"
 #include "hidden/fish_image.h"
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 
 namespace pellux {
 

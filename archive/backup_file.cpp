@@ -10,6 +10,7 @@
 #include "archive/file_date.h"
 #include "archive/lzrw1kh.h"
 #include "platform/core/errors.h"
+#include "platform/os/file_stream.h"
 
 namespace pellux {
 

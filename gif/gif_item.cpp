@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gif/gif_image.h"
+#include "platform/os/file_stream.h"
 
 namespace pellux {
 

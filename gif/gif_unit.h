@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/streams.h"
 #include "platform/gdi/palette.h"
+#include "platform/os/error_text.h"
 
 namespace pellux {
 

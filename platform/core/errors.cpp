@@ -1,9 +1,5 @@
 #include "platform/core/errors.h"
 
-#include <cerrno>
-
-#include "platform/os/error_text.h"
-
 namespace pellux {
 
 std::string FormatText(const char* pattern, const std::string& value) {
@@ -17,12 +13,6 @@ std::string FormatText(const char* pattern, const std::string& value) {
 void CheckListIndex(long long index, long long count) {
   if (index < 0 || index >= count)
     throw EListError(FormatText(SListIndexError, std::to_string(index)));
-}
-
-void CheckSystemCall(bool ok) {
-  if (ok) return;
-  std::string text = ErrorNumberText(errno);
-  throw EOutOfResources(text.empty() ? SOutOfResources : text);
 }
 
 }  // namespace pellux

@@ -51,11 +51,5 @@ std::string FormatText(const char* pattern, const std::string& value);
 // Raises EListError for an index outside 0..count-1.
 void CheckListIndex(long long index, long long count);
 
-// Raises EOutOfResources when `ok` is false: the C library's text for errno, or
-// "Out of system resources" when there is none. Returns normally otherwise.
-void CheckSystemCall(bool ok);
-// The C library's text for errno (our graphics objects report through it);
-// "" when errno is 0.
-std::string LastSystemErrorText();
 
 }  // namespace pellux

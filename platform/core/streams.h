@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams after the class library's: a sequential read/write interface
-// with seeking, an in-memory stream and a file stream.
+// with seeking and an in-memory stream (the file stream is an OS service:
+// platform/os/file_stream.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ public:
   uint8_t* Memory() { return data_.data(); }
   const std::vector<uint8_t>& Bytes() const { return data_; }
   void LoadFromStream(TStream& source);
+  // Through the file stream (implemented beside it, platform/os/file_stream.cpp).
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path);
 
@@ -68,26 +70,6 @@ enum TFileMode : unsigned {
   fmShareDenyRead = 0x0030,
   fmShareDenyNone = 0x0040,
   fmCreate = 0xFFFF,
-};
-
-class TFileStream : public TStream {
-public:
-  // Opens not inherited by child processes; fmCreate creates or truncates
-  // ("Cannot create file %s"), the others open an existing file ("Cannot open
-  // file %s").
-  TFileStream(const std::string& path, unsigned mode);
-  ~TFileStream() override;
-
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  void SetSize(int64_t newSize) override;
-
-  const std::string& FileName() const { return path_; }
-
-private:
-  std::string path_;
-  intptr_t file_ = -1;  // the system's open file (platform/os/system_file.h)
 };
 
 }  // namespace pellux

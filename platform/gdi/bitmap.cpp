@@ -8,6 +8,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/zero_bytes.h"
 #include "platform/gdi/bitmap_image.h"
+#include "platform/os/error_text.h"
 
 namespace pellux {
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/os/error_text.h"
 
 namespace pellux {
 

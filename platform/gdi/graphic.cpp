@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/errors.h"
+#include "platform/os/file_stream.h"
 
 namespace pellux {
 

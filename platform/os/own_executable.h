@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/streams.h"
+#include "platform/os/file_stream.h"
 
 namespace pellux {
 

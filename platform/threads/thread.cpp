@@ -9,6 +9,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
+#include "platform/os/error_text.h"
 
 namespace pellux {
 

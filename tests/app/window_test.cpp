@@ -6,7 +6,7 @@
 
 #include "app/about_dialog.h"
 #include "gif/gif_image.h"
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "platform/ui/keys.h"
 #include "tests/app/gif_fixtures.h"
 #include "tests/app/viewer_fixture.h"

@@ -6,6 +6,7 @@
 #include "archive/backup_file.h"
 #include "tests/archive/archive_bytes.h"
 #include "tests/archive/restore_helpers.h"
+#include "platform/os/file_stream.h"
 
 using namespace pellux;
 

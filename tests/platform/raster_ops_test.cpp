@@ -5,6 +5,7 @@
 
 #include "platform/core/errors.h"
 #include "tests/platform/raster_fixture.h"
+#include "platform/os/error_text.h"
 
 using namespace pellux;
 

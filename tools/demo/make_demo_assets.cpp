@@ -7,6 +7,7 @@
 #include "platform/core/streams.h"
 #include "tools/demo/demo_picture.h"
 #include "tools/demo/demo_sounds.h"
+#include "platform/os/file_stream.h"
 
 using namespace pellux;
 

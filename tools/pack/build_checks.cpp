@@ -8,7 +8,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_unit_startup.h"
 #include "hidden/fish_image.h"
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "platform/core/streams.h"
 #include "tools/lib/hidden_gif_blocks.h"
 #include "tools/lib/number_list.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 #include "platform/sound/sound_service.h"
 #include "sound/multimm.h"
 

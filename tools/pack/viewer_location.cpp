@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/core/os.h"
+#include "platform/os/services.h"
 
 namespace pellux {
 
