@@ -1,5 +1,0 @@
-
-namespace pellux {
-// Keeps the tool library non-empty while its parts arrive.
-
-}  // namespace pellux
