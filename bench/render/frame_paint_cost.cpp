@@ -131,9 +131,20 @@ int main(int argc, char** argv) {
   std::vector<fs::path> files;
   bool rowsOnly = false;  // --rows-only: one side, for profiling it
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--rows-only")
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::printf("usage: frame_paint_cost [--rows-only] [file.gif ...]\n"
+                  "  --rows-only  only the row-wise copies (for profiling them)\n"
+                  "  file.gif     pictures to play (the corpus's panning and large\n"
+                  "               transparent animations when none is given)\n");
+      return 0;
+    }
+    if (argument == "--rows-only")
       rowsOnly = true;
-    else
+    else if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "frame_paint_cost: %s is not an option (--help lists them)\n", argument.c_str());
+      return 2;
+    } else
       files.emplace_back(argv[i]);
   }
   if (files.empty()) {

@@ -457,6 +457,13 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::printf("usage: frame_show_cost [--reps N] [--seconds S] [--display :N]\n"
+                  "  --reps N      repetitions, every road in each (3)\n"
+                  "  --seconds S   length of each road's run (15)\n"
+                  "  --display :N  use a running X server instead of an Xvfb of our own\n");
+      std::exit(0);
+    }
     if (i + 1 >= argc) usage(option + " needs a value");
     const char* value = argv[i + 1];
     char* end = nullptr;

@@ -307,8 +307,25 @@ int main(int argc, char** argv) {
   fs::path self = fs::canonical("/proc/self/exe").parent_path();
   fs::path pack = self / "pellux-pack";
   fs::path corpus = PELLUX_CORPUS_DIR;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  const char* usageText =
+      "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR]\n"
+      "  --reps N         repetitions, the two viewers interleaved in each (3)\n"
+      "  --cpu-seconds S  length of each CPU window (30)\n"
+      "  --measures LIST  comma-separated choice of cpu, first, frames (all)\n"
+      "  --pack PATH      the pellux-pack that builds our presentations\n"
+      "  --corpus DIR     the GIF corpus\n";
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(usageText, stdout);
+      return 0;
+    }
+    static const std::set<std::string> known = {"--reps", "--cpu-seconds", "--measures", "--pack", "--corpus"};
+    if (!known.count(option) || i + 1 >= argc) {
+      std::fprintf(stderr, "viewer_vs_gifview: %s %s\n%s", option.c_str(),
+                   known.count(option) ? "needs a value" : "is not an option", usageText);
+      return 2;
+    }
     if (option == "--reps") reps = std::max(1, std::atoi(argv[i + 1]));
     else if (option == "--cpu-seconds") cpuWindow = std::max(1.0, std::atof(argv[i + 1]));
     else if (option == "--measures") {
