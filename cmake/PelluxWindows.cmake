@@ -14,9 +14,12 @@ if(PELLUX_TESTS)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 
-  # add_test runs every program through this wrapper (WINEPREFIX in the build
-  # tree, 32-bit, virtual desktop on).
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-run COPYONLY)
+endif()
+# Runs a program of this build under Wine (WINEPREFIX in the build tree,
+# 32-bit, virtual desktop on): add_test runs every test through it, and the
+# window benchmark uses it in a build without tests too.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-run COPYONLY)
+if(PELLUX_TESTS)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 # Google Benchmark has no MinGW build here.
