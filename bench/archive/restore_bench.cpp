@@ -11,6 +11,7 @@
 
 #include "archive/backup_file.h"
 #include "platform/core/streams.h"
+#include "tests/archive/mixed_content.h"
 #include "tools/lib/archive_writer.h"
 
 using namespace pellux;
@@ -21,27 +22,7 @@ constexpr size_t kDataSize = 4 << 20;
 
 // Package-like content: text, runs of equal bytes and stretches of noise.
 const Bytes& Content() {
-  static const Bytes data = [] {
-    std::mt19937 random(42);
-    const std::string words[] = {"frame", "sound", "delay", "picture", "loop", "\r\n", " ", "midi", "track"};
-    Bytes out;
-    out.reserve(kDataSize);
-    while (out.size() < kDataSize) {
-      switch (random() % 10) {
-        case 0: out.insert(out.end(), 16 + random() % 3000, static_cast<uint8_t>(random())); break;
-        case 1:
-          for (int i = 0; i < 1500; ++i) out.push_back(static_cast<uint8_t>(random()));
-          break;
-        default:
-          for (int i = 0; i < 60; ++i) {
-            const std::string& w = words[random() % 9];
-            out.insert(out.end(), w.begin(), w.end());
-          }
-      }
-    }
-    out.resize(kDataSize);
-    return out;
-  }();
+  static const Bytes data = MixedContent(kDataSize, 42);
   return data;
 }
 

@@ -20,6 +20,7 @@
 
 #include "gif/gif_image.h"
 #include "platform/gdi/blit_rows.h"
+#include "tools/lib/picture_bytes.h"
 #include "tools/lib/render_player.h"
 
 using namespace pellux;
@@ -34,22 +35,11 @@ struct Cost {
   double worstMs = 0;       // the dearest single frame
 };
 
-// The picture read as the viewer reads it, or with every frame kept decoded.
-std::unique_ptr<TGIFImage> LoadPicture(const std::vector<uint8_t>& bytes, bool compact) {
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  auto image = std::make_unique<TGIFImage>();
-  image->CompactFrames = compact;
-  image->LoadFromStream(stream);
-  return image;
-}
-
 // Two passes of the picture (the second draws cached bitmaps); a frame's
 // cost is the time from the previous frame painted to this one.
 Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies, bool compact) {
   SetRowCopiesEnabled(rowCopies);
-  const std::unique_ptr<TGIFImage> picture = LoadPicture(bytes, compact);
+  const std::unique_ptr<TGIFImage> picture = ReadPicture(bytes, compact);
   TGIFImage& image = *picture;
   const int count = image.Frames().Count();
   render_player::Options options;
@@ -109,7 +99,7 @@ private:
 };
 
 std::vector<double> BetweenWaits(const std::vector<uint8_t>& bytes, bool compact) {
-  const std::unique_ptr<TGIFImage> picture = LoadPicture(bytes, compact);
+  const std::unique_ptr<TGIFImage> picture = ReadPicture(bytes, compact);
   TGIFImage& image = *picture;
   BetweenWaitsClock clock;
   render_player::Options options;

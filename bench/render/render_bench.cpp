@@ -12,6 +12,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/gui_queue.h"
 #include "tools/lib/gif_writer.h"
+#include "tools/lib/picture_bytes.h"
 
 using namespace pellux;
 
@@ -31,15 +32,6 @@ std::vector<uint8_t> makeGif(int width, int height, int frames, int delay) {
   return b.Trailer().Take();
 }
 
-std::unique_ptr<TGIFImage> load(const std::vector<uint8_t>& bytes) {
-  auto image = std::make_unique<TGIFImage>();
-  TMemoryStream stream;
-  stream.Write(bytes.data(), int64_t(bytes.size()));
-  stream.SetPosition(0);
-  image->LoadFromStream(stream);
-  return image;
-}
-
 double processCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -50,7 +42,7 @@ double processCpuSeconds() {
 // from the pixel indices, drawn masked onto the target, the target told.
 void BM_ShowFrame(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
-  auto image = load(makeGif(width, height, 1, 10));
+  auto image = ReadPicture(makeGif(width, height, 1, 10));
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   auto canvas = TCanvas::CreateWithPixels(width, height, clBlack);
   int64_t updates = 0;
@@ -70,7 +62,7 @@ BENCHMARK(BM_ShowFrame)->Args({48, 48})->Args({640, 480})->Args({1920, 1080})->U
 // The same with the bitmap already built: only the masked draw.
 void BM_DrawCachedFrame(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
-  auto image = load(makeGif(width, height, 1, 10));
+  auto image = ReadPicture(makeGif(width, height, 1, 10));
   TGIFSubImage& frame = *image->Frames().SubImages(0);
   auto canvas = TCanvas::CreateWithPixels(width, height, clBlack);
   frame.MaskAvailable();
@@ -82,7 +74,7 @@ BENCHMARK(BM_DrawCachedFrame)->Args({48, 48})->Args({640, 480})->Args({1920, 108
 // A threaded 640 x 480 animation at about 10 frames a second (delay 8 units
 // of 12 ms) on the real clock, with the GUI thread idle in its queue wait.
 void BM_RunningAnimationCpuPerWallSecond(benchmark::State& state) {
-  auto image = load(makeGif(640, 480, 4, 8));
+  auto image = ReadPicture(makeGif(640, 480, 4, 8));
   image->SetPaintOptions(kViewerPaintOptions);
   auto canvas = TCanvas::CreateWithPixels(640, 480, clBlack);
   int64_t frames = 0;

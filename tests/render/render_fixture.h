@@ -12,6 +12,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/gui_queue.h"
 #include "tools/lib/gif_writer.h"
+#include "tools/lib/picture_bytes.h"
 
 namespace pellux {
 
@@ -75,14 +76,7 @@ inline std::vector<uint8_t> MakeGif(const GifPlan& plan) {
   return b.Take();
 }
 
-inline std::unique_ptr<TGIFImage> LoadGif(const std::vector<uint8_t>& bytes) {
-  auto image = std::make_unique<TGIFImage>();
-  TMemoryStream stream;
-  stream.Write(bytes.data(), int64_t(bytes.size()));
-  stream.SetPosition(0);
-  image->LoadFromStream(stream);
-  return image;
-}
+inline std::unique_ptr<TGIFImage> LoadGif(const std::vector<uint8_t>& bytes) { return ReadPicture(bytes); }
 inline std::unique_ptr<TGIFImage> LoadGif(const GifPlan& plan) { return LoadGif(MakeGif(plan)); }
 
 // 0x00RRGGBB of a canvas pixel.
