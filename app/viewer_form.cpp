@@ -60,7 +60,6 @@ std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile) {
   viewer->openOwnFile_ = ownFile ? std::move(ownFile) : TFileOpener([] {
     return std::unique_ptr<TStream>(OpenOwnExecutable());
   });
-  if (!Application().MainForm()) Application().SetMainForm(viewer.get());
   try {
     viewer->FormCreate(viewer.get());
   } catch (const std::exception& error) {
