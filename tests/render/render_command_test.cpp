@@ -72,6 +72,21 @@ TEST(RenderCommand, RefusesBadInputWithTheReadersMessage) {
       << "the default only dithers on low-colour screens";
 }
 
+TEST(RenderCommand, APainterStoppingOnItsFirstFrameFailsTheRenderAsAStillPictureDoes) {
+  // No colour table anywhere: the first frame cannot be built.
+  TempFolder folder;
+  for (size_t frames : {1u, 2u}) {
+    GifPlan plan;
+    plan.global.clear();
+    plan.frames.assign(frames, FramePlan{0, 0, 2, 2, {1, 1, 1, 1}});
+    const std::string gif = folder.Write("no-colours.gif", gifText(plan));
+    CommandResult result = RunPack({"render", gif, folder.path + "/out" + std::to_string(frames)});
+    EXPECT_EQ(result.status, 1) << frames << " frames";
+    EXPECT_NE(result.errors.find("No global or local color table defined"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output.find("frames painted"), std::string::npos) << result.output;
+  }
+}
+
 TEST(RenderCommand, RefusesAScreenItCannotRenderBeforeWritingAnything) {
   // The reader takes a screen far larger than its frames; rendering would
   // need all of it at once.
