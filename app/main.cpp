@@ -1,8 +1,7 @@
 // Program entry: the main window, then the About dialog, then the loop.
 // Nothing of the command line, settings or environment is read.
-#include "app/about_dialog.h"
 #include "app/about_glyph.h"
-#include "app/viewer_form.h"
+#include "app/program_windows.h"
 #include "gif/gif_unit_startup.h"
 #include "platform/os/termination_signals.h"
 #include "platform/sound/sound_service.h"
@@ -23,9 +22,7 @@ int main() {
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.
   SetGIFMessagePump([] { Application().ProcessMessages(); });
-  std::unique_ptr<TPelluxViewer> viewer = TPelluxViewer::Create();
-  auto about = std::make_unique<TGIFProperties>();
-  viewer->AboutDialog = about.get();
+  auto [viewer, about] = CreateProgramWindows();
   Application().Run(*viewer);
   // Release order: the window's clean-up stops the painters and closes the
   // sounds; the audio output closes before any player's data goes.

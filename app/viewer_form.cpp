@@ -1,5 +1,7 @@
 #include "app/viewer_form.h"
 
+#include <cstring>
+
 #include "app/about_dialog.h"
 #include "payload/payload_directory.h"
 #include "app/viewer_parts.h"
@@ -58,7 +60,6 @@ std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile) {
   viewer->openOwnFile_ = ownFile ? std::move(ownFile) : TFileOpener([] {
     return std::unique_ptr<TStream>(OpenOwnExecutable());
   });
-  if (!Application().MainForm()) Application().SetMainForm(viewer.get());
   try {
     viewer->FormCreate(viewer.get());
   } catch (const std::exception& error) {
@@ -178,9 +179,22 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
   }
 }
 
+namespace {
+
+// A SoundFont 2 file is a RIFF file of form 'sfbk'.
+bool IsSoundFontFile(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+         std::memcmp(bytes.data() + 8, "sfbk", 4) == 0;
+}
+
+}  // namespace
+
 void TPelluxViewer::UseCarriedSoundFont(TStream& file, const TPayloadSection& section) {
   std::vector<uint8_t> font(section.length);
   file.ReadBuffer(font.data(), section.length);
+  // Anything else in the section is passed over, as an unknown kind is:
+  // nothing goes to the private folder that the synthesizer could not use.
+  if (!IsSoundFontFile(font)) return;
   // The synthesizer reads its font from a file; it goes with the sounds'
   // files when the window closes. Without it MIDI uses an installed font.
   try {

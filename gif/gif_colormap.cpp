@@ -7,6 +7,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_strings.h"
 #include "gif/gif_subimage.h"
+#include "platform/gdi/raster.h"
 
 namespace pellux {
 
@@ -141,6 +142,15 @@ void TGIFColorMap::LoadFromColorQuads(const uint8_t* quads, int count) {
     e[2] = quads[i * 4 + 0];
   }
   count_ = count;
+  ColorsChanged();
+}
+
+void TGIFColorMap::LoadFromDIBSection(HDC dc) {
+  Clear();
+  RGBQUAD quads[kMaxColors];
+  static_assert(sizeof quads == 4 * kMaxColors, "entries of 4 bytes");
+  const unsigned n = GetDIBColorTable(dc, 0, kMaxColors, quads);
+  LoadFromColorQuads(reinterpret_cast<const uint8_t*>(quads), static_cast<int>(n));
   ColorsChanged();
 }
 

@@ -47,6 +47,9 @@ public:
   void LoadFromPalette(HPALETTE palette);
   // Entries of 4 bytes: blue, green, red, reserved.
   void LoadFromColorQuads(const uint8_t* quads, int count);
+  // The colour table of the DIB section selected into the context (empty
+  // for any other bitmap); ColorsChanged in every case.
+  void LoadFromDIBSection(HDC dc);
 
   virtual void ReportWarning(int severity, const std::string& message) = 0;
   // Tells the owner that the entries changed.

@@ -241,6 +241,11 @@ std::unique_ptr<TDecodedAhead> TFrameDecodeAhead::Take(const uint8_t* memory, in
   nextClaim_ = std::max(nextClaim_, found);
   nextTake_ = found + 1;
   Job& job = jobs_[found];
+  if (readerWaits_ && job.State == JobState::Waiting && !workers_.empty()) {
+    // Until a worker claims it, or passes it by as too large.
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return job.State != JobState::Waiting || nextClaim_ > found || stopping_; });
+  }
   if (job.State == JobState::Waiting) {
     nextClaim_ = std::max(nextClaim_, found + 1);
     job.State = JobState::Dropped;

@@ -50,6 +50,10 @@ public:
   // Starts up to `workers` threads; the number started (none for fewer
   // than two frames, or when the system gives no thread).
   int Start(int workers);
+  // Take waits for a worker to claim each frame rather than leaving the
+  // frames no worker has started on to the reader: every frame a worker can
+  // decode is decoded ahead, however the threads are scheduled.
+  void SetReaderWaits(bool waits) { readerWaits_ = waits; }
 
   // The decode of the image data at memory[position] for a frame of
   // `layout`, waiting for it when a worker has it in hand; null when the
@@ -87,6 +91,7 @@ private:
   size_t nextTake_ = 0;   // jobs before it are the reader's or passed by
   int64_t bytesAhead_ = 0;  // pixels being decoded or waiting to be taken
   bool stopping_ = false;
+  bool readerWaits_ = false;
   int framesTaken_ = 0;  // the reader's thread only
   struct Spare {
     TPixelBuffer Pixels;

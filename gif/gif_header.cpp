@@ -82,8 +82,8 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
   uint8_t descriptor[TLogicalScreenDescriptor::kSize];
   ReadExact(stream, descriptor, sizeof descriptor);
   ScreenDescriptor.Decode(descriptor);
-  CheckCanvasSize(gif_strings::sLogicalScreen, ScreenDescriptor.LogicalScreenWidth,
-                  ScreenDescriptor.LogicalScreenHeight);
+  // The screen itself allocates nothing: only frames are held to the pixel
+  // limit, so a large screen with small frames reads.
   if (ScreenDescriptor.ScreenFlags & 0x80)
     GlobalColorTable.LoadFromStream(stream, 2 << (ScreenDescriptor.ScreenFlags & 7));
   else

@@ -107,6 +107,7 @@ std::unique_ptr<TFrameDecodeAhead> TGIFImage::startDecodeAhead(TStream& stream) 
   auto ahead = std::make_unique<TFrameDecodeAhead>(memory->Memory(), memory->Size(), stream.Position(), GetWidth(),
                                                    GetHeight());
   if (DecodeThreads < 0 && ahead->ScannedPixels() < kDecodeAheadPixels) return nullptr;
+  ahead->SetReaderWaits(WaitForDecodeAhead);
   if (ahead->Start(workers) == 0) return nullptr;
   return ahead;
 }

@@ -136,6 +136,10 @@ public:
   // every decode in the reader's thread. What the reader reports is the same
   // either way.
   int DecodeThreads = -1;
+  // The reader leaves every frame it can to the decode-ahead threads and
+  // waits for them (see TFrameDecodeAhead::SetReaderWaits): the threads'
+  // road taken whatever the scheduling, for comparing the two roads.
+  bool WaitForDecodeAhead = false;
   // Frame pixels below which the reader decodes alone (with DecodeThreads -1).
   static constexpr int64_t kDecodeAheadPixels = int64_t{2} << 20;
   // The frames being decoded ahead while LoadFromStream runs, else null.

@@ -574,8 +574,9 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
 }
 
 void LzwDecoder::Finish() {
-  if (leftover_) return;  // the request pops a pixel already decoded
-  stackTop_ = 0;
+  // The request pops a pixel already decoded: one the buffer had no room
+  // for, or one a table walk pushed before it failed.
+  if (leftover_ || stackTop_ > 0) return;
   int code = ReadCode(codeWidth_);
   if (code < 0) return;
   if (code == clearCode_) {

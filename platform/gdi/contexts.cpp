@@ -169,6 +169,7 @@ HBITMAP CreateDIBSection(int width, int height, int bitsPerPixel, const RGBQUAD*
   HBITMAP handle = registerBitmap(width, height, bitsPerPixel);
   if (!handle) return nullptr;
   BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+  bitmap->dibSection = true;
   if (table && !bitmap->colorTable.empty()) {
     size_t n = std::min(bitmap->colorTable.size(), static_cast<size_t>(std::max(tableCount, 0)));
     std::fill(bitmap->colorTable.begin(), bitmap->colorTable.end(), RGBQUAD{0, 0, 0, 0});
@@ -251,6 +252,15 @@ HBITMAP GetCurrentBitmap(HDC dc) {
 HPALETTE GetCurrentPalette(HDC dc) {
   DcObject* context = dcOf(dc);
   return context ? context->palette : nullptr;
+}
+
+unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, RGBQUAD* colors) {
+  DcObject* context = dcOf(dc);
+  BitmapObject* bitmap = context ? LookupGdiObjectAs<BitmapObject>(context->bitmap) : nullptr;
+  if (!bitmap || !bitmap->dibSection || !colors || start >= bitmap->colorTable.size()) return 0;
+  const size_t n = std::min<size_t>(count, bitmap->colorTable.size() - start);
+  std::copy_n(bitmap->colorTable.begin() + start, n, colors);
+  return static_cast<unsigned>(n);
 }
 
 int MulDiv(int a, int b, int c) {

@@ -82,6 +82,9 @@ COLORREF SetDCBrushColor(HDC dc, COLORREF color);
 int SetStretchBltMode(HDC dc, int mode);
 int GetStretchBltMode(HDC dc);
 HBITMAP GetCurrentBitmap(HDC dc);
+// Up to `count` colour-table entries from `start` of the DIB section selected
+// into the context; the number copied (0 for any other bitmap).
+unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, RGBQUAD* colors);
 HPALETTE GetCurrentPalette(HDC dc);
 
 inline constexpr COLORREF kInvalidColor = 0xFFFFFFFF;

@@ -38,6 +38,7 @@ void BitmapObject::Reset(int width, int height, int bitsPerPixel) {
 std::unique_ptr<BitmapObject> BitmapObject::Clone() const {
   auto copy = std::make_unique<BitmapObject>(width_, height_, bpp_);
   copy->colorTable = colorTable;
+  copy->dibSection = dibSection;
   for (int y = 0; y < height_; ++y) std::copy_n(Row(y), stride_, copy->Row(y));
   return copy;
 }

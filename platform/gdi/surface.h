@@ -71,6 +71,8 @@ public:
 
   // 2 entries (black, white) for 1 bit, 256 for 8 bits, empty otherwise.
   std::vector<RGBQUAD> colorTable;
+  // Made by CreateDIBSection: its colour table can be read back.
+  bool dibSection = false;
   // The device context this bitmap is selected into, or null.
   std::atomic<HDC> selectedInto{nullptr};
   bool stock = false;

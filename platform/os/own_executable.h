@@ -7,10 +7,13 @@
 
 namespace pellux {
 
-// Opens the running program's own file for reading, shared for reading only
-// (nobody may write it while it is open), through the system's own record of
-// it: never a path the caller could choose. Raises EFOpenError ("Cannot open
-// file %s") when the system refuses.
+// How the program holds its own file: for reading, shared for reading only
+// (nobody may write it while it is open).
+inline constexpr unsigned kOwnFileMode = fmOpenRead | fmShareDenyWrite;
+
+// Opens the running program's own file in kOwnFileMode, through the
+// system's own record of it: never a path the caller could choose. Raises
+// EFOpenError ("Cannot open file %s") when the system refuses.
 std::unique_ptr<TFileStream> OpenOwnExecutable();
 
 // The full path of the running program's own file, for tools; "" when the

@@ -9,7 +9,7 @@
 namespace pellux {
 
 std::unique_ptr<TFileStream> OpenOwnExecutable() {
-  return std::make_unique<TFileStream>("/proc/self/exe", fmOpenRead | fmShareDenyWrite);
+  return std::make_unique<TFileStream>("/proc/self/exe", kOwnFileMode);
 }
 
 std::string OwnExecutablePath() {

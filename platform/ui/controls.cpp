@@ -56,7 +56,11 @@ void TLabel::SetCaption(const std::string& caption) {
   if (TForm* form = OwnerForm(); form && form->Visible()) Application().Backend().FormChanged(*form);
 }
 
-TForm::TForm() { SetOuterSize(kNominalFrameWidth, kNominalFrameHeight); }
+TForm::TForm() {
+  SetOuterSize(kNominalFrameWidth, kNominalFrameHeight);
+  // The first window created is the application's main window.
+  if (!Application().MainForm()) Application().SetMainForm(this);
+}
 
 TForm::~TForm() {
   Destroy();

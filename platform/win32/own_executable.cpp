@@ -9,7 +9,7 @@
 namespace pellux {
 
 std::unique_ptr<TFileStream> OpenOwnExecutable() {
-  return std::make_unique<TFileStream>(OwnExecutablePath(), fmOpenRead | fmShareDenyWrite);
+  return std::make_unique<TFileStream>(OwnExecutablePath(), kOwnFileMode);
 }
 
 std::string OwnExecutablePath() {

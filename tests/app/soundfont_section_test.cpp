@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "app/viewer_parts.h"
 #include "gif/gif_image.h"
@@ -72,10 +73,18 @@ TEST_F(SoundFontSection, AFontAfterTheMediaComesTooLateForItsPlayers) {
   EXPECT_EQ(Midi().LastError, ps::srNoSoundFont);
 }
 
-TEST_F(SoundFontSection, SomethingElseInTheSectionLeavesMidiSilentAndTheRestRunning) {
-  Start(ViewerCopy({{5, Bytes("not a sound font")}, {2, MidiPackage()}, {1, AnimatedGif(40, 30, 2)}}));
-  ASSERT_EQ(viewer->MediaCount, 1);
-  EXPECT_EQ(Midi().LastError, ps::srNoSoundFont);
-  EXPECT_TRUE(Headless().messages.empty());  // no error box: start-up ran to its end
-  EXPECT_EQ(viewer->Picture()->Frames().Count(), 2);
+TEST_F(SoundFontSection, SomethingElseInTheSectionIsPassedOver) {
+  std::vector<uint8_t> otherRiff = MakeSineSoundFont();
+  std::memcpy(otherRiff.data() + 8, "WAVE", 4);
+  for (const std::vector<uint8_t>& notAFont : {Bytes("not a sound font"), otherRiff, Bytes("RIFF")}) {
+    ResetHeadless();
+    Start(ViewerCopy({{5, notAFont}, {2, MidiPackage()}, {1, AnimatedGif(40, 30, 2)}}));
+    ASSERT_EQ(viewer->MediaCount, 1);
+    EXPECT_EQ(Midi().LastError, ps::srNoSoundFont);
+    EXPECT_TRUE(Headless().messages.empty());  // no error box: start-up ran to its end
+    EXPECT_EQ(viewer->Picture()->Frames().Count(), 2);
+    struct stat st {};
+    EXPECT_NE(::stat((viewer->Parts().TempDir.Path() + "soundfont.sf2").c_str(), &st), 0) << "written";
+    viewer.reset();
+  }
 }

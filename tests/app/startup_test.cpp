@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/program_windows.h"
 #include "app/viewer_form.h"
 #include "gif/gif_image.h"
 #include "hidden/fish_image.h"
@@ -23,6 +24,19 @@ TEST_F(ViewerTest, BareViewerSaysFileAccessDeniedOnceAndKeepsDefaults) {
   EXPECT_EQ(v.GifStream, nullptr);
   EXPECT_EQ(v.ClientWidth(), kDesignClientWidth);
   EXPECT_EQ(v.ClientHeight(), kDesignClientHeight);
+}
+
+TEST_F(ViewerTest, ProgramEntryMakesTheMainWindowFirstThenTheAboutDialogHidden) {
+  TProgramWindows windows = CreateProgramWindows(FileOf(ViewerCopy({{3, Bytes("Ann")}})));
+  // The first window made is the application's main window.
+  EXPECT_EQ(Application().MainForm(), windows.Viewer.get());
+  EXPECT_EQ(windows.Viewer->AuthorText, "Ann") << "the creation read the payload";
+  ASSERT_NE(windows.About, nullptr);
+  EXPECT_EQ(windows.Viewer->AboutDialog, windows.About.get());
+  EXPECT_FALSE(windows.About->Visible());
+  EXPECT_TRUE(Headless().shownForms.empty());
+  windows.Viewer.reset();
+  windows.About.reset();
 }
 
 TEST_F(ViewerTest, EmptyDirectoryKeepsDefaultsAndDesignSize) {

@@ -97,6 +97,40 @@ class MemoryTest(DisplayTestCase):
                 self.assert_peak_below(proc, SMALL_BUDGET_KB, name)
                 self.close(proc, main)
 
+    def test_a_large_screen_with_small_frames_shows_in_little_memory(self):
+        def large_screen(frame_w, frame_h):
+            """A 10000 x 10000 screen, two colours, one frame of index 1: a
+            clear code before each pixel keeps every code 3 bits wide."""
+            codes = [4, 1] * (frame_w * frame_h) + [5]
+            bits = sum(code << (3 * i) for i, code in enumerate(codes))
+            data = bits.to_bytes((3 * len(codes) + 7) // 8, "little")
+            blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+            return (b"GIF89a" + struct.pack("<HHBBB", 10000, 10000, 0x80, 0, 0) + bytes([255, 255, 0, 0, 0, 128]) +
+                    b"\x2c" + struct.pack("<HHHHB", 0, 0, frame_w, frame_h, 0) + b"\x02" + blocks + b"\x00\x3b")
+
+        one_pixel = large_screen(1, 1)
+        self.assertEqual(len(one_pixel), 35)
+        cases = [
+            # One pixel is too few for the hidden-data check: its box ends
+            # start-up before the window grows.
+            ("one pixel", one_pixel, True),
+            ("five by five", large_screen(5, 5), False),
+        ]
+        for name, data, fails in cases:
+            with self.subTest(name):
+                proc, main = self.open_window(self.write(name.replace(" ", "-") + ".gif", data), name,
+                                              expect_box=fails)
+                _, _, w, h = self.x.geometry(main)
+                if fails:
+                    self.assertEqual((w, h), (392, 291 + MENU_BAR))
+                else:
+                    # As far as the work area lets it, and no further.
+                    self.assertGreater(w, 392)
+                    self.assertLessEqual(w, self.x.width)
+                    self.assertLessEqual(h, self.x.height)
+                self.assert_peak_below(proc, 64 * 1024, name)
+                self.close(proc, main)
+
     def test_large_real_pictures_still_show(self):
         still = os.path.join(self.work, "still.gif")
         subprocess.run(["convert", "-size", "2000x2000", "xc:navy", "-fill", "yellow", "-draw",

@@ -53,9 +53,16 @@ struct Stop {
 // the comparisons compare two roads.
 int g_framesTakenAhead = 0;
 
-Trace Read(const Bytes& gif, int threads, bool compact, Stop stop = {}) {
+enum class Scheduling {
+  Waiting,  // the reader leaves every frame it can to the threads
+  Free,     // whatever the threads get done before the reader comes
+};
+
+Trace Read(const Bytes& gif, int threads, bool compact, Stop stop = {},
+           Scheduling scheduling = Scheduling::Waiting) {
   TGIFImage image;
   image.DecodeThreads = threads;
+  image.WaitForDecodeAhead = scheduling == Scheduling::Waiting;
   image.CompactFrames = compact;
   image.PixelBudget = stop.budget;
   TMemoryStream stream;
@@ -104,6 +111,7 @@ int CountWarnings(const Trace& t) {
 void ExpectSameRead(const Bytes& gif, bool compact, int stops) {
   const Trace alone = Read(gif, 0, compact);
   ASSERT_EQ(Read(gif, 3, compact), alone);
+  ASSERT_EQ(Read(gif, 3, compact, Stop{}, Scheduling::Free), alone);
   const int warnings = std::min(CountWarnings(alone), stops);
   for (int k = 0; k < warnings; ++k) {
     SCOPED_TRACE("handler throws at warning " + std::to_string(k));

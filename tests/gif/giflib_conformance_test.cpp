@@ -80,12 +80,14 @@ bool HasNoImage(const TGIFSubImage& frame) {
   return frame.Width() == 0 && frame.Height() == 0 && frame.PixelData() == nullptr;
 }
 
-// Pictures the reader refuses for their size (the canvas limit).
+// Pictures the reader refuses for their size (the canvas limit on frames;
+// a frame of no size takes the screen's).
 bool BeyondCanvasLimit(const GifFileType& gif) {
-  if (int64_t(gif.SWidth) * gif.SHeight > kMaxCanvasPixels) return true;
   for (int i = 0; i < gif.ImageCount; ++i) {
     const GifImageDesc& d = gif.SavedImages[i].ImageDesc;
-    if (int64_t(d.Width) * d.Height > kMaxCanvasPixels) return true;
+    const bool noSize = d.Width == 0 || d.Height == 0;
+    const int64_t pixels = noSize ? int64_t(gif.SWidth) * gif.SHeight : int64_t(d.Width) * d.Height;
+    if (pixels > kMaxCanvasPixels) return true;
   }
   return false;
 }
@@ -125,7 +127,7 @@ Outcome CompareFile(const fs::path& path) {
     image.LoadFromStream(stream);
   } catch (const Exception& e) {
     if (BeyondCanvasLimit(*gif)) {
-      out.designRules.insert("a logical screen or frame of more than kMaxCanvasPixels fails the read");
+      out.designRules.insert("a frame of more than kMaxCanvasPixels fails the read");
       return out;
     }
     if (e.Message() != "Unknown extension type") {

@@ -315,6 +315,34 @@ TEST(GifLzw, CircularTableEntriesFailTheRead) {
   }
 }
 
+TEST(GifLzw, CircularEntryStopsWhereTheFailingCodeWas) {
+  // The table walk fails in the first sub-block with pixels on the stack:
+  // the finishing request pops one of them instead of reading on, so the
+  // decode stops after that sub-block, before the length byte that promises
+  // more than the stream holds (and would warn).
+  const Bytes data{0x02, 0x04, 0xc0, 0x12, 0x0e, 0x13, 0x16, 0x5c, 0xda, 0x5a, 0x2e,
+                   0x14, 0x13, 0x5d, 0x14, 0x4c, 0x53, 0x36, 0x94, 0x41, 0x2d};
+  TGIFImage image;
+  TGIFSubImage frame(&image);
+  frame.ImageDescriptor.ImageWidth = 31;
+  frame.ImageDescriptor.ImageHeight = 28;
+  TMemoryStream stream;
+  stream.Write(data.data(), static_cast<int64_t>(data.size()));
+  stream.SetPosition(0);
+  struct : TDecodeWarningSink {
+    void Warning(const char* message) override { messages.emplace_back(message); }
+    Strings messages;
+  } warnings;
+  try {
+    DecodeFrame(frame, stream, warnings);
+    ADD_FAILURE() << "the decode succeeded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Circular decoder table entry");
+  }
+  EXPECT_EQ(stream.Position(), 6);
+  EXPECT_TRUE(warnings.messages.empty());
+}
+
 TEST(GifLzw, DeinterlaceRowsMatchesTheWriter) {
   for (int h : {1, 2, 5, 8, 16, 33, 100}) {
     const int w = 2;

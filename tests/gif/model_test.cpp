@@ -6,6 +6,7 @@
 #include "gif/gif_strings.h"
 #include "gif_test_support.h"
 #include "platform/gdi/palette.h"
+#include "platform/gdi/raster.h"
 
 using namespace pellux;
 
@@ -156,6 +157,43 @@ TEST_F(ColorTableTest, PaletteRoundTrip) {
   EXPECT_EQ(frame.LocalColorTable().ColorAt(0), MakeColor(10, 20, 30));
   frame.LocalColorTable().LoadFromColorQuads(quads, 0);
   EXPECT_EQ(frame.LocalColorTable().Count(), 0);
+}
+
+TEST_F(ColorTableTest, LoadsTheColourTableOfTheDibSectionInAContext) {
+  const RGBQUAD two[2] = {{30, 20, 10, 0}, {252, 251, 250, 0}};
+  struct Case {
+    const char* name;
+    HBITMAP bitmap;  // null: the context's own first bitmap
+    int count;
+  };
+  uint8_t* bits = nullptr;
+  const Case cases[] = {
+      {"1-bit DIB section", CreateDIBSection(4, 4, 1, two, 2, &bits), 2},
+      {"8-bit DIB section: the rest of its table is black", CreateDIBSection(4, 4, 8, two, 2, &bits), 256},
+      {"32-bit DIB section: no table", CreateDIBSection(4, 4, 32, nullptr, 0, &bits), 0},
+      {"a plain bitmap: no DIB section", CreateBitmap(4, 4, 1, 1, nullptr), 0},
+      {"the context's own bitmap", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ displaced = c.bitmap ? SelectObject(dc, c.bitmap) : nullptr;
+    Table().Clear();
+    Table().AddColor(MakeColor(9, 9, 9));
+    image.SetPalette(Table().CreatePaletteHandle());
+    Table().LoadFromDIBSection(dc);
+    EXPECT_EQ(Table().Count(), c.count);
+    if (c.count >= 2) {
+      EXPECT_EQ(Table().ColorAt(0), MakeColor(10, 20, 30));
+      EXPECT_EQ(Table().ColorAt(1), MakeColor(250, 251, 252));
+      EXPECT_EQ(Table().ColorAt(c.count - 1), c.count > 2 ? MakeColor(0, 0, 0) : MakeColor(250, 251, 252));
+    }
+    // The picture's palette follows the table, also when it came out empty.
+    EXPECT_EQ(GetPaletteEntries(image.GetPalette(), 0, 0, nullptr), unsigned(std::max(c.count, 0)));
+    if (displaced) SelectObject(dc, displaced);
+    DeleteDC(dc);
+    if (c.bitmap) DeleteObject(c.bitmap);
+  }
 }
 
 TEST_F(ColorTableTest, ChangingTheGlobalTableDropsThePicturePalette) {

@@ -177,8 +177,9 @@ TEST(GifReader, ZeroSizeFrameTakesTheScreenSize) {
   EXPECT_EQ(p.warnings[0].sender, &f);
 }
 
-TEST(GifReader, ScreensAndFramesBeyondTheCanvasLimitFailTheRead) {
-  // 8192 x 8192 is exactly the limit.
+TEST(GifReader, FramesBeyondTheCanvasLimitFailTheReadLargeScreensDoNot) {
+  // 8192 x 8192 is exactly the limit. It holds for what is allocated, the
+  // frames; a screen larger than that with small frames reads.
   const std::string tooLarge = " pixels is larger than the 67108864 pixels a picture may have";
   struct Case {
     const char* name;
@@ -188,8 +189,9 @@ TEST(GifReader, ScreensAndFramesBeyondTheCanvasLimitFailTheRead) {
   };
   const Case cases[] = {
       {"screen at the limit, frame taking its size", 8192, 8192, 0, 0, "", 2},
-      {"screen one row past", 8192, 8193, 2, 2, "The logical screen of 8192 x 8193" + tooLarge, 0},
-      {"largest screen", 65535, 65535, 2, 2, "The logical screen of 65535 x 65535" + tooLarge, 0},
+      {"screen one row past, small frames", 8192, 8193, 2, 2, "", 2},
+      {"largest screen, small frames", 65535, 65535, 2, 2, "", 2},
+      {"frame of no size taking a screen one row past", 8192, 8193, 0, 0, "A frame of 8192 x 8193" + tooLarge, 1},
       {"frame past a small screen", 4, 4, 65535, 1025, "A frame of 65535 x 1025" + tooLarge, 1},
   };
   for (const Case& c : cases) {

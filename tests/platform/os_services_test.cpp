@@ -143,10 +143,24 @@ TEST(OwnExecutable, IsReadableAndSharedForReadingOnly) {
   EXPECT_EQ(std::string(magic, 2), "\x7f" "E");
 #endif
   EXPECT_GT(self->Size(), 1000);
-  std::string path = OwnExecutablePath();
-  ASSERT_FALSE(path.empty());
-  TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
-  EXPECT_THROW(TFileStream(path, fmOpenReadWrite), EFOpenError);
+  EXPECT_FALSE(OwnExecutablePath().empty());
+}
+
+TEST_F(FileStreamTest, TheOwnFileModeLetsReadersInAndKeepsWritersOut) {
+  // On a file that is not running: a running program's file refuses writers
+  // whatever its opener asked for.
+  std::string path = MakeFile("presentation.bin", "keep");
+  {
+    TFileStream held(path, kOwnFileMode);
+    for (unsigned writer : {unsigned(fmOpenReadWrite), unsigned(fmOpenWrite), unsigned(fmCreate)})
+      EXPECT_ANY_THROW(TFileStream(path, writer)) << "mode " << writer;
+    TFileStream secondReader(path, kOwnFileMode);  // a second copy starting
+    char byte = 0;
+    secondReader.ReadBuffer(&byte, 1);
+    EXPECT_EQ(byte, 'k');
+  }
+  EXPECT_EQ(Contents(path), "keep");
+  TFileStream writer(path, fmOpenReadWrite);  // let go, it denies nothing
 }
 
 using PrivateTempDirTest = ScratchTest;

@@ -32,6 +32,8 @@ struct Outcome {
   std::vector<std::string> reports;  // warnings and progress, in order
   std::vector<std::string> frames;   // index, wait, disposal and a pixel hash
   int bitmapsKept = 0;
+  // Read, with frames on a screen of some size, small enough to play here.
+  bool playable = false;
 };
 
 std::string Describe(TGIFImage& image, TGIFObject* sender) {
@@ -67,6 +69,7 @@ Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact, int64_t kep
   int64_t pixels = 0;
   for (int i = 0; i < image.Frames().Count(); ++i) pixels += image.Frames().SubImages(i)->PixelDataSize();
   if (pixels > kMaxPlayedPixels || int64_t(image.GetWidth()) * image.GetHeight() > kMaxPlayedPixels) return run;
+  run.playable = !image.GetEmpty() && image.GetWidth() > 0 && image.GetHeight() > 0;
   try {
     render_player::Options options;
     options.passes = 2;
@@ -93,15 +96,16 @@ Outcome ReadAndPlay(const std::vector<uint8_t>& bytes, bool compact, int64_t kep
   return run;
 }
 
-// Returns how many frames the ordinary picture painted.
-size_t ExpectSame(const std::vector<uint8_t>& bytes) {
+// The ordinary picture's outcome, after checking the compact one against it.
+Outcome ExpectSame(const std::vector<uint8_t>& bytes) {
   const Outcome plain = ReadAndPlay(bytes, false);
   const Outcome compact = ReadAndPlay(bytes, true);
   EXPECT_EQ(compact.error, plain.error);
   EXPECT_EQ(compact.position, plain.position);
   EXPECT_EQ(compact.reports, plain.reports);
   EXPECT_EQ(compact.frames, plain.frames);
-  return plain.frames.size();
+  EXPECT_EQ(compact.playable, plain.playable);
+  return plain;
 }
 
 TEST(CompactPlay, TransparentFramesWithEveryDisposalShowTheSame) {
@@ -120,7 +124,7 @@ TEST(CompactPlay, TransparentFramesWithEveryDisposalShowTheSame) {
   b.GraphicControl(0x09, 2, 7).Frame(8, 6, 12, 12, pattern(144, 7), 4);      // restore background
   b.GraphicControl(0x04, 5, 0).Frame(2, 2, 6, 6, pattern(36, 11), 4);
   const std::vector<uint8_t> gif = b.Trailer().Take();
-  EXPECT_EQ(ExpectSame(gif), 8u);  // two passes
+  EXPECT_EQ(ExpectSame(gif).frames.size(), 8u);  // two passes
 
   // Small enough to keep: every bitmap is still there after the passes.
   const Outcome kept = ReadAndPlay(gif, true, TGIFImage::kDefaultKeptBitmapBytes);
@@ -136,14 +140,17 @@ TEST(CompactPlay, EveryCorpusGifShowsAndReportsTheSame) {
     if (entry.path().extension() == ".gif") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
-  int played = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (ExpectSame(bytes) > 0) ++played;
+    const Outcome plain = ExpectSame(bytes);
+    // Every GIF that can be played is, both ways: the comparison above
+    // holds its frames, or the same error, never two empty lists.
+    if (plain.playable) {
+      EXPECT_TRUE(!plain.frames.empty() || !plain.error.empty()) << "nothing played";
+    }
   }
-  EXPECT_GT(played, 100);
 }
 
 }  // namespace

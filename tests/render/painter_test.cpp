@@ -147,6 +147,16 @@ TEST(PainterTiming, SpeedPercent) {
   EXPECT_EQ(sync.Trace(), "S0 B0@12000 A0 B1@24000 A1 E-1");
 }
 
+TEST(PainterTiming, HalfOfAnOverrunComesOffTheNextWait) {
+  // Each frame's handler takes 30 ms beyond the planned wait; the next wait
+  // is 120 - 30 / 2. Later frames keep their rhythm: 105 + 30 = 135 apart.
+  PainterRun run(framesWithDelays({10, 10, 10, 10}));
+  run.afterFrame = [](TGIFPainter*) { pellux::Sleep(30); };
+  run.Play(kThreadedOnce);
+  EXPECT_EQ(run.clock_waits(), (std::vector<int64_t>{105, 105, 105}));
+  EXPECT_EQ(run.Trace(), "S0 B0@0 A0 B1@135 A1 B2@270 A2 B3@405 A3 E-1");
+}
+
 TEST(PainterLoops, LoopCountsPassesAndLoopStart) {
   struct Case {
     const char* name;
@@ -309,6 +319,39 @@ TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
     EXPECT_EQ(at(run.snapshots[2], 2, 2), c.frame2At22) << "frame 1's area after its disposal";
     EXPECT_EQ(at(run.snapshots[2], 1, 1), c.frame2At11);
     EXPECT_EQ(at(run.snapshots[2], 0, 0), kBlue);
+  }
+}
+
+TEST(PainterDisposal, RestorePreviousAfterRestoreBackgroundShowsTheBackgroundUnderItOnEveryRoad) {
+  // Frame 0 (red, restore background) is still on the target when frame 1
+  // (restore previous, transparent at (1, 1)) comes: through its hole the
+  // restored background must show, however frame 1 gets composed.
+  const uint32_t under = 0x102030;
+  struct Road {
+    const char* name;
+    TGIFPaintOptions options;
+    int speed;
+    bool late;  // the handler overruns each frame's wait
+  };
+  const Road roads[] = {
+      {"composed ahead while waiting", kThreadedOnce, 100, false},
+      {"a late frame", kThreadedOnce, 100, true},
+      {"negative speed: no wait", kThreadedOnce, -5, false},
+      {"painted in the draw", kSyncOnce, 100, false},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.name);
+    PainterRun run(disposalPicture(3, 2));
+    run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
+    run.canvas->FillRect(Rect(0, 0, 4, 4));
+    run.image->SpeedPercent = r.speed;
+    if (r.late) run.afterFrame = [](TGIFPainter*) { pellux::Sleep(100); };
+    run.Play(r.options);
+    ASSERT_EQ(run.snapshots.size(), 3u) << run.Trace();
+    EXPECT_EQ(at(run.snapshots[0], 1, 1), kRed);
+    EXPECT_EQ(at(run.snapshots[1], 1, 1), under) << "frame 1's hole";
+    EXPECT_EQ(at(run.snapshots[1], 2, 2), kGreen);
+    EXPECT_EQ(at(run.snapshots[1], 0, 0), under) << "frame 0's area, restored";
   }
 }
 

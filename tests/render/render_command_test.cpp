@@ -72,18 +72,39 @@ TEST(RenderCommand, RefusesBadInputWithTheReadersMessage) {
       << "the default only dithers on low-colour screens";
 }
 
-TEST(RenderCommand, RefusesAScreenWithoutWidthOrHeightBeforeWritingAnything) {
+TEST(RenderCommand, APainterStoppingOnItsFirstFrameFailsTheRenderAsAStillPictureDoes) {
+  // No colour table anywhere: the first frame cannot be built.
   TempFolder folder;
-  for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+  for (size_t frames : {1u, 2u}) {
     GifPlan plan;
-    plan.width = uint16_t(w), plan.height = uint16_t(h);
+    plan.global.clear();
+    plan.frames.assign(frames, FramePlan{0, 0, 2, 2, {1, 1, 1, 1}});
+    const std::string gif = folder.Write("no-colours.gif", gifText(plan));
+    CommandResult result = RunPack({"render", gif, folder.path + "/out" + std::to_string(frames)});
+    EXPECT_EQ(result.status, 1) << frames << " frames";
+    EXPECT_NE(result.errors.find("No global or local color table defined"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output.find("frames painted"), std::string::npos) << result.output;
+  }
+}
+
+TEST(RenderCommand, RefusesAScreenItCannotRenderBeforeWritingAnything) {
+  // The reader takes a screen far larger than its frames; rendering would
+  // need all of it at once.
+  TempFolder folder;
+  struct Case {
+    int w, h;
+    const char* why;
+  };
+  for (const Case& c : {Case{0, 3, "is empty"}, Case{3, 0, "is empty"}, Case{10000, 10000, "is too large to render"}}) {
+    GifPlan plan;
+    plan.width = uint16_t(c.w), plan.height = uint16_t(c.h);
     plan.frames = {FramePlan{0, 0, 2, 2, {1, 1, 1, 1}}};
-    const std::string gif = folder.Write("flat.gif", gifText(plan));
+    const std::string gif = folder.Write("screen.gif", gifText(plan));
     const std::string out = folder.path + "/out";
     CommandResult result = RunPack({"render", gif, out});
-    EXPECT_EQ(result.status, 1) << w << "x" << h;
-    EXPECT_NE(result.errors.find("logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
-                                 " pixels is empty"),
+    EXPECT_EQ(result.status, 1) << c.w << "x" << c.h;
+    EXPECT_NE(result.errors.find("logical screen of " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                 " pixels " + c.why),
               std::string::npos)
         << result.errors;
     EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written";

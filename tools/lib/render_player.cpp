@@ -1,5 +1,6 @@
 #include "tools/lib/render_player.h"
 
+#include <exception>
 #include <string>
 
 #include "gif/gif_painter.h"
@@ -96,6 +97,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   } reset{image};
 
   image.SetPaintOptions(options.paintOptions);
+  image.LastPainterError = nullptr;
   const bool animated = image.Frames().Count() > 1 && (options.paintOptions & paAnimate);
   image.Draw(*canvas, whole);
   if (!animated) {
@@ -107,6 +109,9 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   image.StopAllPainters();
   // A finished painter is freed by a step it left in the queue.
   WaitForThreadObjectsFreed(10000);
+  // A painter that stopped on an error before its first frame painted
+  // nothing: that is the render's failure, as it is a still picture's.
+  if (painted == 0 && image.LastPainterError) std::rethrow_exception(image.LastPainterError);
   return painted;
 }
 

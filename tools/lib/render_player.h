@@ -42,7 +42,9 @@ void CheckRenderable(TGIFImage& image);
 
 // Returns the number of painted frames (0 for a picture without frames).
 // A logical screen above kMaxCanvasPixels raises EInvalidGraphicOperation;
-// one without width or height is played (the viewer plays it too).
+// one without width or height is played (the viewer plays it too). An
+// animation whose painter stops on an error before painting a frame raises
+// that error.
 int Play(TGIFImage& image, const Options& options, const std::function<void(const PaintedFrame&)>& onFrame);
 
 }  // namespace render_player

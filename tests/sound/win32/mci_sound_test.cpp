@@ -10,6 +10,7 @@
 #include "platform/sound/mci/mci_device.h"
 #include "platform/sound/mci/wave_image.h"
 #include "platform/sound/sound_service.h"
+#include "tests/support/tool_rules.h"
 
 using namespace pellux;
 using namespace pellux::platform_sound;
@@ -126,7 +127,7 @@ TEST_F(MciTest, MidiOpensByItsElementNameAndPlaysWithoutWaiting) {
 
 TEST_F(MciTest, Mp3OpensAndPlays) {
   std::string mp3 = PELLUX_TEST_MP3;
-  if (!fs::exists(mp3)) GTEST_SKIP() << "no MP3 fixture (lame missing at build time): " << mp3;
+  if (!fs::exists(mp3)) SKIP_WITHOUT_TOOL("no MP3 fixture (lame missing at build time): " << mp3);
   std::unique_ptr<FileSound> sound = OpenMp3File(mp3);
   EXPECT_EQ(sound->Play(), 0u);
   EXPECT_TRUE(sound->Sounding());
