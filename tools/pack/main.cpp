@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "tools/lib/interrupt_cleanup.h"
 #include "tools/pack/command.h"
 #include "tools/pack/reader_messages.h"
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // An interrupted command removes what it has written so far.
+  InstallInterruptCleanup();
   if (argc < 2 || isHelp(argv[1])) {
     printOverview();
     return argc < 2 ? 2 : 0;
