@@ -64,15 +64,15 @@ bool holdsTag(const char* name) {
 }
 
 #ifndef _WIN32
-// Removes the files in `folder` (this run's only, or all); a folder in it
-// stays. Entries go while the folder is read, so it is read again until a
-// pass finds nothing to remove.
-void removeEntries(int folder, bool onlyThisRun) {
+// Removes the files in `folder`: this run's only, or everything, folders
+// in it too (never through a link). Entries go while the folder is read, so
+// it is read again until a pass finds nothing to remove.
+void removeEntries(int folder, bool onlyThisRun, int depth = 0) {
   for (int pass = 0; pass < 16; ++pass) {
     const int reader = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (reader < 0) return;
     bool removed = false;
-    alignas(8) char buffer[8192];
+    alignas(8) char buffer[4096];
     for (;;) {
       const long length = ::syscall(SYS_getdents64, reader, buffer, sizeof buffer);
       if (length <= 0) break;
@@ -83,7 +83,16 @@ void removeEntries(int folder, bool onlyThisRun) {
         const unsigned char type = static_cast<unsigned char>(buffer[at + 18]);
         const char* name = buffer + at + 19;
         at += recordLength;
-        if (type == DT_DIR) continue;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (type == DT_DIR) {
+          if (onlyThisRun || depth >= 16) continue;
+          const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+          if (inner < 0) continue;
+          removeEntries(inner, false, depth + 1);
+          ::close(inner);
+          if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) removed = true;
+          continue;
+        }
         if (onlyThisRun && !holdsTag(name)) continue;
         if (::unlinkat(folder, name, 0) == 0) removed = true;
       }

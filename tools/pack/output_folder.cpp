@@ -55,12 +55,23 @@ std::vector<Entry> entriesOf(int folder, const std::string& path) {
 
 void OutputFolder::Open(const std::string& path) {
   handle_.path = path;
-  // Missing folders above it are made as the shell's mkdir -p would.
-  const std::string above = FolderPartOf(path);
+  // Missing folders above it are made as the shell's mkdir -p would; the
+  // topmost of them is this run's and goes again with all in it.
+  std::string top;
   std::error_code error;
-  if (!fs::exists(above, error)) {
-    fs::create_directories(above, error);
-    if (error) throw std::runtime_error(above + ": " + error.message());
+  for (std::string above = FolderPartOf(path); !fs::exists(above, error); above = FolderPartOf(above)) top = above;
+  if (!top.empty()) {
+    TResolvedName place = ResolveOutputName(top);
+    madeAbove_ = TInterruptCleanup::MadeFolder(place.folder.get(), place.folderPath, place.name);
+    if (::mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) failWith(top, errno);
+    aboveFolder_ = TUniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!aboveFolder_.valid()) failWith(top, errno);
+    madeAbove_.FolderMade(aboveFolder_.get());
+    for (std::string above = FolderPartOf(path); above != top; above = FolderPartOf(above)) madeAboveNames_.push_back(above);
+    madeAboveNames_.push_back(top);
+    aboveParent_ = std::move(place.folder);
+    fs::create_directories(FolderPartOf(path), error);
+    if (error) throw std::runtime_error(FolderPartOf(path) + ": " + error.message());
   }
   TResolvedName place = ResolveOutputName(path);
   if (place.exists && !S_ISDIR(place.info.st_mode)) throw std::runtime_error(path + ": is not a folder");
@@ -85,6 +96,8 @@ OutputFolder::~OutputFolder() {
   if (kept_) return;
   for (const Pending& file : pending_) RemoveInFolder(handle_, file.temporary);
   if (made_) ::unlinkat(parent_.get(), madeName_.c_str(), AT_REMOVEDIR);  // only when empty again
+  std::error_code ignored;
+  for (const std::string& above : madeAboveNames_) fs::remove(above, ignored);
 }
 
 #else
@@ -144,16 +157,23 @@ void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& by
 }
 
 void OutputFolder::Keep() {
-  // Put in place whole: an interrupt meanwhile waits until it is done.
-  TFinishingOutput finishing;
-  for (const Pending& file : pending_) RenameInFolder(handle_, file.temporary, file.name);
-  for (const std::string& old : older_) {
-    const bool rewritten = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.name == old; });
-    if (!rewritten) RemoveInFolder(handle_, old);
+  {
+    // Put in place whole: an interrupt meanwhile waits until it is done.
+    TFinishingOutput finishing;
+    for (const Pending& file : pending_) RenameInFolder(handle_, file.temporary, file.name);
+    for (const std::string& old : older_) {
+      const bool rewritten =
+          std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.name == old; });
+      if (!rewritten) RemoveInFolder(handle_, old);
+    }
+    pending_.clear();
+    // Files replaced in a folder that was there cannot be put back: they
+    // stay. A folder this run made still goes whole if it was interrupted.
+    if (!made_) cleanup_.Forget();
   }
-  pending_.clear();
   kept_ = true;
   cleanup_.Forget();
+  madeAbove_.Forget();
 }
 
 }  // namespace pellux

@@ -46,6 +46,10 @@ private:
   TUniqueFd parent_;  // POSIX: the folder it is in, when made
   std::string madeName_;
   TInterruptCleanup cleanup_;
+  TInterruptCleanup madeAbove_;              // the topmost folder made above it
+  TUniqueFd aboveParent_;                    // POSIX: the folder that one is in
+  TUniqueFd aboveFolder_;                    // POSIX: that one itself
+  std::vector<std::string> madeAboveNames_;  // folders made above it, innermost first
   bool made_ = false;
   bool kept_ = false;
   std::vector<std::string> older_;  // the command's names that were there before
