@@ -98,7 +98,8 @@ protected:
 TEST_F(PackInterrupt, EveryCommandLeavesOnlyWhatWasThereBefore) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   for (const Case& c : Cases()) {
-    const std::string what = c.args[0] + " into " + fs::path(c.args[c.forced ? c.args.size() - 2 : c.args.size() - 1]).filename().string();
+    std::string what = "pellux-pack";
+    for (const std::string& arg : c.args) what += " " + (arg.rfind(tmp.path, 0) == 0 ? arg.substr(tmp.path.size() + 1) : arg);
     const auto before = Snapshot(tmp.path);
     ASSERT_EQ(RunPack(c.args).status, 0) << what;
     const auto after = Snapshot(tmp.path);
