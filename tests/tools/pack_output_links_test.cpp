@@ -128,10 +128,11 @@ TEST_F(PackOutputLinks, ALinkSwappedIntoTheOutputFolderNeverRedirectsAWrite) {
   const long tries = wanted ? std::atol(wanted) : 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   long done = 0, failed = 0;
+  std::string firstFailure;
   while (tries > 0 ? done < tries : std::chrono::steady_clock::now() < end) {
     CommandResult r = RunPack({"extract", tmp.path + "/show", out, "--force"});
     ++done;
-    if (r.status != 0) ++failed;
+    if (r.status != 0 && failed++ == 0) firstFailure = r.errors;
     if (ReadText(victim) != "precious") break;
   }
   ::kill(other, SIGKILL);
@@ -139,6 +140,7 @@ TEST_F(PackOutputLinks, ALinkSwappedIntoTheOutputFolderNeverRedirectsAWrite) {
   EXPECT_EQ(ReadText(victim), "precious") << "the other user won at try " << done;
   std::printf("%ld tries of extract --force against swapped links, %ld failed runs, victim intact: %s\n", done,
               failed, ReadText(victim) == "precious" ? "yes" : "no");
+  if (failed > 0) std::printf("the first failed run said: %s", firstFailure.c_str());
   EXPECT_GT(done, 10);
 }
 

@@ -21,7 +21,7 @@ void printOverview() {
   std::printf("usage: pellux-pack COMMAND [ARGS]\n\ncommands:\n");
   for (const auto& [name, command] : commands()) std::printf("  %-15s %s\n", name.c_str(), command.summary);
   std::printf("\n'pellux-pack COMMAND --help' describes one command. Exit status: 0 done, 1 failed,\n"
-              "2 wrong command line.\n");
+              "2 wrong command line, 128 + N interrupted by signal N (what it had written removed).\n");
 }
 
 constexpr const char* kVersion = "pellux-pack 1.1b (builds presentations for Pellux Executable Viewer 1.1b)";

@@ -20,10 +20,6 @@ namespace pellux {
 namespace fs = std::filesystem;
 
 namespace {
-[[noreturn]] void failWith(const std::string& path, int error) {
-  throw std::runtime_error(path + ": " + std::strerror(error));
-}
-
 struct Entry {
   std::string name;
   bool folder = false;
@@ -32,6 +28,10 @@ struct Entry {
 
 #ifndef _WIN32
 namespace {
+[[noreturn]] void failWith(const std::string& path, int error) {
+  throw std::runtime_error(path + ": " + std::strerror(error));
+}
+
 std::vector<Entry> entriesOf(int folder, const std::string& path) {
   const int reader = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (reader < 0) failWith(path, errno);
