@@ -41,6 +41,7 @@ Slot slots[kSlotCount];
 constexpr int kRunning = 0, kFinishing = 1, kFinishingInterrupted = 2, kEnding = 3;
 std::atomic<int> phase{kRunning};
 std::atomic<int> waitingSignal{0};
+std::atomic<int> stepsUnderWay{0};
 
 char tagPattern[32] = {};  // ".TAG-", what every temporary name of this run holds
 
@@ -189,6 +190,8 @@ BOOL WINAPI onControlEvent(DWORD event) {
     int now = phase.load();
     if (now == kRunning) {
       if (!phase.compare_exchange_strong(now, kEnding)) continue;
+      // The writer goes on meanwhile: a file it is creating is waited for.
+      for (int waited = 0; stepsUnderWay.load() > 0 && waited < 5000; ++waited) ::Sleep(1);
       removeEverything();
       endProcess(signal);
     }
@@ -252,6 +255,8 @@ void InstallInterruptCleanup() {
 #endif
 }
 
+void StopHereIfInterrupted() { stopWhenEnding(); }
+
 const std::string& RunTag() {
   static const std::string tag = [] {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -272,11 +277,7 @@ std::string TemporaryNameFor(const std::string& name) {
 TInterruptCleanup TInterruptCleanup::File(int folder, const std::string& folderPath, const std::string& name,
                                           int file) {
   TInterruptCleanup entry(takeSlot(kFile, folder, folderPath, name));
-#ifdef _WIN32
-  slots[entry.slot_].openFile.store(static_cast<intptr_t>(::_get_osfhandle(file)));
-#else
-  (void)file;
-#endif
+  entry.FileOpened(file);
   return entry;
 }
 
@@ -299,6 +300,14 @@ TInterruptCleanup& TInterruptCleanup::operator=(TInterruptCleanup&& other) noexc
   return *this;
 }
 
+void TInterruptCleanup::FileOpened(int file) {
+#ifdef _WIN32
+  if (slot_ >= 0 && file >= 0) slots[slot_].openFile.store(static_cast<intptr_t>(::_get_osfhandle(file)));
+#else
+  (void)file;
+#endif
+}
+
 void TInterruptCleanup::FolderMade(int folder) {
   if (slot_ >= 0) slots[slot_].made.store(folder);
 }
@@ -314,6 +323,16 @@ void TInterruptCleanup::Forget() {
   slots[slot_].state.store(kFree);
   slot_ = -1;
 }
+
+TOutputStep::TOutputStep() {
+  stepsUnderWay.fetch_add(1);
+  if (phase.load() == kEnding) {
+    stepsUnderWay.fetch_sub(1);
+    waitForTheEnd();
+  }
+}
+
+TOutputStep::~TOutputStep() { stepsUnderWay.fetch_sub(1); }
 
 TFinishingOutput::TFinishingOutput() {
   for (;;) {

@@ -12,6 +12,10 @@ namespace pellux {
 // Once, at the start of main.
 void InstallInterruptCleanup();
 
+// Where a command ends, before it says anything: an interrupt that is
+// ending the run (in another thread) finishes it from here.
+void StopHereIfInterrupted();
+
 // A tag unique to this run that every temporary name carries, so that the
 // handler tells this run's files in a folder from anyone else's.
 const std::string& RunTag();
@@ -26,6 +30,8 @@ public:
   // A temporary file: `name` in `folder`. `file` is its open descriptor,
   // closed first where an open file cannot be removed (Windows).
   static TInterruptCleanup File(int folder, const std::string& folderPath, const std::string& name, int file);
+  // The file's descriptor, once it is open.
+  void FileOpened(int file);
   // This run's temporary files in a folder that was there before.
   static TInterruptCleanup RunFilesIn(int folder, const std::string& folderPath);
   // A folder this run makes: `name` in `parent`, removed whole. Registered
@@ -48,6 +54,18 @@ public:
 private:
   explicit TInterruptCleanup(int slot) : slot_(slot) {}
   int slot_ = -1;
+};
+
+// A step that creates or renames an output (made and registered together).
+// It does not begin once an interrupt is ending the run; on Windows, where
+// the interrupt is handled in a thread of its own, the clean-up waits for a
+// step under way, so that nothing it creates escapes the clean-up.
+class TOutputStep {
+public:
+  TOutputStep();
+  ~TOutputStep();
+  TOutputStep(const TOutputStep&) = delete;
+  TOutputStep& operator=(const TOutputStep&) = delete;
 };
 
 // While one lives, an interrupt waits for it: a set of renames that puts a

@@ -115,6 +115,7 @@ OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& nam
 }
 
 void OutputFile::OpenTemporary() {
+  const TOutputStep step;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryNameFor(targetName_);
     // Known to the interrupt before it exists, so that no moment leaves it behind.
@@ -141,6 +142,7 @@ void OutputFile::CloseFile() {
 void OutputFile::Commit() {
   if (toStandardOutput_) return;  // every write was checked as it went
   if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
+  const TOutputStep step;
   CloseFile();
   // A link that appeared at the name meanwhile is replaced, not followed.
   if (::renameat(folder_, temporary_.c_str(), folder_, targetName_.c_str()) != 0) fail(errno);
@@ -194,15 +196,18 @@ OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& nam
 }
 
 void OutputFile::OpenTemporary() {
+  const TOutputStep step;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const std::string candidate = TemporaryNameFor(targetName_);
+    cleanup_ = TInterruptCleanup::File(-1, folderPath_, candidate, -1);
     fd_ = ::_wopen(pathOf(joined(folderPath_, candidate)).wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                    _S_IREAD | _S_IWRITE);
     if (fd_ >= 0) {
       temporary_ = candidate;
-      cleanup_ = TInterruptCleanup::File(-1, folderPath_, candidate, fd_);
-    } else if (errno != EEXIST) {
-      fail(errno);
+      cleanup_.FileOpened(fd_);
+    } else {
+      cleanup_.Forget();
+      if (errno != EEXIST) fail(errno);
     }
   }
   if (fd_ < 0) fail(EEXIST);
@@ -218,6 +223,7 @@ void OutputFile::CloseFile() {
 void OutputFile::Commit() {
   if (toStandardOutput_) return;  // every write was checked as it went
   if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
+  const TOutputStep step;
   CloseFile();
   if (!::MoveFileExW(pathOf(joined(folderPath_, temporary_)).wstring().c_str(), pathOf(target_).wstring().c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -273,6 +279,7 @@ void OutputFile::Write(const void* data, size_t size) {
 
 std::string OutputFile::Finish() {
   if (toStandardOutput_ || fd_ < 0) throw std::runtime_error(name_ + ": finished twice");
+  const TOutputStep step;
   CloseFile();
   cleanup_.Forget();
   return std::exchange(temporary_, std::string());

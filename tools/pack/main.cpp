@@ -69,15 +69,20 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return command.run(args);
+    const int status = command.run(args);
+    StopHereIfInterrupted();
+    return status;
   } catch (const UsageError& e) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: %s\nusage: pellux-pack %s\n", command.name, e.message.c_str(),
                  command.usage);
     return 2;
   } catch (const std::exception& e) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: %s\n", command.name, Explained(e.what()).c_str());
     return 1;
   } catch (...) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: failed for an unknown reason\n", command.name);
     return 1;
   }

@@ -54,6 +54,7 @@ std::vector<Entry> entriesOf(int folder, const std::string& path) {
 }  // namespace
 
 void OutputFolder::Open(const std::string& path) {
+  const TOutputStep step;
   handle_.path = path;
   // Missing folders above it are made as the shell's mkdir -p would; the
   // topmost of them is this run's and goes again with all in it.
@@ -113,6 +114,7 @@ std::vector<Entry> entriesOf(int, const std::string& path) {
 }  // namespace
 
 void OutputFolder::Open(const std::string& path) {
+  const TOutputStep step;
   handle_.path = path;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
