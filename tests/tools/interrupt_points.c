@@ -2,7 +2,9 @@
  * signal at the Nth call that creates, writes, renames or sets up a file
  * (PELLUX_INTERRUPT_AT=N, PELLUX_INTERRUPT_SIGNAL=S), so that a run can be
  * interrupted at every such point in turn. With PELLUX_INTERRUPT_TWICE the
- * signal comes again at the first removal the clean-up makes. */
+ * signal comes again at the first removal the clean-up makes. With
+ * PELLUX_SLOW_US=T every such call waits T microseconds first: a slowed
+ * writer, for interrupting a run from outside at any moment. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 
 static long target = -1, calls = 0;
 static int signalNumber = SIGTERM, twice = 0, sent = 0;
+static long slowMicroseconds = 0;
 
 __attribute__((constructor)) static void setUp(void) {
   const char* at = getenv("PELLUX_INTERRUPT_AT");
@@ -22,9 +25,12 @@ __attribute__((constructor)) static void setUp(void) {
   if (at) target = atol(at);
   if (number) signalNumber = atoi(number);
   twice = getenv("PELLUX_INTERRUPT_TWICE") != NULL;
+  const char* slow = getenv("PELLUX_SLOW_US");
+  if (slow) slowMicroseconds = atol(slow);
 }
 
 static void point(void) {
+  if (slowMicroseconds > 0) usleep((useconds_t)slowMicroseconds);
   if (++calls == target) {
     sent = 1;
     kill(getpid(), signalNumber);
