@@ -324,6 +324,24 @@ void TInterruptCleanup::Forget() {
   slot_ = -1;
 }
 
+TInterruptCleanupOfFolder::TInterruptCleanupOfFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  const size_t slash = folder.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+#ifdef _WIN32
+  entry_ = TInterruptCleanup::MadeFolder(-1, folder, "");
+#else
+  const std::string above = slash == 0 ? "/" : folder.substr(0, slash), name = folder.substr(slash + 1);
+  parent_ = TUniqueFd(::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent_.valid()) return;
+  folder_ = TUniqueFd(::openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder_.valid()) return;
+  entry_ = TInterruptCleanup::MadeFolder(parent_.get(), above, name);
+  entry_.FolderMade(folder_.get());
+#endif
+}
+
 TOutputStep::TOutputStep() {
   stepsUnderWay.fetch_add(1);
   if (phase.load() == kEnding) {

@@ -7,6 +7,8 @@
 // in fixed slots, so it does its work without allocating or locking.
 #include <string>
 
+#include "tools/lib/unique_fd.h"
+
 namespace pellux {
 
 // Once, at the start of main.
@@ -54,6 +56,19 @@ public:
 private:
   explicit TInterruptCleanup(int slot) : slot_(slot) {}
   int slot_ = -1;
+};
+
+// A folder made elsewhere, named by its path, removed whole on an interrupt
+// for as long as the object lives.
+class TInterruptCleanupOfFolder {
+public:
+  explicit TInterruptCleanupOfFolder(const std::string& path);
+  TInterruptCleanupOfFolder(const TInterruptCleanupOfFolder&) = delete;
+  TInterruptCleanupOfFolder& operator=(const TInterruptCleanupOfFolder&) = delete;
+
+private:
+  TUniqueFd parent_, folder_;  // POSIX
+  TInterruptCleanup entry_;
 };
 
 // A step that creates or renames an output (made and registered together).

@@ -45,10 +45,11 @@ private:
   TUniqueFd folder_;  // POSIX: the folder itself
   TUniqueFd parent_;  // POSIX: the folder it is in, when made
   std::string madeName_;
+  TUniqueFd aboveParent_;                    // POSIX: the folder the topmost made one is in
+  TUniqueFd aboveFolder_;                    // POSIX: that one itself
+  // After the descriptors they name, so that they are forgotten first.
   TInterruptCleanup cleanup_;
   TInterruptCleanup madeAbove_;              // the topmost folder made above it
-  TUniqueFd aboveParent_;                    // POSIX: the folder that one is in
-  TUniqueFd aboveFolder_;                    // POSIX: that one itself
   std::vector<std::string> madeAboveNames_;  // folders made above it, innermost first
   bool made_ = false;
   bool kept_ = false;
