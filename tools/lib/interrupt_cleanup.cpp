@@ -1,6 +1,7 @@
 #include "tools/lib/interrupt_cleanup.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -260,7 +261,16 @@ void StopHereIfInterrupted() { stopWhenEnding(); }
 const std::string& RunTag() {
   static const std::string tag = [] {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
+    // The process and the moment are mixed in: some systems' random_device
+    // gives every process the same numbers.
+#ifdef _WIN32
+    const uint64_t process = ::GetCurrentProcessId();
+#else
+    const uint64_t process = static_cast<uint64_t>(::getpid());
+#endif
+    std::random_device device;
+    std::mt19937_64 random(device() ^ (process << 32) ^
+                           static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     std::string text;
     for (int i = 0; i < 10; ++i) text += letters[random() % (sizeof letters - 1)];
     std::snprintf(tagPattern, sizeof tagPattern, ".%s-", text.c_str());
