@@ -99,7 +99,8 @@ TEST_F(PackInterrupt, EveryCommandLeavesOnlyWhatWasThereBefore) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   for (const Case& c : Cases()) {
     std::string what = "pellux-pack";
-    for (const std::string& arg : c.args) what += " " + (arg.rfind(tmp.path, 0) == 0 ? arg.substr(tmp.path.size() + 1) : arg);
+    for (const std::string& arg : c.args)
+      what += " " + (arg.rfind(tmp.path, 0) == 0 ? arg.substr(tmp.path.size() + 1) : arg);
     const auto before = Snapshot(tmp.path);
     ASSERT_EQ(RunPack(c.args).status, 0) << what;
     const auto after = Snapshot(tmp.path);

@@ -85,9 +85,9 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
     const struct stat& info = place.info;
     if (!S_ISREG(info.st_mode)) throw std::runtime_error(onlyRegularFiles(path, kindOfNonRegular(info.st_mode), rules));
     // A file its owner protected from writing stays as it is, for root too.
-    if ((info.st_mode & 0222) == 0 && !rules.replaceReadOnly)
+    if ((info.st_mode & 0222) == 0)
       throw std::runtime_error(path + ": is read-only (no one may write it), so it is not replaced");
-    if ((info.st_mode & 0222) != 0 && ::faccessat(place.folder.get(), place.name.c_str(), W_OK, 0) != 0) fail(errno);
+    if (::faccessat(place.folder.get(), place.name.c_str(), W_OK, 0) != 0) fail(errno);
     mode_ = info.st_mode & 07777;
     if (rules.executable) mode_ |= (mode_ & 0444) >> 2;  // executable wherever readable
     keepOwner_ = true;
@@ -246,7 +246,8 @@ void OutputFile::discard() noexcept {
 }
 
 void RenameInFolder(const TOutputFolderHandle& folder, const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(pathOf(joined(folder.path, from)).wstring().c_str(), pathOf(joined(folder.path, to)).wstring().c_str(),
+  if (!::MoveFileExW(pathOf(joined(folder.path, from)).wstring().c_str(),
+                     pathOf(joined(folder.path, to)).wstring().c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw std::runtime_error(joined(folder.path, to) + ": " + std::strerror(EACCES));
 }

@@ -4,12 +4,12 @@
 // with a name of this run) and renamed into place keeping the target's mode;
 // a symbolic link is followed where the kernel's protected-links rule would
 // (see output_name.h) and its target written that way; a device, FIFO,
-// socket or folder is refused, and so is a file no one may write unless the
-// command was told to replace it. On POSIX the target's folder is held open
-// and the file created and renamed relative to it, so no name is resolved
-// twice. "-" is standard output where the command allows it. Every write and
-// the close are checked; on any failure, an interrupt, or when the object
-// goes without Commit(), the temporary file is removed.
+// socket or folder is refused, and so is a file no one may write (a forced
+// output folder replaces one, see OutputFolder). On POSIX the target's folder
+// is held open and the file created and renamed relative to it, so no name is
+// resolved twice. "-" is standard output where the command allows it. Every
+// write and the close are checked; on any failure, an interrupt, or when the
+// object goes without Commit(), the temporary file is removed.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -22,9 +22,8 @@
 namespace pellux {
 
 struct OutputRules {
-  bool standardOutput = false;   // "-" writes to standard output
-  bool executable = false;       // a new file gets 0755 less the umask, not 0666
-  bool replaceReadOnly = false;  // a file without any write bit may be replaced
+  bool standardOutput = false;  // "-" writes to standard output
+  bool executable = false;      // a new file gets 0755 less the umask, not 0666
 };
 
 // A folder that outputs are written into by name (see OutputFolder). On

@@ -86,8 +86,9 @@ TResolvedName ResolveOutputName(const std::string& path) {
     target[length] = '\0';
     const std::string link(target);
     const std::string folderPart = FolderPartOf(link);
-    const std::string shownFolder = link[0] == '/' ? folderPart : folderPart == "." ? place.folderPath
-                                                                                    : joined(place.folderPath, folderPart);
+    const std::string shownFolder = link[0] == '/'      ? folderPart
+                                    : folderPart == "." ? place.folderPath
+                                                        : joined(place.folderPath, folderPart);
     if (folderPart != ".") place.folder = openFolder(link[0] == '/' ? AT_FDCWD : place.folder.get(), folderPart, path);
     place.folderPath = shownFolder;
     place.name = LastPartOf(link);

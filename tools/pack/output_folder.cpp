@@ -65,10 +65,12 @@ void OutputFolder::Open(const std::string& path) {
     TResolvedName place = ResolveOutputName(top);
     madeAbove_ = TInterruptCleanup::MadeFolder(place.folder.get(), place.folderPath, place.name);
     if (::mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) failWith(top, errno);
-    aboveFolder_ = TUniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    aboveFolder_ =
+        TUniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!aboveFolder_.valid()) failWith(top, errno);
     madeAbove_.FolderMade(aboveFolder_.get());
-    for (std::string above = FolderPartOf(path); above != top; above = FolderPartOf(above)) madeAboveNames_.push_back(above);
+    for (std::string above = FolderPartOf(path); above != top; above = FolderPartOf(above))
+      madeAboveNames_.push_back(above);
     madeAboveNames_.push_back(top);
     aboveParent_ = std::move(place.folder);
     fs::create_directories(FolderPartOf(path), error);
@@ -81,7 +83,8 @@ void OutputFolder::Open(const std::string& path) {
     if (::mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) failWith(path, errno);
     made_ = true;
   }
-  folder_ = TUniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  folder_ =
+      TUniqueFd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder_.valid()) failWith(path, errno);
   handle_.fd = folder_.get();
   if (made_) {
