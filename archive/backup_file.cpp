@@ -123,6 +123,7 @@ void TBackupFile::RestoreRecords(TStream& source, TStream* destination) {
     if (nameLength > BytesLeft(source)) throw EReadError(SReadError);
     std::string name(static_cast<size_t>(nameLength), '\0');
     source.ReadBuffer(name.data(), nameLength);
+    currentEntryName_ = name;
 
     if (name.rfind(kVolumeChangePrefix, 0) == 0) {
       // A stream has no further volumes: ":STREAM" with another extension

@@ -80,6 +80,9 @@ public:
   TArchiveHost Host;
 
   const std::string& CurrentFileName() const { return currentFileName_; }
+  // The name of the entry the restore read last, as the archive stores it;
+  // empty before the first entry.
+  const std::string& CurrentEntryName() const { return currentEntryName_; }
   int32_t ErrorCode() const { return errorCode_; }
 
 private:
@@ -94,6 +97,7 @@ private:
 
   TBackupMode backupMode_ = bmAll;
   std::string currentFileName_;
+  std::string currentEntryName_;
   int32_t totalSize_ = 0;
   // Kept in 64 bits so that archives of more than 2 GB cannot wrap it.
   int64_t bytesDone_ = 0;

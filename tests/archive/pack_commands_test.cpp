@@ -84,13 +84,16 @@ TEST_F(PackCommands, RestoreFailsWithTheReportOrAPlainMessage) {
   Write("bad-tag.arc", badTag);
   CommandResult result = Run("restore " + Path("bad-tag.arc") + " " + Path("out.bin"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("Cannot read file"), std::string::npos) << result.output;
+  // The archive and the entry are named.
+  EXPECT_NE(result.output.find("restore: " + (folder_ / "bad-tag.arc").string() + ": entry \"package.bin\": Cannot read file"),
+            std::string::npos)
+      << result.output;
   EXPECT_FALSE(fs::exists(folder_ / "out.bin"));
 
   Write("cut.arc", archive.substr(0, 6));
   result = Run("restore " + Path("cut.arc") + " " + Path("out.bin"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("restore failed"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("restore: " + (folder_ / "cut.arc").string() + ": restore failed"), std::string::npos) << result.output;
 
   EXPECT_EQ(Run("archive -o " + Path("x.arc") + " --method lzw " + Path("package.bin")).status, 2);
   EXPECT_EQ(Run("archive " + Path("package.bin")).status, 2);

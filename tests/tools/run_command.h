@@ -16,6 +16,7 @@ namespace pellux {
 
 struct CommandResult {
   int status = -1;
+  bool signaled = false;  // ended by a signal (status 128 + its number)
   std::string output;
   std::string errors;
 };
@@ -102,6 +103,7 @@ inline CommandResult RunProgram(const std::string& program, const std::vector<st
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.signaled = WIFSIGNALED(status);
   }
   result.output = ReadText(outPath);
   result.errors = ReadText(errPath);

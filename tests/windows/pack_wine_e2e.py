@@ -4,7 +4,9 @@ pellux-pack makes presentations for Windows from pellux-viewer.exe."""
 import array
 import math
 import os
+import random
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -50,6 +52,35 @@ def gif_two_frames():
     header = b"GIF89a" + struct.pack("<HH", 4, 2) + b"\x81\x00\x00"
     palette = b"\xFF\x00\x00" + b"\x00\x00\xFF" + b"\x00" * 6
     return header + palette + frame(0) + frame(1) + b"\x3B"
+
+
+def gif_noisy_frames(frames=12, width=160, height=120):
+    """Frames of random pixels (slow to write as PNG), uncompressed LZW codes."""
+    rng = random.Random(7)
+    out = bytearray(b"GIF89a" + struct.pack("<HH", width, height) + b"\x81\x00\x00")
+    out += b"\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF"
+    for _ in range(frames):
+        bits, nbits, data = 0, 0, bytearray()
+        for i in range(width * height):
+            # a clear code before every second index keeps the code size at 3 bits
+            for code in ([4] if i % 2 == 0 else []) + [rng.randrange(4)]:
+                bits |= code << nbits
+                nbits += 3
+                while nbits >= 8:
+                    data.append(bits & 0xFF)
+                    bits >>= 8
+                    nbits -= 8
+        bits |= 5 << nbits
+        nbits += 3
+        while nbits > 0:
+            data.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+        out += b"\x21\xF9\x04\x00\x0A\x00\x00\x00\x2C" + struct.pack("<HHHH", 0, 0, width, height) + b"\x00\x02"
+        for at in range(0, len(data), 255):
+            out += bytes([len(data[at:at + 255])]) + data[at:at + 255]
+        out += b"\x00"
+    return bytes(out + b"\x3B")
 
 
 class PackUnderWine(unittest.TestCase):
@@ -145,6 +176,37 @@ class PackUnderWine(unittest.TestCase):
         missing = self.wine_pack("play", windows_path(os.path.join(self.tmp, "missing.mid")))
         self.assertNotEqual(missing.returncode, 0)
         self.assertIn("missing.mid", missing.stderr)
+
+    def test_ctrl_c_removes_what_the_command_wrote(self):
+        """Wine hands SIGINT to the console program as Ctrl+C."""
+        gif = self.write("noisy.gif", gif_noisy_frames())
+        older = os.path.join(self.tmp, "older")
+        os.makedirs(older)
+        self.write("older/frame-0000.png", b"older frame")
+        for out, extra in ((os.path.join(self.tmp, "frames"), []), (older, ["--force"])):
+            before = sorted(os.listdir(out)) if os.path.isdir(out) else None
+            env = dict(os.environ, HOME=self.home)
+            run = subprocess.Popen([WINE, PACK_EXE, "render", windows_path(gif), windows_path(out), "--passes", "200",
+                                    *extra], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                # Interrupted once it has written its first frames.
+                for _ in range(1200):
+                    if os.path.isdir(out) and len(os.listdir(out)) > (len(before) if before else 0) + 1:
+                        break
+                    self.assertIsNone(run.poll(), "render ended before it was interrupted")
+                    subprocess.run(["sleep", "0.05"])
+                run.send_signal(signal.SIGINT)
+                run.communicate(timeout=60)
+            finally:
+                if run.poll() is None:
+                    run.kill()
+            self.assertEqual(run.returncode, 130, out)
+            if before is None:
+                self.assertFalse(os.path.exists(out), "the folder it made goes again")
+            else:
+                self.assertEqual(sorted(os.listdir(out)), before)
+                with open(os.path.join(out, "frame-0000.png"), "rb") as f:
+                    self.assertEqual(f.read(), b"older frame")
 
 
 if __name__ == "__main__":

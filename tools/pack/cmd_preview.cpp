@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/os/services.h"
+#include "tools/lib/interrupt_cleanup.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
@@ -101,6 +102,8 @@ int run(const std::vector<std::string>& args) {
 
   TPrivateTempDir folder;
   if (folder.Path().empty()) throw std::runtime_error("cannot make a private temporary folder");
+  // Interrupted while the copy is made, the folder goes too.
+  const TInterruptCleanupOfFolder interrupted(folder.Path());
 #ifdef _WIN32
   const std::string show = folder.Path() + "preview.exe";
 #else

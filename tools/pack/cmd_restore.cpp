@@ -15,6 +15,22 @@
 namespace pellux {
 
 namespace {
+// An entry name from the archive, safe to print: other bytes than printable
+// ASCII are shown as \xNN.
+std::string printable(const std::string& name) {
+  std::string text;
+  for (const unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      text += char(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
@@ -28,12 +44,16 @@ int run(const std::vector<std::string>& args) {
 
   TBackupFile backup;
   bool reported = false;
-  backup.OnError = [&reported](TBackupFile*, int32_t, const std::string& text) {
-    std::fprintf(stderr, "pellux-pack: restore: %s\n", Explained(text).c_str());
+  // Each report names the archive, and the entry where one was being read.
+  auto report = [&](const std::string& text) {
+    const std::string& entry = backup.CurrentEntryName();
+    std::fprintf(stderr, "pellux-pack: restore: %s: %s%s\n", operands[0].c_str(),
+                 entry.empty() ? "" : ("entry \"" + printable(entry) + "\": ").c_str(), Explained(text).c_str());
     reported = true;
   };
+  backup.OnError = [&report](TBackupFile*, int32_t, const std::string& text) { report(text); };
   if (!backup.RestoreStream(&archive, &restored)) {
-    if (!reported) std::fprintf(stderr, "pellux-pack: restore: %s\n", Explained("restore failed").c_str());
+    if (!reported) report("restore failed");
     return 1;
   }
   WriteOutputFile(operands[1], restored.Bytes(), OutputRules{.standardOutput = true});

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "tools/lib/interrupt_cleanup.h"
 #include "tools/pack/command.h"
 #include "tools/pack/reader_messages.h"
 
@@ -20,7 +21,7 @@ void printOverview() {
   std::printf("usage: pellux-pack COMMAND [ARGS]\n\ncommands:\n");
   for (const auto& [name, command] : commands()) std::printf("  %-15s %s\n", name.c_str(), command.summary);
   std::printf("\n'pellux-pack COMMAND --help' describes one command. Exit status: 0 done, 1 failed,\n"
-              "2 wrong command line.\n");
+              "2 wrong command line, 128 + N interrupted by signal N (what it had written removed).\n");
 }
 
 constexpr const char* kVersion = "pellux-pack 1.1b (builds presentations for Pellux Executable Viewer 1.1b)";
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // An interrupted command removes what it has written so far.
+  InstallInterruptCleanup();
   if (argc < 2 || isHelp(argv[1])) {
     printOverview();
     return argc < 2 ? 2 : 0;
@@ -66,15 +69,20 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return command.run(args);
+    const int status = command.run(args);
+    StopHereIfInterrupted();
+    return status;
   } catch (const UsageError& e) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: %s\nusage: pellux-pack %s\n", command.name, e.message.c_str(),
                  command.usage);
     return 2;
   } catch (const std::exception& e) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: %s\n", command.name, Explained(e.what()).c_str());
     return 1;
   } catch (...) {
+    StopHereIfInterrupted();
     std::fprintf(stderr, "pellux-pack: %s: failed for an unknown reason\n", command.name);
     return 1;
   }
