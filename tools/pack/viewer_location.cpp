@@ -1,8 +1,7 @@
 #include "tools/pack/viewer_location.h"
 
-#include <unistd.h>
-
 #include "platform/core/os.h"
+#include "tools/lib/native_path.h"
 
 namespace pellux {
 
@@ -23,7 +22,7 @@ std::string DefaultViewerPath() {
   std::string beside = folder + "/" + kViewerName;
   std::string installed = folder + "/" PELLUX_VIEWER_FROM_BINDIR "/" + kViewerName;
   for (const std::string& path : {beside, installed})
-    if (::access(path.c_str(), R_OK) == 0) return path;
+    if (ReadableFile(path)) return path;
   return beside;
 }
 
