@@ -12,6 +12,7 @@
 #include "platform/core/streams.h"
 #include "tools/lib/hidden_gif_blocks.h"
 #include "tools/lib/number_list.h"
+#include "tools/lib/payload_text.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
@@ -164,7 +165,7 @@ void CheckHomepageText(const std::string& text, CheckReport& report) {
     report.Warn("--homepage is " + std::to_string(text.size()) + " bytes; the viewer keeps only the first 255");
   const std::string kept = text.substr(0, std::min(text.size(), kTextLimit));
   if (CheckedWebAddress(kept).empty())
-    report.Warn("--homepage \"" + kept + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
+    report.Warn("--homepage \"" + ShownPayloadText(std::vector<uint8_t>(kept.begin(), kept.end())) + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
                 "without spaces or control characters; clicking it will open nothing");
 }
 

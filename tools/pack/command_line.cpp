@@ -5,7 +5,16 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#else
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <strings.h>
+
+#include <clocale>
 #endif
+
+#include "tools/lib/payload_text.h"
 
 namespace pellux {
 
@@ -37,9 +46,51 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   ::LocalFree(wide);
   return args;
 }
+
+std::optional<std::string> Utf8FromCommandLine(const std::string& text) {
+  if (!Windows1252FromUtf8(text)) return std::nullopt;  // from wide characters, so always UTF-8
+  return text;
+}
 #else
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+namespace {
+std::string LocaleCharacterSet() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string restore = previous ? previous : "C";
+  std::setlocale(LC_CTYPE, "");
+  const std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, restore.c_str());
+  return codeset;
+}
+
+struct Converter {
+  iconv_t handle;
+  ~Converter() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+};
+}  // namespace
+
+std::optional<std::string> Utf8FromCommandLine(const std::string& text) {
+  static const std::string codeset = LocaleCharacterSet();
+  const bool utf8 = strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+  const bool ascii = codeset == "ANSI_X3.4-1968" || strcasecmp(codeset.c_str(), "ASCII") == 0;
+  if (utf8 || ascii) {
+    if (!Windows1252FromUtf8(text)) return std::nullopt;
+    return text;
+  }
+  Converter converter{iconv_open("UTF-8", codeset.c_str())};
+  if (converter.handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = text, out(text.size() * 4 + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t left = in.size(), room = out.size();
+  if (iconv(converter.handle, &from, &left, &to, &room) == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - room);
+  return out;
 }
 #endif
 
