@@ -74,7 +74,8 @@ class PackUnderWine(unittest.TestCase):
 
     def wine_pack(self, *args):
         env = dict(os.environ, HOME=self.home)
-        return subprocess.run([WINE, PACK_EXE, *args], env=env, capture_output=True, text=True, timeout=120)
+        # A play that never ended was the fault once: the wait is bounded.
+        return subprocess.run([WINE, PACK_EXE, *args], env=env, capture_output=True, text=True, timeout=60)
 
     def host_pack(self, *args):
         if not os.path.exists(HOST_PACK):
@@ -145,6 +146,20 @@ class PackUnderWine(unittest.TestCase):
         missing = self.wine_pack("play", windows_path(os.path.join(self.tmp, "missing.mid")))
         self.assertNotEqual(missing.returncode, 0)
         self.assertIn("missing.mid", missing.stderr)
+
+    def test_play_ends_by_the_sounds_length_and_tells_the_lengths_linux_tells(self):
+        # A 0.6 s WAV and a MIDI of one second: Wine's MIDI device here has no
+        # synthesizer behind it and reports playing for ever.
+        wav = self.write("six.wav", tone_wav(seconds=0.6))
+        midi = self.write("tune.mid", b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00\x0D"
+                                      b"\x00\x90\x3C\x64\x87\x40\x80\x3C\x00\x00\xFF\x2F\x00")
+        played = self.wine_pack("play", windows_path(wav), windows_path(midi))
+        self.assertIn(windows_path(wav) + ": WAV, 0:00.6\n", played.stdout)
+        self.assertIn(windows_path(midi) + ": MIDI, 0:01.0\n", played.stdout)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        on_linux = self.host_pack("play", wav, midi)
+        self.assertIn(wav + ": WAV, 0:00.6\n", on_linux.stdout)
+        self.assertIn(midi + ": MIDI, 0:01.0\n", on_linux.stdout)
 
 
 if __name__ == "__main__":
