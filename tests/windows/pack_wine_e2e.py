@@ -83,15 +83,20 @@ class PackUnderWine(unittest.TestCase):
         return subprocess.run([HOST_PACK, *args], capture_output=True, text=True, timeout=120)
 
     def test_build_and_inspect_read_the_same_payload_as_on_linux(self):
+        if not os.path.exists(VIEWER_EXE):
+            self.skipTest(f"no {VIEWER_EXE}: the Windows viewer was not built")
         show = os.path.join(self.tmp, "show.exe")
-        built = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(PACK_EXE),
+        refused = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(PACK_EXE))
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("not a Pellux viewer (Windows PE32 i386 console program", refused.stderr)
+        built = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(VIEWER_EXE),
                                # Too few pixels for the viewer: a raw section, unchecked.
                                "--section", "1:" + windows_path(self.gif), "--author", "Ann",
                                "--homepage", "https://a.example/")
         self.assertEqual(built.returncode, 0, built.stderr)
         shown = self.wine_pack("inspect", windows_path(show))
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertIn("viewer: Windows PE32 i386 console program\n", shown.stdout)
+        self.assertIn("viewer: Windows PE32 i386 GUI program\n", shown.stdout)
         self.assertIn('author: "Ann"', shown.stdout)
         self.assertIn("GIF89a, logical screen 4 x 2", shown.stdout)
         on_linux = self.host_pack("inspect", show)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/os.h"
+#include "tools/pack/build_checks.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
@@ -97,6 +98,7 @@ int run(const std::vector<std::string>& args) {
   BuildPlan plan = ParseBuildArguments(args, inputs, false);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   CheckReport report(plan.strict);
+  CheckViewer(viewer, plan.viewer, "", report);
   CheckBuildPlan(plan, report);
 
   TPrivateTempDir folder;
