@@ -3,9 +3,11 @@
 
 #include <filesystem>
 
+#include "app/about_dialog.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
+#include "tools/lib/label_font.h"
 
 using namespace pellux;
 namespace fs = std::filesystem;
@@ -163,6 +165,32 @@ TEST(PackBuild, TextsAreStoredInWindows1252AndShownBackAsGiven) {
   ASSERT_EQ(RunPack({"build", "-o", tmp.path + "/raw", "--gif", gif, "--section", "3:" + raw}).status, 0);
   ASSERT_EQ(RunPack({"extract", tmp.path + "/raw", tmp.path + "/raw-back"}).status, 0);
   EXPECT_EQ(ReadText(tmp.path + "/raw-back/author.txt"), "J\u00fcrgen");
+}
+
+TEST(PackBuild, WarnsWhenTheAboutDialogCutsATextNamingWhatIsCut) {
+  const auto font = OpenLabelFont(false);
+  if (!font) GTEST_SKIP() << "no label font here";
+  TempFolder tmp;
+  const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
+  const std::string homepage = "https://pellux-viewer.example/demo/and/a/longer/path";
+  CommandResult built = RunPack({"build", "-o", tmp.path + "/show", "--viewer", ViewerBinary(), "--gif", gif,
+                                 "--author", "Ann", "--homepage", homepage});
+  ASSERT_EQ(built.status, 0) << built.errors;
+  const std::string start = "pellux-pack: warning: --homepage \"" + homepage + "\": the About dialog shows " +
+                            std::to_string(kAboutTextWidth) + " of its " + std::to_string(font->Width(homepage)) +
+                            " pixels (" + font->Name() + ", as the Linux viewer draws it); \"";
+  ASSERT_EQ(built.errors.rfind(start, 0), 0u) << built.errors;
+  EXPECT_EQ(built.errors.find("--author"), std::string::npos) << built.errors;
+  // What is named as cut is the end of the text from the first character
+  // that does not fit whole.
+  const size_t quote = built.errors.find("\" is cut\n", start.size());
+  ASSERT_NE(quote, std::string::npos) << built.errors;
+  const std::string cut = built.errors.substr(start.size(), quote - start.size());
+  ASSERT_FALSE(cut.empty());
+  ASSERT_EQ(homepage.compare(homepage.size() - cut.size(), cut.size(), cut), 0) << cut;
+  const std::string shown = homepage.substr(0, homepage.size() - cut.size());
+  EXPECT_LE(font->Width(shown), kAboutTextWidth);
+  EXPECT_GT(font->Width(shown + cut[0]), kAboutTextWidth);
 }
 
 TEST(PackExtract, GetsTheSoundsHiddenInAPicture) {

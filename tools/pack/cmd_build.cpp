@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/lib/receiver_note.h"
+#include "tools/pack/about_text_checks.h"
 #include "tools/pack/build_checks.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
@@ -17,6 +18,7 @@ int run(const std::vector<std::string>& args) {
   inputs.RefuseAsOutput(plan.out);
   CheckReport report(plan.strict);
   CheckViewer(viewer, plan.viewer, plan.out, report);
+  CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);
   WriteViewerCopy(viewer, plan.out, plan.sections);
   std::fputs(ReceiverNote(plan.out, viewer).c_str(), stdout);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/os.h"
+#include "tools/pack/about_text_checks.h"
 #include "tools/pack/build_checks.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
@@ -99,6 +100,7 @@ int run(const std::vector<std::string>& args) {
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   CheckReport report(plan.strict);
   CheckViewer(viewer, plan.viewer, "", report);
+  CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);
 
   TPrivateTempDir folder;
