@@ -19,6 +19,12 @@ struct PatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+struct ConfigDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+// A configuration of our own rather than the library's process-wide one,
+// which would stay allocated until exit.
+using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
 
 uint32_t NextCodePoint(const std::string& text, size_t& at) {
   const auto byte = [&](size_t i) { return i < text.size() ? static_cast<uint8_t>(text[i]) : 0x80; };
@@ -34,15 +40,17 @@ class FontconfigLabelFont : public TLabelFont {
 public:
   bool Open() {
     if (FT_Init_FreeType(&library_) != 0) return false;
+    Config config(FcInitLoadConfigAndFonts());
+    if (!config) return false;
     Pattern wanted(FcPatternCreate());
     FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans"));
     FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_MEDIUM);
     FcPatternAddInteger(wanted.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddDouble(wanted.get(), FC_PIXEL_SIZE, kLabelPixelSize);
-    FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
+    FcConfigSubstitute(config.get(), wanted.get(), FcMatchPattern);
     FcDefaultSubstitute(wanted.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, wanted.get(), &result));
+    Pattern match(FcFontMatch(config.get(), wanted.get(), &result));
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
     int index = 0;
