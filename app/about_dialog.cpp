@@ -24,7 +24,7 @@ TGIFProperties::TGIFProperties()
   SetClientSize(351, 81);
 
   Panel1.Name = "Panel1";
-  Panel1.SetBounds(6, 6, 269, 69);
+  Panel1.SetBounds(6, 6, kAboutPanelWidth, 69);
   Panel1.BevelOuter = TBevelKind::bvLowered;
 
   auto place = [](TLabel& label, const char* name, int left, int top, const std::string& caption, bool bold) {
@@ -35,11 +35,11 @@ TGIFProperties::TGIFProperties()
     label.SetCaption(caption);
   };
   place(Label1, "Label1", 10, 14, "Author", true);
-  place(AuthorName, "AuthorName", 88, 14, kDefaultAuthorText, false);
+  place(AuthorName, "AuthorName", kAboutTextLeft, 14, kDefaultAuthorText, false);
   place(Label2, "Label2", 10, 28, "Homepage", true);
-  place(HomePage, "HomePage", 88, 28, kDefaultHomePage, false);
+  place(HomePage, "HomePage", kAboutTextLeft, 28, kDefaultHomePage, false);
   place(Label4, "Label4", 10, 42, "Pellux Web", true);
-  place(Label3, "Label3", 88, 42, kDefaultHomePage, false);
+  place(Label3, "Label3", kAboutTextLeft, 42, kDefaultHomePage, false);
   Label3.FontColor = clBlue;
   Label3.OnClick = [this](void* s) { Label3Click(s); };
 

@@ -5,6 +5,14 @@
 
 namespace pellux {
 
+// Where the dialog shows the author and homepage texts: from kAboutTextLeft
+// in a panel of kAboutPanelWidth whose bevel takes kAboutPanelInset pixels
+// of its inside on each side, clipping the texts at its inner edge.
+inline constexpr int kAboutPanelWidth = 269;
+inline constexpr int kAboutPanelInset = 2;
+inline constexpr int kAboutTextLeft = 88;
+inline constexpr int kAboutTextWidth = kAboutPanelWidth - kAboutPanelInset - kAboutTextLeft;
+
 class TGIFProperties : public TForm {
 public:
   TGIFProperties();

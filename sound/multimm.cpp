@@ -125,4 +125,6 @@ bool TMyMediaPlayer::Sounding() const {
   return device_ && device_->Sounding();
 }
 
+int64_t TMyMediaPlayer::LengthMilliseconds() const { return device_ ? device_->LengthMilliseconds() : -1; }
+
 }  // namespace pellux

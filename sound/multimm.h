@@ -63,6 +63,8 @@ public:
 
   // Whether this player's sound is audible now (for tools that wait for it).
   bool Sounding() const;
+  // A MIDI or MP3 sound's length as its device reports it; -1 when it does not.
+  int64_t LengthMilliseconds() const;
 
 private:
   const platform_sound::WaveClip* Clip();

@@ -52,6 +52,8 @@ public:
   virtual bool Sounding() const = 0;
   // srOk, or why the sound is silent although open.
   virtual uint32_t Condition() const = 0;
+  // The sound's length as its player reports it; -1 when it does not.
+  virtual int64_t LengthMilliseconds() const { return -1; }
 };
 
 // Opens a sound file; SoundError when the file is missing, empty or cannot be

@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 
+#include "gif/gif_extension_blocks.h"
 #include "gif/gif_image.h"
+#include "gif/gif_subimage.h"
 #include "hidden/fish_image.h"
 #include "tests/hidden/hidden_fixtures.h"
 #include "tools/lib/hidden_writer.h"
@@ -86,7 +88,28 @@ struct Outcome {
   bool refused = false;
   bool changed = false;     // the builder said some frame may look different
   double worst = INFINITY;  // PSNR of the worst painted frame
+  int localTables = 0;
 };
+
+// Per frame: the indices it shows, a transparent one counted once. A frame
+// of no more indices than the groups a table has at `bits` has no more
+// colours either, so hiding must keep it exact.
+std::vector<bool> FramesThatFit(const std::vector<uint8_t>& gif, int bits) {
+  BytesStream stream(gif);
+  TGIFImage picture;
+  picture.LoadFromStream(stream);
+  std::vector<bool> fit;
+  for (int f = 0; f < picture.Frames().Count(); ++f) {
+    const TGIFSubImage& frame = *picture.Frames().SubImages(f);
+    std::set<uint8_t> indices;
+    const uint8_t* pixels = frame.PixelData();
+    for (int32_t p = 0; pixels && p < frame.PixelDataSize(); ++p) indices.insert(pixels[p]);
+    if (frame.ControlExtension && frame.ControlExtension->HasTransparency())
+      indices.insert(frame.ControlExtension->TransparentIndex());
+    fit.push_back(indices.size() <= (size_t{256} >> bits));
+  }
+  return fit;
+}
 
 // Hides a few kilobytes at `bits`, checks that they read back and, unless
 // the builder reported a change, that every painted frame is the original's.
@@ -108,10 +131,25 @@ Outcome HideAndCompare(const fs::path& path, int bits) {
   }
   EXPECT_EQ(ReadBack(out), data);
   outcome.changed = report.pictureChanged;
+  outcome.localTables = report.localTablesAdded;
+  EXPECT_EQ(report.pictureChanged, !report.changedFrames.empty());
+  const std::vector<bool> fit = FramesThatFit(gif, bits);
+  for (size_t f = 0; f < fit.size(); ++f) {
+    if (!fit[f]) continue;
+    // A transparent last pixel may still have to take data; its colours stay.
+    const std::string frame = "frame " + std::to_string(f);
+    for (const std::string& note : report.notes) {
+      EXPECT_EQ(note.rfind("reduced " + frame + " ", 0), std::string::npos) << note;
+      EXPECT_EQ(note.rfind(frame + ": ", 0) == 0 && note.find("colours moved") != std::string::npos, false) << note;
+    }
+  }
+  // A painted frame is the original's while no frame drawn so far changed.
   const auto frames = render_compare::CompareRenders(gif, out);
   EXPECT_FALSE(frames.empty());
   for (const auto& frame : frames) {
-    if (!outcome.changed) {
+    const bool earlierChanged =
+        !report.changedFrames.empty() && *report.changedFrames.begin() <= frame.frameIndex;
+    if (!earlierChanged) {
       EXPECT_EQ(frame.differing, 0) << "painted frame " << frame.sequence;
     }
     outcome.worst = std::min(outcome.worst, frame.psnr);
@@ -158,9 +196,17 @@ TEST_P(HideCorpusAnimated, GifsGiveTheirDataBackAndLookTheSameWhenTheirColoursFi
 
 INSTANTIATE_TEST_SUITE_P(Bits, HideCorpusAnimated, testing::Values(1, 2, 4));
 
+TEST_F(HideCorpus, FramesThatShareATableButNotItsRoomKeepTheirColoursInTablesOfTheirOwn) {
+  const Outcome outcome = HideAndCompare(corpus_ / kPhotographs[1], 1);
+  ASSERT_FALSE(outcome.refused);
+  EXPECT_FALSE(outcome.changed);
+  EXPECT_GT(outcome.localTables, 0);
+}
+
 TEST_F(HideCorpus, PhotographsKeepTheirLookWhenReduced) {
   for (const char* file : kPhotographs) {
-    for (int bits : {1, 2}) {
+    // The frames of the second fit 128 colours each, though not together.
+    for (int bits : file == kPhotographs[0] ? std::vector<int>{1, 2} : std::vector<int>{2}) {
       SCOPED_TRACE(std::string(file) + " at " + std::to_string(bits) + " bits");
       const Outcome outcome = HideAndCompare(corpus_ / file, bits);
       ASSERT_FALSE(outcome.refused);

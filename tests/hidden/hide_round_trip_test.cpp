@@ -3,6 +3,8 @@
 // the same wherever the colours fit.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -229,29 +231,50 @@ TEST(HideRoundTrip, ColoursAreReducedOnlyWhenTheyDoNotFit) {
   EXPECT_TRUE(Mentions(report, "reduced frame 0 from 32 to 16 colours")) << testing::PrintToString(report.notes);
 }
 
-TEST(HideRoundTrip, AColourMovedByTheSharedTableIsReportedThoughNoneMerged) {
-  // Frame 0 shows grey 101 only; frame 1 shows 255 other greys, so the
-  // shared table loses half its colours at 1 bit and 101 goes to a
-  // neighbour: frame 0 keeps one colour, yet looks different.
-  std::vector<uint8_t> others(60 * 60);
-  for (size_t i = 0; i < others.size(); ++i) others[i] = static_cast<uint8_t>(i % 255 < 101 ? i % 255 : i % 255 + 1);
-  const auto gif = GifBuilder()
-                       .Header()
-                       .ScreenWithColors(60, 60, Grey(256))
-                       .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 101))
-                       .Frame(0, 0, 60, 60, others)
-                       .Trailer()
-                       .Take();
-  HideOptions options;
-  options.bitsPerSample = 1;
-  HideReport report;
-  const std::vector<uint8_t> out = HideInGif(gif, Noise(40, 256, 19), options, &report);
-  EXPECT_TRUE(report.pictureChanged);
-  EXPECT_TRUE(Mentions(report, "frame 0: 1 of its 1 colours moved")) << testing::PrintToString(report.notes);
-  EXPECT_TRUE(Mentions(report, "reduced frame 1 from 255 to 128 colours")) << testing::PrintToString(report.notes);
-  const auto frames = render_compare::CompareRenders(gif, out);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_GT(frames[0].differing, 0);
+std::vector<uint8_t> GreysFrom(int first, int count, size_t pixels) {
+  std::vector<uint8_t> out(pixels);
+  for (size_t i = 0; i < pixels; ++i) out[i] = static_cast<uint8_t>(first + static_cast<int>(i) % count);
+  return out;
+}
+
+TEST(HideRoundTrip, FramesWhoseColoursDoNotFitTheSharedTableTogetherGetTablesOfTheirOwn) {
+  // Frames of one global table of 256 greys, each showing a run of them; at
+  // 1 bit the table holds 128 colours.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> runs;  // first grey and count per frame
+    int localTables;
+    std::set<int> changed;
+  } cases[] = {
+      {"together they fit", {{0, 60}, {60, 60}, {30, 60}}, 0, {}},
+      {"the second would overflow", {{0, 100}, {100, 100}, {50, 60}}, 1, {}},
+      {"one crowded frame keeps the small ones exact", {{101, 1}, {0, 255}, {40, 20}}, 1, {1}},
+      {"many crowded frames share, the small one moves out", {{0, 200}, {10, 4}, {20, 220}, {5, 230}}, 1, {0, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder builder;
+    builder.Header().ScreenWithColors(60, 60, Grey(256));
+    for (const auto& [first, count] : c.runs) builder.Frame(0, 0, 60, 60, GreysFrom(first, count, 60 * 60));
+    const std::vector<uint8_t> gif = builder.Trailer().Take();
+    HideOptions options;
+    options.bitsPerSample = 1;
+    HideReport report;
+    const std::vector<uint8_t> data = Noise(40, 256, 19);
+    const std::vector<uint8_t> out = HideInGif(gif, data, options, &report);
+    EXPECT_EQ(ReadBack(out), data);
+    EXPECT_EQ(report.localTablesAdded, c.localTables);
+    EXPECT_EQ(report.changedFrames, c.changed) << testing::PrintToString(report.notes);
+    EXPECT_EQ(report.sizeBefore, static_cast<int64_t>(gif.size()));
+    EXPECT_EQ(report.sizeAfter, static_cast<int64_t>(out.size()));
+    int locals = 0;
+    for (const auto& image : hidden_writer::ScanGifLayout(out).images) locals += (image.flags & 0x80) != 0;
+    EXPECT_EQ(locals, c.localTables);
+    const auto frames = render_compare::CompareRenders(gif, out);
+    ASSERT_EQ(frames.size(), c.runs.size());
+    for (const auto& frame : frames)
+      EXPECT_EQ(frame.differing == 0, !c.changed.count(frame.frameIndex)) << "frame " << frame.frameIndex;
+  }
 }
 
 TEST(HideRoundTrip, OnlyTablesTransparentIndicesAndImageDataChange) {

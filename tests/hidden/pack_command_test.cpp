@@ -82,7 +82,9 @@ TEST_F(PackHidden, HideSaysWhatItDidToThePicture) {
   Write("data.bin", std::vector<uint8_t>(300, 0xA5));
   std::string errors;
   ASSERT_EQ(Pack("hide " + Path("carrier.gif") + " " + Path("data.bin") + " -o " + Path("out.gif"), &errors), 0);
-  EXPECT_NE(errors.find("pellux-pack: hide: 1 bit per pixel\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("pellux-pack: hide: 1 bit per pixel; 0 of 1 painted frames look as before; the picture grew by "),
+            std::string::npos)
+      << errors;
   EXPECT_NE(errors.find("pellux-pack: hide: reduced frame 0 from 256 to 128 colours\n"), std::string::npos) << errors;
   EXPECT_NE(errors.find("pellux-pack: hide: painted frame 0 (frame 0): PSNR "), std::string::npos) << errors;
 
@@ -91,7 +93,27 @@ TEST_F(PackHidden, HideSaysWhatItDidToThePicture) {
   ASSERT_EQ(Pack("hide " + Path("few.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") + " --bits 1 --flags 0",
                  &errors),
             0);
-  EXPECT_EQ(errors, "pellux-pack: hide: 1 bit per pixel\n");
+  const auto grown = [&](const char* in) { return std::to_string(Read("out.gif").size() - Read(in).size()); };
+  EXPECT_EQ(errors, "pellux-pack: hide: 1 bit per pixel; every frame looks as before; the picture grew by " +
+                        grown("few.gif") + " bytes\n");
+
+  // Two frames of 100 greys each share a table that holds 128 at 1 bit: the
+  // second gets one of its own, and one line says so.
+  std::vector<uint8_t> others(few.size());
+  for (size_t i = 0; i < others.size(); ++i) others[i] = static_cast<uint8_t>(100 + i % 100);
+  Write("two.gif", GifBuilder()
+                       .Header()
+                       .ScreenWithColors(100, 80, Grey(256))
+                       .Frame(0, 0, 100, 80, few)
+                       .Frame(0, 0, 100, 80, others)
+                       .Trailer()
+                       .Take());
+  ASSERT_EQ(Pack("hide " + Path("two.gif") + " " + Path("data.bin") + " -o " + Path("out.gif") + " --bits 1 --flags 0",
+                 &errors),
+            0);
+  EXPECT_EQ(errors, "pellux-pack: hide: 1 bit per pixel; every frame looks as before; 1 frame got a local colour "
+                    "table of its own; the picture grew by " +
+                        grown("two.gif") + " bytes\n");
 }
 
 TEST_F(PackHidden, RefusalsAndFailuresExitNonZero) {

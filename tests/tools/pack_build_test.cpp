@@ -17,7 +17,7 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string extra = tmp.Write("extra.bin", std::string(10, 'x'));
   std::string out = tmp.path + "/show";
-  CommandResult built = RunPack({"build", "-o", out, "--viewer", PackBinary(), "--author", "Ann", "--section", "1:" + gif,
+  CommandResult built = RunPack({"build", "-o", out, "--viewer", ViewerBinary(), "--author", "Ann", "--section", "1:" + gif,
                                  "--section", "7:" + extra, "--homepage", "http://a.b/"});
   ASSERT_EQ(built.status, 0) << built.output;
   // The closing lines are for whoever passes the copy on.
@@ -42,7 +42,7 @@ TEST(PackBuild, SoundFontGoesBeforeEveryOtherSection) {
   std::string font = tmp.Write("bank.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
   std::string out = tmp.path + "/show";
   CommandResult built =
-      RunPack({"build", "-o", out, "--viewer", PackBinary(), "--section", "1:" + gif, "--soundfont", font});
+      RunPack({"build", "-o", out, "--viewer", ViewerBinary(), "--section", "1:" + gif, "--soundfont", font});
   ASSERT_EQ(built.status, 0) << built.errors;
   CommandResult shown = RunPack({"inspect", out});
   EXPECT_NE(shown.output.find("section 0: kind 5, 12 bytes\n  sound font"), std::string::npos) << shown.output;
@@ -106,29 +106,52 @@ std::string PeHeaders(uint16_t machine, uint16_t magic, uint16_t subsystem, size
   return image;
 }
 
-TEST(PackBuild, InspectTellsWhichSystemTheViewerIsFor) {
+TEST(PackBuild, InspectTellsWhichSystemTheViewerIsForAndBuildTakesOnlyAViewer) {
   TempFolder tmp;
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
-  std::string truncatedPe = PeHeaders(0x14C, 0x10B, 2).substr(0, 0x60);
+  // Program headers with the viewer's window class inside stand for viewers.
+  const std::string viewerMark = "PelluxViewer";
+  std::string truncatedPe = PeHeaders(0x14C, 0x10B, 2).substr(0, 0x60) + viewerMark;
   struct Case {
     std::string viewer;
-    std::string says;
+    std::string says;  // by inspect, or by build when it refuses
+    bool refused;
   };
   const Case cases[] = {
-      {ViewerBinary(), "viewer: Linux ELF "},
-      {tmp.Write("gui.exe", PeHeaders(0x14C, 0x10B, 2)), "viewer: Windows PE32 i386 GUI program\n"},
-      {tmp.Write("console.exe", PeHeaders(0x14C, 0x10B, 3)), "viewer: Windows PE32 i386 console program\n"},
-      {tmp.Write("wide.exe", PeHeaders(0x8664, 0x20B, 2)), "viewer: Windows PE32+ x86-64 GUI program\n"},
-      {tmp.Write("cut.exe", truncatedPe), "viewer: unknown executable format\n"},
-      {tmp.Write("text", "just some words, no program"), "viewer: unknown executable format\n"},
+      {ViewerBinary(), "viewer: Linux ELF ", false},
+      {tmp.Write("gui.exe", PeHeaders(0x14C, 0x10B, 2) + viewerMark), "viewer: Windows PE32 i386 GUI program\n", false},
+      {tmp.Write("console.exe", PeHeaders(0x14C, 0x10B, 3) + viewerMark), "viewer: Windows PE32 i386 console program\n",
+       false},
+      {tmp.Write("wide.exe", PeHeaders(0x8664, 0x20B, 2) + viewerMark), "viewer: Windows PE32+ x86-64 GUI program\n",
+       false},
+      {tmp.Write("cut.exe", truncatedPe), "not a Pellux viewer (unknown executable format without", true},
+      {tmp.Write("text", "just some words, no program " + viewerMark), "not a Pellux viewer (unknown executable format", true},
+      {tmp.Write("other.exe", PeHeaders(0x14C, 0x10B, 2)), "not a Pellux viewer (Windows PE32 i386 GUI program", true},
+      {PackBinary(), "not a Pellux viewer (Linux ELF ", true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewer);
     std::string out = tmp.path + "/presentation";
     CommandResult built = RunPack({"build", "-o", out, "--viewer", c.viewer, "--section", "1:" + gif});
+    if (c.refused) {
+      EXPECT_EQ(built.status, 1);
+      EXPECT_NE(built.errors.find("--viewer " + c.viewer + ": " + c.says), std::string::npos) << built.errors;
+      continue;
+    }
     ASSERT_EQ(built.status, 0) << built.errors;
+    // A copy of a Windows viewer wants a name that Windows starts.
+    const bool windows = c.says.find("Windows") != std::string::npos;
+    EXPECT_EQ(built.errors.find(out + ": a presentation for Windows; without a name ending in .exe") !=
+                  std::string::npos,
+              windows)
+        << built.errors;
     CommandResult shown = RunPack({"inspect", out});
-    EXPECT_NE(shown.output.find(c.says), std::string::npos) << c.viewer << "\n" << shown.output;
+    EXPECT_NE(shown.output.find(c.says), std::string::npos) << shown.output;
   }
+  CommandResult named = RunPack({"build", "-o", tmp.path + "/show.EXE", "--viewer", tmp.path + "/gui.exe", "--section",
+                                 "1:" + gif});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.errors, "");
 }
 
 TEST(PackBuild, BareFileHasNoPayload) {

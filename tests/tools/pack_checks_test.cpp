@@ -160,7 +160,7 @@ TEST_F(PackChecks, GoodInputBuildsWithoutAWord) {
   // In a picture of one frame every sound plays at start-up, frames or not.
   const std::string anyFrames = Archive("any.arc", {{100, Bytes(mid), {}}, {101, Bytes(wav), {7}}});
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--gif", gif3, "--media", sounds, "--homepage", "www.example.com", "--author", std::string(255, 'x')},
+           {"--gif", gif3, "--media", sounds, "--homepage", "www.example.com", "--author", "Ann Example"},
            {"--gif", gif1, "--media", anyFrames, "--homepage", "https://example.com/a?b=c"},
            // Raw sections are the road for deliberately broken presentations.
            {"--section", "1:" + tmp.Write("raw.gif", "deliberately broken"), "--section",

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 
+#include "app/about_dialog.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
+#include "tools/lib/label_font.h"
 
 using namespace pellux;
 namespace fs = std::filesystem;
@@ -120,6 +122,75 @@ TEST(PackExtract, GivesBackWhatBuildPackedByteForByte) {
   EXPECT_EQ(RunPack({"extract", tmp.path + "/show", out}).status, 1);
   EXPECT_EQ(RunPack({"extract", tmp.path + "/show", out, "--force"}).status, 0);
   EXPECT_EQ(ReadText(out + "/mine.txt"), "keep");
+}
+
+TEST(PackBuild, TextsAreStoredInWindows1252AndShownBackAsGiven) {
+  TempFolder tmp;
+  const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
+  const RunLimits utf8 = RunLimits::Environment({"LC_ALL=C.UTF-8"});
+  struct Case {
+    std::string given, stored, warning;
+  } cases[] = {
+      {"J\u00fcrgen Gr\u00f6\u00df", "J\xFCrgen Gr\xF6\xDF", ""},
+      {"\u20ac \u2013 \u201cx\u201d", "\x80 \x96 \x93x\x94", ""},
+      {"a\u0151b\u65e5\u0151", "a?b??", "U+0151 '\u0151' has no Windows-1252 form"},
+      {"Ann \xE9", "Ann \xE9", "not valid in the command line's character set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const std::string show = tmp.path + "/show";
+    CommandResult built = RunPack(
+        {"build", "-o", show, "--gif", gif, "--author", c.given, "--homepage", "https://example.org/\u00fc"}, utf8);
+    ASSERT_EQ(built.status, 0) << built.errors;
+    EXPECT_EQ(built.errors.find(c.warning) != std::string::npos, true) << built.errors;
+    if (c.warning.empty()) {
+      EXPECT_EQ(built.errors, "");
+    }
+    CommandResult r = RunPack({"extract", show, tmp.path + "/back/", "--force"}, utf8);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(ReadText(tmp.path + "/back/author.txt"), c.stored);
+    EXPECT_EQ(ReadText(tmp.path + "/back/homepage.txt"), "https://example.org/\xFC");
+    EXPECT_NE(r.output.find(tmp.path + "/back/author.txt: "), std::string::npos) << r.output;
+    if (c.warning.empty()) {
+      // Shown back as it was given; a text outside Windows-1252 is refused
+      // under --strict, and a section's bytes stay as they are.
+      EXPECT_NE(RunPack({"inspect", show}, utf8).output.find("author: \"" + c.given + "\""), std::string::npos);
+    } else {
+      EXPECT_EQ(RunPack({"build", "-o", tmp.path + "/strict", "--gif", gif, "--author", c.given, "--strict"}, utf8)
+                    .status,
+                1);
+    }
+  }
+  const std::string raw = tmp.Write("author.txt", "J\u00fcrgen");
+  ASSERT_EQ(RunPack({"build", "-o", tmp.path + "/raw", "--gif", gif, "--section", "3:" + raw}).status, 0);
+  ASSERT_EQ(RunPack({"extract", tmp.path + "/raw", tmp.path + "/raw-back"}).status, 0);
+  EXPECT_EQ(ReadText(tmp.path + "/raw-back/author.txt"), "J\u00fcrgen");
+}
+
+TEST(PackBuild, WarnsWhenTheAboutDialogCutsATextNamingWhatIsCut) {
+  const auto font = OpenLabelFont(false);
+  if (!font) GTEST_SKIP() << "no label font here";
+  TempFolder tmp;
+  const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
+  const std::string homepage = "https://pellux-viewer.example/demo/and/a/longer/path";
+  CommandResult built = RunPack({"build", "-o", tmp.path + "/show", "--viewer", ViewerBinary(), "--gif", gif,
+                                 "--author", "Ann", "--homepage", homepage});
+  ASSERT_EQ(built.status, 0) << built.errors;
+  const std::string start = "pellux-pack: warning: --homepage \"" + homepage + "\": the About dialog shows " +
+                            std::to_string(kAboutTextWidth) + " of its " + std::to_string(font->Width(homepage)) +
+                            " pixels (" + font->Name() + ", as the Linux viewer draws it); \"";
+  ASSERT_EQ(built.errors.rfind(start, 0), 0u) << built.errors;
+  EXPECT_EQ(built.errors.find("--author"), std::string::npos) << built.errors;
+  // What is named as cut is the end of the text from the first character
+  // that does not fit whole.
+  const size_t quote = built.errors.find("\" is cut\n", start.size());
+  ASSERT_NE(quote, std::string::npos) << built.errors;
+  const std::string cut = built.errors.substr(start.size(), quote - start.size());
+  ASSERT_FALSE(cut.empty());
+  ASSERT_EQ(homepage.compare(homepage.size() - cut.size(), cut.size(), cut), 0) << cut;
+  const std::string shown = homepage.substr(0, homepage.size() - cut.size());
+  EXPECT_LE(font->Width(shown), kAboutTextWidth);
+  EXPECT_GT(font->Width(shown + cut[0]), kAboutTextWidth);
 }
 
 TEST(PackExtract, GetsTheSoundsHiddenInAPicture) {

@@ -105,7 +105,8 @@ class PackUnderWine(unittest.TestCase):
 
     def wine_pack(self, *args):
         env = dict(os.environ, HOME=self.home)
-        return subprocess.run([WINE, PACK_EXE, *args], env=env, capture_output=True, text=True, timeout=120)
+        # A play that never ended was the fault once: the wait is bounded.
+        return subprocess.run([WINE, PACK_EXE, *args], env=env, capture_output=True, text=True, timeout=60)
 
     def host_pack(self, *args):
         if not os.path.exists(HOST_PACK):
@@ -113,15 +114,20 @@ class PackUnderWine(unittest.TestCase):
         return subprocess.run([HOST_PACK, *args], capture_output=True, text=True, timeout=120)
 
     def test_build_and_inspect_read_the_same_payload_as_on_linux(self):
+        if not os.path.exists(VIEWER_EXE):
+            self.skipTest(f"no {VIEWER_EXE}: the Windows viewer was not built")
         show = os.path.join(self.tmp, "show.exe")
-        built = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(PACK_EXE),
+        refused = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(PACK_EXE))
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("not a Pellux viewer (Windows PE32 i386 console program", refused.stderr)
+        built = self.wine_pack("build", "-o", windows_path(show), "--viewer", windows_path(VIEWER_EXE),
                                # Too few pixels for the viewer: a raw section, unchecked.
                                "--section", "1:" + windows_path(self.gif), "--author", "Ann",
                                "--homepage", "https://a.example/")
         self.assertEqual(built.returncode, 0, built.stderr)
         shown = self.wine_pack("inspect", windows_path(show))
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertIn("viewer: Windows PE32 i386 console program\n", shown.stdout)
+        self.assertIn("viewer: Windows PE32 i386 GUI program\n", shown.stdout)
         self.assertIn('author: "Ann"', shown.stdout)
         self.assertIn("GIF89a, logical screen 4 x 2", shown.stdout)
         on_linux = self.host_pack("inspect", show)
@@ -207,6 +213,20 @@ class PackUnderWine(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(out)), before)
                 with open(os.path.join(out, "frame-0000.png"), "rb") as f:
                     self.assertEqual(f.read(), b"older frame")
+
+    def test_play_ends_by_the_sounds_length_and_tells_the_lengths_linux_tells(self):
+        # A 0.6 s WAV and a MIDI of one second: Wine's MIDI device here has no
+        # synthesizer behind it and reports playing for ever.
+        wav = self.write("six.wav", tone_wav(seconds=0.6))
+        midi = self.write("tune.mid", b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00\x0D"
+                                      b"\x00\x90\x3C\x64\x87\x40\x80\x3C\x00\x00\xFF\x2F\x00")
+        played = self.wine_pack("play", windows_path(wav), windows_path(midi))
+        self.assertIn(windows_path(wav) + ": WAV, 0:00.6\n", played.stdout)
+        self.assertIn(windows_path(midi) + ": MIDI, 0:01.0\n", played.stdout)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        on_linux = self.host_pack("play", wav, midi)
+        self.assertIn(wav + ": WAV, 0:00.6\n", on_linux.stdout)
+        self.assertIn(midi + ": MIDI, 0:01.0\n", on_linux.stdout)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 desktop: the demo presentation built for Windows opens its window, animates
 exactly the frames pellux-pack renders, shows the About dialog from its menu,
 plays its WAV, opens the homepage through the shell, and closes on a key,
-leaving no temporary folder behind."""
+leaving no temporary folder behind; an author's name given on Linux shows as
+one given on Windows."""
 import glob
 import os
 import shutil
@@ -213,6 +214,38 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertIsNone(proc.poll())
         self.probe("key", MAIN_TITLE, "x")
         self.assertEqual(proc.wait(timeout=30), 0)
+
+    def about_capture(self, show):
+        """The About dialog's client area of a presentation, as BGRA bytes."""
+        proc = self.start(show)
+        self.assertIsNotNone(self.client(MAIN_TITLE))
+        self.assertEqual(self.probe("key", MAIN_TITLE, "{alt-a}").returncode, 0)
+        self.assertIsNotNone(self.client(ABOUT_TITLE, 10000), "About did not open from the menu")
+        width, _, (shot,) = self.capture(ABOUT_TITLE, 1, 0)
+        self.probe("key", ABOUT_TITLE, "{esc}")
+        self.assertIsNone(self.client(ABOUT_TITLE, 3000))
+        self.probe("key", MAIN_TITLE, "x")
+        self.assertEqual(proc.wait(timeout=30), 0)
+        return width, shot
+
+    def test_an_author_given_on_linux_shows_as_one_given_on_windows(self):
+        host_pack = os.path.join(os.environ.get("PELLUX_HOST_BIN", ""), "pellux-pack")
+        if not os.path.exists(host_pack):
+            self.skipTest(f"no Linux pellux-pack at {host_pack} (build the Linux tree first)")
+        author = "Jürgen Größ"
+        on_linux, on_windows = self.path("author-linux.exe"), self.path("author-windows.exe")
+        subprocess.run([host_pack, "build", "-o", on_linux, "--viewer", VIEWER, "--gif", self.gif, "--author", author],
+                       env=dict(os.environ, LC_ALL="C.UTF-8"), check=True, capture_output=True)
+        self.wine(PACK, "build", "-o", windows_path(on_windows), "--viewer", windows_path(VIEWER), "--gif",
+                  windows_path(self.gif), "--author", author)
+        width, linux_shot = self.about_capture(on_linux)
+        _, windows_shot = self.about_capture(on_windows)
+        # The author's row on the panel: inked, and the same pixels.
+        row = lambda shot: b"".join(shot[(y * width + 94) * 4:(y * width + 270) * 4] for y in range(20, 32))
+        pixels = lambda data: [data[i:i + 3] for i in range(0, len(data), 4)]
+        background = linux_shot[(8 * width + 8) * 4:(8 * width + 8) * 4 + 3]
+        self.assertGreater(sum(p != background for p in pixels(row(linux_shot))), 15, "no author text")
+        self.assertEqual(row(linux_shot), row(windows_shot))
 
     def test_copy_without_payload_says_file_access_denied_first(self):
         bare = self.path("bare.exe")

@@ -1,6 +1,9 @@
 #include "tools/lib/executable_kind.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace pellux {
 
@@ -53,6 +56,19 @@ std::string DescribeExecutable(const std::vector<uint8_t>& image) {
   if (std::string pe = DescribePe(image); !pe.empty()) return pe;
   if (std::string elf = DescribeElf(image); !elf.empty()) return elf;
   return "unknown executable format";
+}
+
+bool IsWindowsProgram(const std::vector<uint8_t>& image) {
+  return DescribeExecutable(image).rfind("Windows ", 0) == 0;
+}
+
+bool IsViewerProgram(const std::vector<uint8_t>& image) {
+  if (DescribeExecutable(image) == "unknown executable format") return false;
+  // Spelt backwards here, so that this program does not pass for a viewer.
+  static constexpr std::string_view kWindowClassBackwards = "reweiVxulleP";
+  const std::string windowClass(kWindowClassBackwards.rbegin(), kWindowClassBackwards.rend());
+  return std::search(image.begin(), image.end(),
+                     std::boyer_moore_horspool_searcher(windowClass.begin(), windowClass.end())) != image.end();
 }
 
 }  // namespace pellux

@@ -10,4 +10,10 @@ namespace pellux {
 // "unknown executable format" for anything else. Reads only within `image`.
 std::string DescribeExecutable(const std::vector<uint8_t>& image);
 
+// Whether `image` is one of our viewers: a program of a known format that
+// carries the viewer's window class name.
+bool IsViewerProgram(const std::vector<uint8_t>& image);
+// Whether the image is a Windows program.
+bool IsWindowsProgram(const std::vector<uint8_t>& image);
+
 }  // namespace pellux

@@ -42,8 +42,13 @@ struct Descriptor {
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 info {};
+  if (::_wstat64(pathOf(path).wstring().c_str(), &info) != 0) return std::nullopt;
+#else
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+#endif
   return FileIdentity{info.st_dev, info.st_ino};
 }
 

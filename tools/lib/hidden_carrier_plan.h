@@ -6,6 +6,10 @@
 // equal to the frame's skip index is passed over, the last pixel of a frame
 // being tested against the next frame's; a frame without pixels, and the
 // last pixel of the last frame, end the walk (the reader fails on them).
+// Where the frames that share the global table show more colours together
+// than its groups hold, the frames that would not fit get a local table of
+// their own (a copy of the global one, arranged for that frame alone), so
+// that every frame whose colours fit stays exact.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -23,6 +27,7 @@ struct FrameFacts {
   const uint8_t* pixels = nullptr;  // display order; null when the frame has none
   int32_t count = 0;
   int table = -1;                   // 0 the global table, 1 + frame a local one, -1 none
+  bool ownTable = false;            // took the global table, gets a local copy
   int transparent = -1;             // the index drawn transparent, -1 for none
   int skip = -1;                    // the index the reader passes over, -1 for none
 };
@@ -36,6 +41,9 @@ public:
   const FrameFacts& Frame(int frame) const { return frames_[static_cast<size_t>(frame)]; }
   // The frames that use a table, in order.
   const std::vector<int>& FramesUsing(int table) const { return users_[static_cast<size_t>(table)]; }
+  // Frames that took the global table and get a local copy of their own:
+  // they are rewritten whenever the global table is.
+  const std::vector<int>& FramesGivenOwnTable() const { return givenOwnTable_; }
   // A table's entries as the viewer has them (the global one filled up).
   const std::vector<Rgb>& TableEntries(int table) const { return tables_[static_cast<size_t>(table)].entries; }
 
@@ -61,7 +69,12 @@ public:
   void Walk(Enter&& enter, Visit&& visit);
 
 private:
+  // Which users of the global table get a local copy instead.
+  void SplitGlobalTable(const std::vector<std::array<uint64_t, 256>>& counts);
+  void AddUse(int frame, const std::array<uint64_t, 256>& counts);
+
   std::vector<FrameFacts> frames_;
+  std::vector<int> givenOwnTable_;
   std::vector<TableUse> tables_;
   std::vector<std::vector<int>> users_;
   std::vector<std::optional<TableArrangement>> arranged_;

@@ -1,6 +1,7 @@
 #include "tools/pack/build_checks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -10,8 +11,10 @@
 #include "hidden/fish_image.h"
 #include "platform/os/services.h"
 #include "platform/core/streams.h"
+#include "tools/lib/executable_kind.h"
 #include "tools/lib/hidden_gif_blocks.h"
 #include "tools/lib/number_list.h"
+#include "tools/lib/payload_text.h"
 #include "tools/pack/media_archive.h"
 #include "tools/pack/reader_messages.h"
 #include "tools/pack/sound_checks.h"
@@ -164,13 +167,25 @@ void CheckHomepageText(const std::string& text, CheckReport& report) {
     report.Warn("--homepage is " + std::to_string(text.size()) + " bytes; the viewer keeps only the first 255");
   const std::string kept = text.substr(0, std::min(text.size(), kTextLimit));
   if (CheckedWebAddress(kept).empty())
-    report.Warn("--homepage \"" + kept + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
+    report.Warn("--homepage \"" + ShownPayloadText(std::vector<uint8_t>(kept.begin(), kept.end())) + "\": the viewer opens only http:// and https:// addresses (or www. hosts) "
                 "without spaces or control characters; clicking it will open nothing");
 }
 
 void CheckSoundFont(const std::vector<uint8_t>& font) {
   if (font.size() < 12 || std::memcmp(font.data(), "RIFF", 4) != 0 || std::memcmp(font.data() + 8, "sfbk", 4) != 0)
     throw std::runtime_error("--soundfont: not a SoundFont 2 file (no RIFF \"sfbk\" header)");
+}
+
+void CheckViewer(const std::vector<uint8_t>& viewer, const std::string& name, const std::string& out,
+                 CheckReport& report) {
+  if (!IsViewerProgram(viewer))
+    throw std::runtime_error("--viewer " + name + ": not a Pellux viewer (" + DescribeExecutable(viewer) +
+                             " without the viewer's window class); give pellux-viewer or pellux-viewer.exe");
+  std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : "";
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!out.empty() && IsWindowsProgram(viewer) && ending != ".exe")
+    report.Warn(out + ": a presentation for Windows; without a name ending in .exe, Windows will not start it "
+                "(name it " + out + ".exe)");
 }
 
 }  // namespace pellux

@@ -39,5 +39,9 @@ void CheckHomepageText(const std::string& text, CheckReport& report);
 
 // Refuses a file that is not a SoundFont 2 bank (RIFF form "sfbk").
 void CheckSoundFont(const std::vector<uint8_t>& font);
+// Refuses a --viewer that is not one of our viewers; warns when a copy of
+// the Windows viewer is named `out` without ".exe" ("" when it has no name).
+void CheckViewer(const std::vector<uint8_t>& viewer, const std::string& name, const std::string& out,
+                 CheckReport& report);
 
 }  // namespace pellux

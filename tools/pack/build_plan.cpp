@@ -2,14 +2,31 @@
 
 #include <optional>
 
+#include "tools/lib/payload_text.h"
 #include "tools/pack/args.h"
+#include "tools/pack/command_line.h"
 #include "tools/pack/build_checks.h"
 #include "tools/pack/viewer_location.h"
 
 namespace pellux {
 
 namespace {
-std::vector<uint8_t> textBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+// The viewers read payload texts in Windows-1252: the text given in the
+// command line's character set is stored in that one.
+std::vector<uint8_t> StoredText(const std::string& option, const std::string& given,
+                                std::vector<std::string>& warnings) {
+  const std::optional<std::string> utf8 = Utf8FromCommandLine(given);
+  const std::optional<Windows1252Text> stored = utf8 ? Windows1252FromUtf8(*utf8) : std::nullopt;
+  if (!stored) {
+    warnings.push_back(option + ": the text is not valid in the command line's character set; it is stored as "
+                       "given, byte for byte");
+    return std::vector<uint8_t>(given.begin(), given.end());
+  }
+  for (const std::string& character : stored->missing)
+    warnings.push_back(option + ": " + CharacterName(character) +
+                       " has no Windows-1252 form, the text the viewers read; it is stored as '?'");
+  return std::vector<uint8_t>(stored->bytes.begin(), stored->bytes.end());
+}
 
 }  // namespace
 
@@ -33,7 +50,7 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
       plan.anyPicture = true;
     } else if (option == "--author" || option == "--homepage") {
       plan.texts.push_back(plan.sections.size());
-      plan.sections.push_back({uint8_t(option == "--author" ? 3 : 4), textBytes(cursor.value(option))});
+      plan.sections.push_back({uint8_t(option == "--author" ? 3 : 4), StoredText(option, cursor.value(option), plan.textWarnings)});
     } else if (option == "--media") {
       std::string name = cursor.value(option);
       plan.media.emplace_back(name, plan.sections.size());
@@ -92,6 +109,7 @@ void CheckBuildPlan(const BuildPlan& plan, CheckReport& report) {
   }
   CheckSlots(PlanSlots(packages), shown ? &*shown : nullptr, report);
 
+  for (const std::string& warning : plan.textWarnings) report.Warn(warning);
   for (size_t index : plan.texts) {
     const TPayloadSectionData& section = plan.sections[index];
     const std::string text(section.data.begin(), section.data.end());

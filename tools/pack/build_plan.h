@@ -23,6 +23,8 @@ struct BuildPlan {
   std::vector<size_t> texts;                          // --author and --homepage sections
   std::optional<std::vector<uint8_t>> soundFont;      // until it is placed first
   bool anyPicture = false;                            // --gif or --section 1:
+  // What storing the texts in Windows-1252 could not keep.
+  std::vector<std::string> textWarnings;
 };
 
 // Reads every input named; `withOutput` takes -o OUT (and requires it).

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "tools/lib/receiver_note.h"
+#include "tools/pack/about_text_checks.h"
+#include "tools/pack/build_checks.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
@@ -15,6 +17,8 @@ int run(const std::vector<std::string>& args) {
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   inputs.RefuseAsOutput(plan.out);
   CheckReport report(plan.strict);
+  CheckViewer(viewer, plan.viewer, plan.out, report);
+  CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);
   WriteViewerCopy(viewer, plan.out, plan.sections);
   std::fputs(ReceiverNote(plan.out, viewer).c_str(), stdout);
@@ -42,7 +46,8 @@ PackCommandRegistration registration({
     "Before writing, the picture, the sounds and the texts are read the way the viewer\n"
     "reads them: what the viewer cannot show is refused, what it will show otherwise\n"
     "than expected (sounds that never play, a homepage it will not open, a picture larger\n"
-    "than the screen) is warned about. OUT is written through a temporary file and never\n"
+    "than the screen) is warned about. A --viewer that is not one of the viewers is\n"
+    "refused, and a Windows presentation whose name lacks .exe is warned about. OUT is written through a temporary file and never\n"
     "replaces one of the inputs, a device or a folder.",
 });
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/lib/file_identity.h"
+#include "tools/lib/native_path.h"
 #include "tools/lib/output_file.h"
 #include "tools/pack/args.h"
 #include "tools/pack/output_folder.h"
@@ -48,11 +49,12 @@ int run(const std::vector<std::string>& args) {
   auto ours = [&contents](const std::string& name) {
     return std::any_of(contents.begin(), contents.end(), [&](const ContentFile& f) { return f.name == name; });
   };
-  for (const ContentFile& f : contents) inputs.RefuseAsOutput(operands[1] + "/" + f.name);
+  for (const ContentFile& f : contents) inputs.RefuseAsOutput(JoinPath(operands[1], f.name));
   OutputFolder folder(operands[1], force, inputs, ours, "the files of the same names");
   for (const ContentFile& f : contents) folder.Write(f.name, f.bytes);
   folder.Keep();
-  for (const ContentFile& f : contents) std::printf("%s/%s: %zu bytes\n", operands[1].c_str(), f.name.c_str(), f.bytes.size());
+  for (const ContentFile& f : contents)
+    std::printf("%s: %zu bytes\n", ShownPath(JoinPath(operands[1], f.name)).c_str(), f.bytes.size());
   if (contents.empty()) std::printf("%s carries nothing to extract\n", operands[0].c_str());
   return 0;
 }

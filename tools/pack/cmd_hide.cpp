@@ -19,22 +19,38 @@ namespace pellux {
 
 namespace {
 
-// What hiding did to the picture, and how close each changed frame stays
-// to the original as the viewer paints it.
+std::string SizeChange(const hidden_writer::HideReport& report) {
+  const int64_t change = report.sizeAfter - report.sizeBefore;
+  if (change == 0) return "the picture kept its size";
+  return std::string("the picture ") + (change > 0 ? "grew" : "shrank") + " by " +
+         std::to_string(change > 0 ? change : -change) + " byte" + (change == 1 || change == -1 ? "" : "s");
+}
+
+// What hiding did to the picture: one line for the whole, then the frames
+// that changed, each with how close it stays to the original as painted.
 void Report(const hidden_writer::HideReport& report, const std::vector<uint8_t>& original,
             const std::vector<uint8_t>& hidden) {
-  std::fprintf(stderr, "pellux-pack: hide: %d bit%s per pixel\n", report.bitsPerSample,
-               report.bitsPerSample == 1 ? "" : "s");
-  for (const std::string& note : report.notes) std::fprintf(stderr, "pellux-pack: hide: %s\n", note.c_str());
-  if (!report.pictureChanged) return;
-  for (const auto& frame : render_compare::CompareRenders(original, hidden)) {
-    if (std::isinf(frame.psnr))
-      std::fprintf(stderr, "pellux-pack: hide: painted frame %d (frame %d): identical\n", frame.sequence,
-                   frame.frameIndex);
-    else
-      std::fprintf(stderr, "pellux-pack: hide: painted frame %d (frame %d): PSNR %.2f dB\n", frame.sequence,
-                   frame.frameIndex, frame.psnr);
+  std::string summary = std::to_string(report.bitsPerSample) + " bit" + (report.bitsPerSample == 1 ? "" : "s") +
+                        " per pixel; ";
+  std::vector<render_compare::FrameDifference> changed;
+  if (report.pictureChanged) {
+    const auto frames = render_compare::CompareRenders(original, hidden);
+    for (const auto& frame : frames)
+      if (!std::isinf(frame.psnr)) changed.push_back(frame);
+    summary += std::to_string(frames.size() - changed.size()) + " of " + std::to_string(frames.size()) +
+               " painted frames look as before";
+  } else {
+    summary += "every frame looks as before";
   }
+  if (report.localTablesAdded > 0)
+    summary += "; " + std::to_string(report.localTablesAdded) + " frame" + (report.localTablesAdded == 1 ? "" : "s") +
+               " got a local colour table of " + (report.localTablesAdded == 1 ? "its" : "their") + " own";
+  summary += "; " + SizeChange(report);
+  std::fprintf(stderr, "pellux-pack: hide: %s\n", summary.c_str());
+  for (const std::string& note : report.notes) std::fprintf(stderr, "pellux-pack: hide: %s\n", note.c_str());
+  for (const auto& frame : changed)
+    std::fprintf(stderr, "pellux-pack: hide: painted frame %d (frame %d): PSNR %.2f dB\n", frame.sequence,
+                 frame.frameIndex, frame.psnr);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -98,8 +114,11 @@ PackCommandRegistration reg(
      "the result as OUT.gif. The colour tables of the frames that take data are\n"
      "arranged so that the hidden bits change no colour: a frame of at most 128, 64\n"
      "or 16 colours (at 1, 2 or 4 bits) looks exactly as before; one of more colours\n"
-     "is reduced to that many, and the PSNR of each painted frame against the\n"
-     "original is reported. In a picture of one frame, transparent pixels that take\n"
+     "is reduced to that many. Where the frames that share the global colour table\n"
+     "show more colours together than it holds, the frames that need it get a local\n"
+     "table of their own. One line sums up what changed (with the local tables added\n"
+     "and how much the picture grew); each frame that changed follows, painted\n"
+     "frames with their PSNR against the original. In a picture of one frame, transparent pixels that take\n"
      "data become black, as the viewer's window shows them. Blocks other than the\n"
      "tables, transparent indices and image data of those frames are copied.\n"
      "  --bits N     bits per pixel for the data: 1, 2, 4 or auto (default: the\n"

@@ -7,26 +7,13 @@
 #include "platform/core/streams.h"
 #include "tools/lib/file_identity.h"
 #include "tools/lib/executable_kind.h"
+#include "tools/lib/payload_text.h"
 #include "tools/pack/args.h"
 #include "tools/pack/inspect_details.h"
 
 namespace pellux {
 
 namespace {
-std::string printable(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (uint8_t b : bytes) {
-    if (b >= 32 && b < 127 && b != '\\') {
-      text += static_cast<char>(b);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-      text += escaped;
-    }
-  }
-  return text;
-}
-
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 1) throw UsageError{"inspect takes one FILE"};
@@ -66,8 +53,8 @@ int run(const std::vector<std::string>& args) {
     std::vector<uint8_t> data(section.length);
     file.SetPosition(section.dataOffset);
     file.ReadBuffer(data.data(), section.length);
-    if (section.kind == 3) std::printf("  author: \"%s\"\n", printable(data).c_str());
-    if (section.kind == 4) std::printf("  homepage: \"%s\"\n", printable(data).c_str());
+    if (section.kind == 3) std::printf("  author: \"%s\"\n", ShownPayloadText(data).c_str());
+    if (section.kind == 4) std::printf("  homepage: \"%s\"\n", ShownPayloadText(data).c_str());
     if (section.kind == 5) std::printf("  sound font for the MIDI sounds\n");
     if (section.kind == 1) hidden = PrintGifDetails(data);
     if (section.kind == 2) {

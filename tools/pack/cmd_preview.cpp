@@ -20,6 +20,8 @@
 
 #include "platform/os/services.h"
 #include "tools/lib/interrupt_cleanup.h"
+#include "tools/pack/about_text_checks.h"
+#include "tools/pack/build_checks.h"
 #include "tools/pack/build_plan.h"
 #include "tools/pack/command.h"
 
@@ -98,6 +100,8 @@ int run(const std::vector<std::string>& args) {
   BuildPlan plan = ParseBuildArguments(args, inputs, false);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   CheckReport report(plan.strict);
+  CheckViewer(viewer, plan.viewer, "", report);
+  CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);
 
   TPrivateTempDir folder;

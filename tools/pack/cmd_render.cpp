@@ -13,6 +13,7 @@
 #include "tools/lib/file_identity.h"
 #include "tools/lib/render_player.h"
 #include "tools/lib/render_png.h"
+#include "tools/lib/native_path.h"
 #include "tools/pack/args.h"
 #include "tools/pack/progress_line.h"
 #include "tools/pack/output_folder.h"
@@ -105,7 +106,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (failure) std::rethrow_exception(failure);
   folder.Write("frames.tsv", std::vector<uint8_t>(table.begin(), table.end()));
   folder.Keep();
-  std::printf("%d frames painted into %s\n", painted, paths[1].c_str());
+  std::printf("%d frames painted into %s\n", painted, ShownPath(paths[1]).c_str());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "tools/lib/interrupt_cleanup.h"
 #include "tools/pack/command.h"
+#include "tools/pack/command_line.h"
 #include "tools/pack/reader_messages.h"
 
 using namespace pellux;
@@ -41,22 +42,23 @@ int main(int argc, char** argv) {
 #endif
   // An interrupted command removes what it has written so far.
   InstallInterruptCleanup();
-  if (argc < 2 || isHelp(argv[1])) {
+  std::vector<std::string> args = ProgramArguments(argc, argv);
+  if (args.empty() || isHelp(args[0])) {
     printOverview();
-    return argc < 2 ? 2 : 0;
+    return args.empty() ? 2 : 0;
   }
-  if (std::string(argv[1]) == "--version") {
+  if (args[0] == "--version") {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  auto it = commands().find(argv[1]);
+  auto it = commands().find(args[0]);
   if (it == commands().end()) {
-    std::fprintf(stderr, "pellux-pack: unknown command '%s'\n", argv[1]);
+    std::fprintf(stderr, "pellux-pack: unknown command '%s'\n", args[0].c_str());
     printOverview();
     return 2;
   }
   const PackCommand& command = it->second;
-  std::vector<std::string> args(argv + 2, argv + argc);
+  args.erase(args.begin());
   for (const auto& a : args) {
     if (a == "--") break;
     if (isHelp(a)) {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tools/lib/native_path.h"
+
 namespace pellux {
 
 namespace fs = std::filesystem;
@@ -109,8 +111,8 @@ namespace {
 std::vector<Entry> entriesOf(int, const std::string& path) {
   std::vector<Entry> entries;
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-    entries.push_back({entry.path().filename().string(), entry.is_directory()});
+  for (const fs::directory_entry& entry : fs::directory_iterator(NativePath(path), error))
+    entries.push_back({Utf8Path(entry.path().filename()), entry.is_directory()});
   if (error) throw std::runtime_error(path + ": " + error.message());
   return entries;
 }
@@ -120,14 +122,14 @@ void OutputFolder::Open(const std::string& path) {
   const TOutputStep step;
   handle_.path = path;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(NativePath(path), error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) throw std::runtime_error(path + ": is not a folder");
     cleanup_ = TInterruptCleanup::RunFilesIn(-1, path);
     return;
   }
   cleanup_ = TInterruptCleanup::MadeFolder(-1, path, "");
-  fs::create_directories(path, error);
+  fs::create_directories(NativePath(path), error);
   if (error) throw std::runtime_error(path + ": " + error.message());
   made_ = true;
 }
@@ -136,7 +138,7 @@ OutputFolder::~OutputFolder() {
   if (kept_) return;
   for (const Pending& file : pending_) RemoveInFolder(handle_, file.temporary);
   std::error_code ignored;
-  if (made_) fs::remove(handle_.path, ignored);  // only when empty again
+  if (made_) fs::remove(NativePath(handle_.path), ignored);  // only when empty again
 }
 #endif
 
@@ -152,7 +154,7 @@ OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles
   if ((!older_.empty() || others) && !force)
     throw std::runtime_error(path + ": the folder is not empty; only an empty or new folder is written (--force "
                              "replaces " + what + ", and nothing else)");
-  for (const std::string& old : older_) inputs.RefuseAsOutput(path + "/" + old);
+  for (const std::string& old : older_) inputs.RefuseAsOutput(JoinPath(path, old));
 }
 
 void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {

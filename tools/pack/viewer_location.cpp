@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/os/services.h"
+#include "tools/lib/native_path.h"
 
 namespace pellux {
 
@@ -23,7 +24,7 @@ std::string DefaultViewerPath() {
   std::string beside = folder + "/" + kViewerName;
   std::string installed = folder + "/" PELLUX_VIEWER_FROM_BINDIR "/" + kViewerName;
   for (const std::string& path : {beside, installed})
-    if (::access(path.c_str(), R_OK) == 0) return path;
+    if (ReadableFile(path)) return path;
   return beside;
 }
 

@@ -33,6 +33,7 @@ public:
   uint32_t Close() override { return device_.Close(); }
   bool Sounding() const override { return device_.Mode() == "playing"; }
   uint32_t Condition() const override { return srOk; }
+  int64_t LengthMilliseconds() const override { return device_.LengthMilliseconds(); }
 
 private:
   MciDevice device_;
