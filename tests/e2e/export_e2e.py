@@ -1,0 +1,166 @@
+"""pellux-pack export: MP4 and WebM files whose streams, frame times, frames
+and sound onsets are the viewer's (render's frames, the painter's schedule,
+the WAV sound starting at its trigger frames)."""
+import array
+import math
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from test_rules import run_tests, skip_without_tool
+
+BIN = os.environ["PELLUX_BIN"]
+PACK = os.path.join(BIN, "pellux-pack")
+VIEWER = os.path.join(BIN, "pellux-viewer")
+RATE = 48000
+# An odd logical screen: the video is padded to even sizes.
+WIDTH, HEIGHT = 63, 47
+COLOURS = ["#d02020", "#20b040", "#2040e0", "#f0e020"]
+# Each frame's delay in hundredths (the painter waits 12 ms a unit); the
+# last is the checkerboard's.
+DELAYS_CS = [5, 10, 20, 8, 10]
+
+
+def wav_click(seconds=0.05, hz=1000.0):
+    """A tone burst that starts at full level on its first sample."""
+    n = int(22050 * seconds)
+    samples = array.array("h", (int(20000 * math.sin(2 * math.pi * hz * i / 22050)) for i in range(n)))
+    data = samples.tobytes()
+    fmt = struct.pack("<HHIIHH", 1, 1, 22050, 44100, 2, 16)
+    return (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack("<I", 16) + fmt +
+            b"data" + struct.pack("<I", len(data)) + data)
+
+
+def luma(r, g, b):
+    """BT.709, limited range."""
+    return 16 + 219 * (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255
+
+
+def psnr(a, b):
+    mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def onsets(samples, threshold=0.05, gap=0.03):
+    """Times where sound starts after at least `gap` seconds of quiet."""
+    found, quiet_since = [], -1.0
+    for i, v in enumerate(samples):
+        t = i / RATE
+        if abs(v) >= threshold:
+            if quiet_since is not None and (quiet_since < 0 or t - quiet_since >= gap):
+                found.append(t)
+            quiet_since = None
+        elif quiet_since is None:
+            quiet_since = t
+    return found
+
+
+class ExportTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("ffmpeg", "ffprobe", "convert"):
+            if not shutil.which(tool):
+                raise unittest.SkipTest(f"{tool} is not installed")
+        cls.tmp = tempfile.TemporaryDirectory()
+        work = cls.tmp.name
+        cls.path = staticmethod(lambda name: os.path.join(work, name))
+        args = ["convert", "-loop", "0"]
+        for colour, delay in zip(COLOURS, DELAYS_CS):
+            args += ["-delay", str(delay), "-size", f"{WIDTH}x{HEIGHT}", f"xc:{colour}"]
+        # A pattern in the last frame, so that the PSNR sees edges.
+        args += ["-delay", str(DELAYS_CS[-1]), "-size", f"{WIDTH}x{HEIGHT}", "pattern:checkerboard"]
+        subprocess.run(args + [cls.path("anim.gif")], check=True)
+        with open(cls.path("click.wav"), "wb") as f:
+            f.write(wav_click())
+        run = lambda *a: subprocess.run([PACK, *a], check=True, capture_output=True, text=True)
+        run("package", "-o", cls.path("sounds.arc"), "--wav", cls.path("click.wav") + "@1,3")
+        run("build", "-o", cls.path("show"), "--viewer", VIEWER, "--gif", cls.path("anim.gif"),
+            "--media", cls.path("sounds.arc"))
+        run("render", cls.path("anim.gif"), cls.path("frames"))
+        with open(cls.path("frames/frames.tsv")) as f:
+            rows = [line.split("\t") for line in f.read().splitlines() if line]
+        cls.waits = [int(r[2]) for r in rows]
+        cls.schedule = [sum(cls.waits[:i + 1]) / 1000 for i in range(len(cls.waits))]
+        # One pass: the last frame stays for its own delay.
+        cls.length = cls.schedule[-1] + DELAYS_CS[-1] * 12 / 1000
+        cls.outputs = {}
+        for ext in ("mp4", "webm"):
+            out = cls.path("card." + ext)
+            subprocess.run([PACK, "export", cls.path("show"), "-o", out], check=True, capture_output=True)
+            cls.outputs[ext] = out
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def probe(self, path, *entries):
+        out = subprocess.run(["ffprobe", "-v", "error", *entries, "-of", "csv=p=0", path], check=True,
+                             capture_output=True, text=True).stdout
+        return [line.split(",") for line in out.splitlines() if line.strip()]
+
+    def test_streams_duration_and_frame_times(self):
+        expected_codecs = {"mp4": ["h264", "aac"], "webm": ["vp9", "opus"]}
+        for ext, path in self.outputs.items():
+            with self.subTest(ext=ext):
+                streams = self.probe(path, "-show_entries",
+                                     "stream=codec_name,width,height,color_space,color_range,color_primaries")
+                self.assertEqual([s[0] for s in streams], expected_codecs[ext])
+                self.assertEqual(streams[0][1:], [str(WIDTH + 1), str(HEIGHT + 1), "tv", "bt709", "bt709"])
+                duration = float(self.probe(path, "-show_entries", "format=duration")[0][0])
+                self.assertAlmostEqual(duration, self.length, delta=0.025)
+                times = [float(t[0]) for t in self.probe(path, "-select_streams", "v", "-show_entries",
+                                                         "frame=pts_time")]
+                self.assertEqual(len(times), len(self.schedule))
+                for got, want in zip(times, self.schedule):
+                    self.assertAlmostEqual(got, want, delta=0.0011)
+
+    def test_frames_decoded_back_meet_the_psnr_floor(self):
+        cw, ch = WIDTH + 1, HEIGHT + 1
+        rendered = []
+        for i in range(len(self.schedule)):
+            rgb = subprocess.run(["convert", self.path(f"frames/frame-{i:04d}.png"), "-depth", "8", "rgb:-"],
+                                 check=True, capture_output=True).stdout
+            rendered.append([luma(rgb[j], rgb[j + 1], rgb[j + 2]) for j in range(0, len(rgb), 3)])
+        for ext, path in self.outputs.items():
+            with self.subTest(ext=ext):
+                raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                                      "-fps_mode", "passthrough", "-"], check=True, capture_output=True).stdout
+                size = cw * ch * 3 // 2
+                self.assertEqual(len(raw) // size, len(rendered))
+                for i, want in enumerate(rendered):
+                    y = raw[i * size:i * size + cw * ch]
+                    got = [y[r * cw + c] for r in range(HEIGHT) for c in range(WIDTH)]
+                    value = psnr(got, want)
+                    self.assertGreaterEqual(value, 40.0, f"{ext} frame {i}: {value:.1f} dB")
+
+    def test_sound_onsets_are_at_the_trigger_frames(self):
+        # The WAV starts at frames 1 and 3 (index 1 and 3 of the schedule).
+        want = [self.schedule[1], self.schedule[3]]
+        for ext, path in self.outputs.items():
+            with self.subTest(ext=ext):
+                start = float(self.probe(path, "-select_streams", "a", "-show_entries", "stream=start_time")[0][0])
+                pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "f32le", "-ac", "1",
+                                      "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
+                samples = array.array("f")
+                samples.frombytes(pcm)
+                got = [t + max(start, 0.0) for t in onsets(samples)]
+                self.assertEqual(len(got), len(want), f"onsets {got}, triggers {want}")
+                for g, w in zip(got, want):
+                    self.assertAlmostEqual(g, w, delta=0.010, msg=f"{ext}: onset {g:.4f} s, trigger {w:.4f} s")
+
+    def test_errors_exit_with_status_one_and_write_nothing(self):
+        out = self.path("none.mp4")
+        bad = subprocess.run([PACK, "export", self.path("click.wav"), "-o", out], capture_output=True, text=True)
+        self.assertEqual(bad.returncode, 1, bad.stderr)
+        self.assertIn("no payload", bad.stderr)
+        self.assertFalse(os.path.exists(out))
+        wrong = subprocess.run([PACK, "export", self.path("show"), "-o", self.path("card.avi")], capture_output=True,
+                               text=True)
+        self.assertEqual(wrong.returncode, 2, wrong.stderr)
+
+
+if __name__ == "__main__":
+    run_tests()
