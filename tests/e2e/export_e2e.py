@@ -151,6 +151,37 @@ class ExportTest(unittest.TestCase):
                 for g, w in zip(got, want):
                     self.assertAlmostEqual(g, w, delta=0.010, msg=f"{ext}: onset {g:.4f} s, trigger {w:.4f} s")
 
+    def test_length_follows_loops_seconds_and_the_sounds(self):
+        one_pass = len(self.schedule)
+        pass_length = self.length
+        still = self.path("still.gif")
+        subprocess.run(["convert", "-size", "20x10", "xc:white", still], check=True)
+        subprocess.run([PACK, "package", "-o", self.path("still.arc"), "--wav", self.path("click.wav") + "@0"],
+                       check=True, capture_output=True)
+        subprocess.run([PACK, "build", "-o", self.path("still-show"), "--viewer", VIEWER, "--gif", still, "--media",
+                        self.path("still.arc")], check=True, capture_output=True)
+        cases = [
+            # (show, options, frames, length): two passes; a cut inside the
+            # second pass; a still picture lasting as long as its sound.
+            ("show", ["--loops", "2"], 2 * one_pass, 2 * pass_length),
+            ("show", ["--seconds", "0.9"], one_pass + sum(1 for t in self.schedule if t + pass_length < 0.9), 0.9),
+            ("still-show", [], 1, 0.05),
+        ]
+        for show, options, frames, length in cases:
+            with self.subTest(show=show, options=options):
+                out = self.path("length.webm")
+                subprocess.run([PACK, "export", self.path(show), "-o", out, *options], check=True,
+                               capture_output=True)
+                times = self.probe(out, "-select_streams", "v", "-show_entries", "frame=pts_time")
+                self.assertEqual(len(times), frames)
+                duration = float(self.probe(out, "-show_entries", "format=duration")[0][0])
+                self.assertAlmostEqual(duration, length, delta=0.015)
+        pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", self.path("length.webm"), "-map", "0:a", "-f", "f32le",
+                              "-ac", "1", "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
+        samples = array.array("f")
+        samples.frombytes(pcm)
+        self.assertAlmostEqual(onsets(samples)[0], 0.0, delta=0.002, msg="a still picture's sound starts at once")
+
     def test_errors_exit_with_status_one_and_write_nothing(self):
         out = self.path("none.mp4")
         bad = subprocess.run([PACK, "export", self.path("click.wav"), "-o", out], capture_output=True, text=True)

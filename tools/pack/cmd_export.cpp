@@ -76,11 +76,16 @@ int RunExport(const std::vector<std::string>& args) {
   std::optional<ProgressLine> progress(std::in_place, "export");
   // Errors inside the painter's run stay there: carry them out.
   std::exception_ptr failure;
+  std::vector<float> early;  // sound before the first frame made the writer
   timeline::Sink sink;
   sink.frame = [&](const render_player::PaintedFrame& frame, int64_t showMs) {
     if (failure) return;
     try {
-      if (!writer) writer.emplace(settings, frame.width, frame.height, options.background);
+      if (!writer) {
+        writer.emplace(settings, frame.width, frame.height, options.background);
+        writer->AddSound(early.data(), early.size() / 2);
+        early.clear();
+      }
       writer->AddFrame(frame.pixels, showMs);
       progress->Show(std::to_string(frame.sequence + 1) + " frames encoded");
     } catch (...) {
@@ -88,7 +93,11 @@ int RunExport(const std::vector<std::string>& args) {
     }
   };
   sink.sound = [&](const float* samples, size_t frames) {
-    if (failure || !writer) return;
+    if (failure) return;
+    if (!writer) {
+      early.insert(early.end(), samples, samples + frames * 2);
+      return;
+    }
     try {
       writer->AddSound(samples, frames);
     } catch (...) {
