@@ -7,10 +7,13 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
 from test_rules import run_tests, skip_without_tool
+from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
 PACK = os.path.join(BIN, "pellux-pack")
@@ -44,11 +47,11 @@ def psnr(a, b):
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
 
 
-def onsets(samples, threshold=0.05, gap=0.03):
+def onsets(samples, threshold=0.05, gap=0.03, rate=RATE):
     """Times where sound starts after at least `gap` seconds of quiet."""
     found, quiet_since = [], -1.0
     for i, v in enumerate(samples):
-        t = i / RATE
+        t = i / rate
         if abs(v) >= threshold:
             if quiet_since is not None and (quiet_since < 0 or t - quiet_since >= gap):
                 found.append(t)
@@ -191,6 +194,60 @@ class ExportTest(unittest.TestCase):
         wrong = subprocess.run([PACK, "export", self.path("show"), "-o", self.path("card.avi")], capture_output=True,
                                text=True)
         self.assertEqual(wrong.returncode, 2, wrong.stderr)
+
+
+class ViewerOutputTest(unittest.TestCase):
+    """The exported sound track against what the viewer itself plays through
+    SDL's disk driver. The viewer's output hands the mixer 1024-frame buffers
+    at 44.1 kHz, and a sound started between two buffers begins with the next
+    one: each onset there lies up to one buffer after its frame's time. The
+    first sound opens the device, so both tracks start together."""
+    DEVICE_BUFFER = 1024 / 44100
+    JITTER = 0.010
+
+    def test_onsets_match_the_viewers_own_output(self):
+        for tool in ("ffmpeg", "convert", "Xvfb"):
+            if not shutil.which(tool):
+                skip_without_tool(self, f"{tool} is not installed")
+        x = XSession()
+        self.addCleanup(x.close)
+        path = lambda name: os.path.join(x.tmp.name, name)
+        args = ["convert", "-loop", "0"]
+        for colour, delay in zip(["red", "green", "blue", "yellow", "cyan", "white"], [10, 15, 5, 20, 10, 10]):
+            args += ["-delay", str(delay), "-size", "40x30", f"xc:{colour}"]
+        subprocess.run(args + [path("anim.gif")], check=True)
+        with open(path("click.wav"), "wb") as f:
+            f.write(wav_click())
+        x.run(PACK, "package", "-o", path("sounds.arc"), "--wav", path("click.wav") + "@0,2,3,5")
+        x.run(PACK, "build", "-o", path("show"), "--viewer", VIEWER, "--gif", path("anim.gif"), "--media",
+              path("sounds.arc"))
+        x.run(PACK, "export", path("show"), "-o", path("card.webm"), "--loops", "2")
+        pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path("card.webm"), "-map", "0:a", "-f", "f32le", "-ac",
+                              "1", "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
+        exported = array.array("f")
+        exported.frombytes(pcm)
+        want = onsets(exported)
+        self.assertEqual(len(want), 6, f"exported onsets {want}")
+
+        raw = path("out.raw")
+        proc = x.start(path("show"), {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+        self.assertIsNotNone(x.find_window(r"Pellux Executable Viewer 1\.1b"), "the main window did not appear")
+        # Two passes and a little more, in the viewer's real time.
+        time.sleep(want[-1] + 0.6)
+        proc.terminate()
+        proc.wait(timeout=20)
+        played = array.array("f")
+        with open(raw, "rb") as f:
+            played.frombytes(f.read())
+        heard = onsets(played[0::2], rate=44100)
+        self.assertGreaterEqual(len(heard), len(want), f"the viewer played onsets {heard}")
+        heard = [t - heard[0] for t in heard[:len(want)]]
+        print("exported onsets " + " ".join(f"{t:.4f}" for t in want) + "; the viewer's " +
+              " ".join(f"{t:.4f}" for t in heard), file=sys.stderr)
+        for got, expected in zip(heard, want):
+            self.assertGreaterEqual(got, expected - self.JITTER, f"viewer onset {got:.4f} s, exported {expected:.4f} s")
+            self.assertLessEqual(got, expected + self.DEVICE_BUFFER + self.JITTER,
+                                 f"viewer onset {got:.4f} s, exported {expected:.4f} s")
 
 
 if __name__ == "__main__":
