@@ -89,11 +89,15 @@ class ExportTest(unittest.TestCase):
         cls.schedule = [sum(cls.waits[:i + 1]) / 1000 for i in range(len(cls.waits))]
         # One pass: the last frame stays for its own delay.
         cls.length = cls.schedule[-1] + DELAYS_CS[-1] * 12 / 1000
+        # name: (file, options, codecs, pixel format, lowest luma PSNR)
+        cls.kinds = {"mp4": ("card.mp4", [], ["h264", "aac"], "yuv420p", 40.0),
+                     "webm": ("card.webm", [], ["vp9", "opus"], "yuv420p", 40.0),
+                     "lossless": ("lossless.webm", ["--lossless"], ["vp9", "opus"], "yuv444p", 50.0)}
         cls.outputs = {}
-        for ext in ("mp4", "webm"):
-            out = cls.path("card." + ext)
-            subprocess.run([PACK, "export", cls.path("show"), "-o", out], check=True, capture_output=True)
-            cls.outputs[ext] = out
+        for kind, (name, options, _, _, _) in cls.kinds.items():
+            out = cls.path(name)
+            subprocess.run([PACK, "export", cls.path("show"), "-o", out, *options], check=True, capture_output=True)
+            cls.outputs[kind] = out
 
     @classmethod
     def tearDownClass(cls):
@@ -105,13 +109,13 @@ class ExportTest(unittest.TestCase):
         return [line.split(",") for line in out.splitlines() if line.strip()]
 
     def test_streams_duration_and_frame_times(self):
-        expected_codecs = {"mp4": ["h264", "aac"], "webm": ["vp9", "opus"]}
         for ext, path in self.outputs.items():
             with self.subTest(ext=ext):
                 streams = self.probe(path, "-show_entries",
-                                     "stream=codec_name,width,height,color_space,color_range,color_primaries")
-                self.assertEqual([s[0] for s in streams], expected_codecs[ext])
-                self.assertEqual(streams[0][1:], [str(WIDTH + 1), str(HEIGHT + 1), "tv", "bt709", "bt709"])
+                                     "stream=codec_name,width,height,pix_fmt,color_range,color_space,color_primaries")
+                self.assertEqual([s[0] for s in streams], self.kinds[ext][2])
+                self.assertEqual(streams[0][1:], [str(WIDTH + 1), str(HEIGHT + 1), self.kinds[ext][3], "tv", "bt709",
+                                                  "bt709"])
                 duration = float(self.probe(path, "-show_entries", "format=duration")[0][0])
                 self.assertAlmostEqual(duration, self.length, delta=0.025)
                 times = [float(t[0]) for t in self.probe(path, "-select_streams", "v", "-show_entries",
@@ -122,6 +126,9 @@ class ExportTest(unittest.TestCase):
 
     def test_frames_decoded_back_meet_the_psnr_floor(self):
         cw, ch = WIDTH + 1, HEIGHT + 1
+        lowest = {}
+        self.addCleanup(lambda: print("lowest luma PSNR: " + ", ".join(f"{k} {v:.1f} dB" for k, v in lowest.items()),
+                                      file=sys.stderr))
         rendered = []
         for i in range(len(self.schedule)):
             rgb = subprocess.run(["convert", self.path(f"frames/frame-{i:04d}.png"), "-depth", "8", "rgb:-"],
@@ -129,15 +136,17 @@ class ExportTest(unittest.TestCase):
             rendered.append([luma(rgb[j], rgb[j + 1], rgb[j + 2]) for j in range(0, len(rgb), 3)])
         for ext, path in self.outputs.items():
             with self.subTest(ext=ext):
-                raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                pix_fmt, floor = self.kinds[ext][3], self.kinds[ext][4]
+                raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", pix_fmt,
                                       "-fps_mode", "passthrough", "-"], check=True, capture_output=True).stdout
-                size = cw * ch * 3 // 2
+                size = cw * ch * 3 if pix_fmt == "yuv444p" else cw * ch * 3 // 2
                 self.assertEqual(len(raw) // size, len(rendered))
                 for i, want in enumerate(rendered):
                     y = raw[i * size:i * size + cw * ch]
                     got = [y[r * cw + c] for r in range(HEIGHT) for c in range(WIDTH)]
                     value = psnr(got, want)
-                    self.assertGreaterEqual(value, 40.0, f"{ext} frame {i}: {value:.1f} dB")
+                    lowest[ext] = min(lowest.get(ext, 99.0), value)
+                    self.assertGreaterEqual(value, floor, f"{ext} frame {i}: {value:.1f} dB")
 
     def test_sound_onsets_are_at_the_trigger_frames(self):
         # The WAV starts at frames 1 and 3 (index 1 and 3 of the schedule).
