@@ -207,10 +207,11 @@ class ExportTest(unittest.TestCase):
 
 class ViewerOutputTest(unittest.TestCase):
     """The exported sound track against what the viewer itself plays through
-    SDL's disk driver. The viewer's output hands the mixer 1024-frame buffers
-    at 44.1 kHz, and a sound started between two buffers begins with the next
-    one: each onset there lies up to one buffer after its frame's time. The
-    first sound opens the device, so both tracks start together."""
+    SDL's disk driver. That output is paced by sleeps of whole milliseconds
+    per 1024-frame buffer (longer under load), so its clock runs at a rate of
+    its own: the rate and the start are fitted out. A sound started between two
+    buffers begins with the next one, so each onset there also lies up to one
+    buffer late (half a buffer either side of the fit)."""
     DEVICE_BUFFER = 1024 / 44100
     JITTER = 0.010
 
@@ -250,13 +251,21 @@ class ViewerOutputTest(unittest.TestCase):
             played.frombytes(f.read())
         heard = onsets(played[0::2], rate=44100)
         self.assertGreaterEqual(len(heard), len(want), f"the viewer played onsets {heard}")
-        heard = [t - heard[0] for t in heard[:len(want)]]
+        heard = heard[:len(want)]
+        # heard = start + rate * want, least squares.
+        n = len(want)
+        mean_want, mean_heard = sum(want) / n, sum(heard) / n
+        rate = (sum((w - mean_want) * (h - mean_heard) for w, h in zip(want, heard)) /
+                sum((w - mean_want) ** 2 for w in want))
+        start = mean_heard - rate * mean_want
+        residuals = [h - (start + rate * w) for w, h in zip(want, heard)]
         print("exported onsets " + " ".join(f"{t:.4f}" for t in want) + "; the viewer's " +
-              " ".join(f"{t:.4f}" for t in heard), file=sys.stderr)
-        for got, expected in zip(heard, want):
-            self.assertGreaterEqual(got, expected - self.JITTER, f"viewer onset {got:.4f} s, exported {expected:.4f} s")
-            self.assertLessEqual(got, expected + self.DEVICE_BUFFER + self.JITTER,
-                                 f"viewer onset {got:.4f} s, exported {expected:.4f} s")
+              " ".join(f"{t - heard[0]:.4f}" for t in heard) + f"; its clock's rate {rate:.4f}, residuals " +
+              " ".join(f"{r * 1000:.1f}" for r in residuals) + " ms", file=sys.stderr)
+        self.assertAlmostEqual(rate, 1.0, delta=0.1, msg="the viewer's output clock is not a drifting wall clock")
+        for r, expected in zip(residuals, want):
+            self.assertLessEqual(abs(r), self.DEVICE_BUFFER / 2 + self.JITTER,
+                                 f"the viewer's onset for {expected:.4f} s is {r * 1000:.1f} ms off")
 
 
 if __name__ == "__main__":
