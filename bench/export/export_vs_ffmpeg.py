@@ -18,10 +18,18 @@ SETTINGS = {
 }
 
 
+REPS = 5
+
+
 def timed(args):
     start = time.monotonic()
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.monotonic() - start
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
 
 
 def described(path):
@@ -61,9 +69,13 @@ def main():
             for ext, settings in SETTINGS.items():
                 ours = os.path.join(work, f"{key}-export.{ext}")
                 theirs = os.path.join(work, f"{key}-ffmpeg.{ext}")
-                t_ours = timed([pack, "export", gif, "-o", ours])
-                t_theirs = timed(["ffmpeg", "-y", "-i", gif, *settings, "-pix_fmt", "yuv420p", theirs])
-                print(f"{key} {ext}: export {t_ours:.2f} s, ffmpeg {t_theirs:.2f} s, "
+                # Interleaved repetitions, the median of each side.
+                ours_times, theirs_times = [], []
+                for _ in range(REPS):
+                    ours_times.append(timed([pack, "export", gif, "-o", ours]))
+                    theirs_times.append(timed(["ffmpeg", "-y", "-i", gif, *settings, "-pix_fmt", "yuv420p", theirs]))
+                t_ours, t_theirs = median(ours_times), median(theirs_times)
+                print(f"{key} {ext}: export {t_ours:.2f} s, ffmpeg {t_theirs:.2f} s (medians of {REPS}), "
                       f"ffmpeg/export {t_theirs / t_ours:.2f}")
                 print(f"  export: frames,colours,length {described(ours)}; "
                       f"min luma PSNR vs render {psnr_min(ours, frames, count):.1f} dB")

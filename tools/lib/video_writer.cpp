@@ -1,6 +1,10 @@
 #include "tools/lib/video_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -365,6 +369,90 @@ struct TVideoWriter::Encoder {
   }
 };
 
+// Encoding runs in a thread of its own, beside the painter: frames and sound
+// are copied into a short queue and encoded there in the order given.
+class TVideoWriter::Pipeline {
+public:
+  explicit Pipeline(Encoder& encoder) : encoder_(encoder), thread_([this] { Run(); }) {}
+  ~Pipeline() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Frame(const uint32_t* pixels, size_t count, int64_t showMs) {
+    auto copy = std::make_shared<std::vector<uint32_t>>(pixels, pixels + count);
+    Push([this, copy, showMs] { encoder_.AddFrame(copy->data(), showMs); }, true);
+  }
+
+  void Sound(const float* samples, size_t frames) {
+    auto copy = std::make_shared<std::vector<float>>(samples, samples + frames * 2);
+    Push([this, copy] { encoder_.AddSound(copy->data(), copy->size() / 2); }, false);
+  }
+
+  // Waits until every job has run; rethrows the first failure.
+  void Drain() {
+    std::unique_lock<std::mutex> hold(lock_);
+    room_.wait(hold, [this] { return (jobs_.empty() && !busy_) || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+private:
+  struct Job {
+    std::function<void()> run;
+    bool frame;
+  };
+  static constexpr int kFramesAhead = 3;
+
+  void Push(std::function<void()> run, bool frame) {
+    std::unique_lock<std::mutex> hold(lock_);
+    room_.wait(hold, [this] { return framesQueued_ < kFramesAhead || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    jobs_.push_back({std::move(run), frame});
+    if (frame) ++framesQueued_;
+    wake_.notify_one();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, nothing left
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      hold.unlock();
+      std::exception_ptr failed;
+      if (!failure_) {
+        try {
+          job.run();
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      }
+      hold.lock();
+      busy_ = false;
+      if (failed && !failure_) failure_ = failed;
+      if (job.frame) --framesQueued_;
+      room_.notify_all();
+    }
+  }
+
+  Encoder& encoder_;
+  std::mutex lock_;
+  std::condition_variable wake_;  // a job or the stop
+  std::condition_variable room_;  // a job done
+  std::deque<Job> jobs_;
+  int framesQueued_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
 TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height, uint32_t background)
     : encoder_(std::make_unique<Encoder>()) {
   if (width <= 0 || height <= 0) throw std::runtime_error("the picture has no size to encode");
@@ -375,14 +463,23 @@ TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height
   encoder_->codedHeight = height + (height & 1);
   encoder_->background = background;
   encoder_->Open();
+  pipeline_ = std::make_unique<Pipeline>(*encoder_);
 }
 
-TVideoWriter::~TVideoWriter() = default;
+// The pipeline goes first: its thread uses the encoder.
+TVideoWriter::~TVideoWriter() { pipeline_.reset(); }
 
-void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) { encoder_->AddFrame(pixels, showMs); }
+void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) {
+  pipeline_->Frame(pixels, size_t(encoder_->width) * encoder_->height, showMs);
+}
 
-void TVideoWriter::AddSound(const float* samples, size_t frames) { encoder_->AddSound(samples, frames); }
+void TVideoWriter::AddSound(const float* samples, size_t frames) {
+  if (frames > 0) pipeline_->Sound(samples, frames);
+}
 
-std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) { return encoder_->Finish(endMs); }
+std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) {
+  pipeline_->Drain();
+  return encoder_->Finish(endMs);
+}
 
 }  // namespace pellux

@@ -16,6 +16,7 @@ bool VideoExportAvailable(TVideoContainer, std::string& why) {
 }
 
 struct TVideoWriter::Encoder {};
+class TVideoWriter::Pipeline {};
 
 TVideoWriter::TVideoWriter(const TVideoSettings&, int, int, uint32_t) { throw std::runtime_error(kUnavailable); }
 TVideoWriter::~TVideoWriter() = default;
