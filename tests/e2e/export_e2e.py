@@ -66,6 +66,8 @@ class ExportTest(unittest.TestCase):
     def setUpClass(cls):
         for tool in ("ffmpeg", "ffprobe", "convert"):
             if not shutil.which(tool):
+                if os.environ.get("PELLUX_REQUIRE_TOOLS") == "1":
+                    raise RuntimeError(f"{tool} is not installed (required here: scripts/install-deps installs it)")
                 raise unittest.SkipTest(f"{tool} is not installed")
         cls.tmp = tempfile.TemporaryDirectory()
         work = cls.tmp.name
@@ -203,6 +205,20 @@ class ExportTest(unittest.TestCase):
         wrong = subprocess.run([PACK, "export", self.path("show"), "-o", self.path("card.avi")], capture_output=True,
                                text=True)
         self.assertEqual(wrong.returncode, 2, wrong.stderr)
+
+    def test_without_ffmpegs_libraries_export_says_so(self):
+        # libavformat hidden in a mount namespace of this process alone.
+        library = os.path.realpath(f"/usr/lib/{os.uname().machine}-linux-gnu/libavformat.so.59")
+        if not shutil.which("unshare") or not os.path.exists(library):
+            skip_without_tool(self, "unshare or FFmpeg's libavformat.so.59 is not installed")
+        out = self.path("nolib.mp4")
+        r = subprocess.run(["unshare", "-m", "sh", "-c", 'mount --bind /dev/null "$1" || exit 77; shift; exec "$@"',
+                            "sh", library, PACK, "export", self.path("show"), "-o", out], capture_output=True, text=True)
+        if r.returncode == 77:
+            self.skipTest("no private mount namespace here")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("FFmpeg's libraries are not installed (missing: libavformat.so.59)", r.stderr)
+        self.assertFalse(os.path.exists(out))
 
 
 class ViewerOutputTest(unittest.TestCase):
