@@ -196,6 +196,31 @@ class ExportTest(unittest.TestCase):
         samples.frombytes(pcm)
         self.assertAlmostEqual(onsets(samples)[0], 0.0, delta=0.002, msg="a still picture's sound starts at once")
 
+    def test_midi_plays_with_the_carried_sound_font_at_its_frame(self):
+        # The sine font plays A4 as a 440 Hz sine.
+        subprocess.run([os.path.join(BIN, "make-test-soundfont"), self.path("sine.sf2")], check=True)
+        events = bytes([0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00])
+        with open(self.path("note.mid"), "wb") as f:
+            f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(events)) + events)
+        subprocess.run([PACK, "package", "-o", self.path("midi.arc"), "--midi", self.path("note.mid") + "@2"],
+                       check=True, capture_output=True)
+        subprocess.run([PACK, "build", "-o", self.path("midi-show"), "--viewer", VIEWER, "--gif", self.path("anim.gif"),
+                        "--media", self.path("midi.arc"), "--soundfont", self.path("sine.sf2")], check=True,
+                       capture_output=True)
+        out = self.path("midi.mp4")
+        subprocess.run([PACK, "export", self.path("midi-show"), "-o", out], check=True, capture_output=True)
+        pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", out, "-map", "0:a", "-f", "f32le", "-ac", "1", "-ar",
+                              str(RATE), "-"], check=True, capture_output=True).stdout
+        samples = array.array("f")
+        samples.frombytes(pcm)
+        heard = onsets(samples, threshold=0.02)
+        self.assertTrue(heard, "the MIDI note was not heard")
+        self.assertAlmostEqual(heard[0], self.schedule[2], delta=0.010)
+        at = int((heard[0] + 0.05) * RATE)
+        window = samples[at:at + RATE // 10]
+        crossings = sum(1 for a, b in zip(window, window[1:]) if a < 0 <= b)
+        self.assertAlmostEqual(crossings / 0.1, 440, delta=20, msg="not the carried font's sine")
+
     def test_errors_exit_with_status_one_and_write_nothing(self):
         out = self.path("none.mp4")
         bad = subprocess.run([PACK, "export", self.path("click.wav"), "-o", out], capture_output=True, text=True)
