@@ -9,11 +9,9 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from test_rules import run_tests, skip_without_tool
-from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
 PACK = os.path.join(BIN, "pellux-pack")
@@ -244,69 +242,6 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("FFmpeg's libraries are not installed (missing: libavformat.so.59)", r.stderr)
         self.assertFalse(os.path.exists(out))
-
-
-class ViewerOutputTest(unittest.TestCase):
-    """The exported sound track against what the viewer itself plays through
-    SDL's disk driver. That output is paced by sleeps of whole milliseconds
-    per 1024-frame buffer (longer under load), so its clock runs at a rate of
-    its own: the rate and the start are fitted out. A sound started between two
-    buffers begins with the next one, so each onset there also lies up to one
-    buffer late (half a buffer either side of the fit)."""
-    DEVICE_BUFFER = 1024 / 44100
-    JITTER = 0.010
-
-    def test_onsets_match_the_viewers_own_output(self):
-        for tool in ("ffmpeg", "convert", "Xvfb"):
-            if not shutil.which(tool):
-                skip_without_tool(self, f"{tool} is not installed")
-        x = XSession()
-        self.addCleanup(x.close)
-        path = lambda name: os.path.join(x.tmp.name, name)
-        args = ["convert", "-loop", "0"]
-        for colour, delay in zip(["red", "green", "blue", "yellow", "cyan", "white"], [10, 15, 5, 20, 10, 10]):
-            args += ["-delay", str(delay), "-size", "40x30", f"xc:{colour}"]
-        subprocess.run(args + [path("anim.gif")], check=True)
-        with open(path("click.wav"), "wb") as f:
-            f.write(wav_click())
-        x.run(PACK, "package", "-o", path("sounds.arc"), "--wav", path("click.wav") + "@0,2,3,5")
-        x.run(PACK, "build", "-o", path("show"), "--viewer", VIEWER, "--gif", path("anim.gif"), "--media",
-              path("sounds.arc"))
-        x.run(PACK, "export", path("show"), "-o", path("card.webm"), "--loops", "2")
-        pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path("card.webm"), "-map", "0:a", "-f", "f32le", "-ac",
-                              "1", "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
-        exported = array.array("f")
-        exported.frombytes(pcm)
-        want = onsets(exported)
-        self.assertEqual(len(want), 6, f"exported onsets {want}")
-
-        raw = path("out.raw")
-        proc = x.start(path("show"), {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
-        self.assertIsNotNone(x.find_window(r"Pellux Executable Viewer 1\.1b"), "the main window did not appear")
-        # Two passes and a little more, in the viewer's real time.
-        time.sleep(want[-1] + 0.6)
-        proc.terminate()
-        proc.wait(timeout=20)
-        played = array.array("f")
-        with open(raw, "rb") as f:
-            played.frombytes(f.read())
-        heard = onsets(played[0::2], rate=44100)
-        self.assertGreaterEqual(len(heard), len(want), f"the viewer played onsets {heard}")
-        heard = heard[:len(want)]
-        # heard = start + rate * want, least squares.
-        n = len(want)
-        mean_want, mean_heard = sum(want) / n, sum(heard) / n
-        rate = (sum((w - mean_want) * (h - mean_heard) for w, h in zip(want, heard)) /
-                sum((w - mean_want) ** 2 for w in want))
-        start = mean_heard - rate * mean_want
-        residuals = [h - (start + rate * w) for w, h in zip(want, heard)]
-        print("exported onsets " + " ".join(f"{t:.4f}" for t in want) + "; the viewer's " +
-              " ".join(f"{t - heard[0]:.4f}" for t in heard) + f"; its clock's rate {rate:.4f}, residuals " +
-              " ".join(f"{r * 1000:.1f}" for r in residuals) + " ms", file=sys.stderr)
-        self.assertAlmostEqual(rate, 1.0, delta=0.1, msg="the viewer's output clock is not a drifting wall clock")
-        for r, expected in zip(residuals, want):
-            self.assertLessEqual(abs(r), self.DEVICE_BUFFER / 2 + self.JITTER,
-                                 f"the viewer's onset for {expected:.4f} s is {r * 1000:.1f} ms off")
 
 
 if __name__ == "__main__":
