@@ -2,6 +2,7 @@
 and sound onsets are the viewer's (render's frames, the painter's schedule,
 the WAV sound starting at its trigger frames)."""
 import array
+import base64
 import math
 import os
 import shutil
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import unittest
 
+from devtools_pipe import Chromium, chromium_path
 from test_rules import run_tests, skip_without_tool
 
 BIN = os.environ["PELLUX_BIN"]
@@ -218,6 +220,40 @@ class ExportTest(unittest.TestCase):
         window = samples[at:at + RATE // 10]
         crossings = sum(1 for a, b in zip(window, window[1:]) if a < 0 <= b)
         self.assertAlmostEqual(crossings / 0.1, 440, delta=20, msg="not the carried font's sine")
+
+    def test_chromium_plays_both_to_the_end_and_shows_the_frames(self):
+        if not chromium_path():
+            skip_without_tool(self, "chromium is not installed")
+        page = self.path("play.html")
+        with open(page, "w") as f:
+            f.write('<!doctype html><body style="margin:0;background:#000">'
+                    '<video id="v" muted style="display:block"></video></body>')
+        browser = Chromium("file://" + page, ["--autoplay-policy=no-user-gesture-required"])
+        self.addCleanup(browser.close)
+        browser.wait_for("document.readyState === 'complete'")
+        for ext in ("mp4", "webm"):
+            with self.subTest(ext=ext):
+                ended = browser.evaluate(
+                    "new Promise(done => { const v = document.getElementById('v');"
+                    " v.onended = () => done('ended ' + v.duration); v.onerror = () => done('error ' + v.error.code);"
+                    f" v.src = 'card.{ext}'; v.playbackRate = 2; v.play().catch(e => done('play ' + e.name)); }})")
+                self.assertTrue(ended.startswith("ended "), ended)
+                self.assertAlmostEqual(float(ended.split()[1]), self.length, delta=0.025)
+                # Inside frame 2 (the blue one), paused: its colour on screen.
+                shown = (self.schedule[2] + self.schedule[3]) / 2
+                browser.evaluate("new Promise(done => { const v = document.getElementById('v');"
+                                 f" v.onseeked = () => requestAnimationFrame(() => requestAnimationFrame(done));"
+                                 f" v.currentTime = {shown}; }})")
+                shot = browser.call("Page.captureScreenshot", {"format": "png", "clip": {
+                    "x": WIDTH // 2, "y": HEIGHT // 2, "width": 1, "height": 1, "scale": 1}}, browser.session)
+                png = self.path(f"shot-{ext}.png")
+                with open(png, "wb") as f:
+                    f.write(base64.b64decode(shot["data"]))
+                rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True,
+                                     capture_output=True).stdout[:3]
+                want = bytes.fromhex(COLOURS[2][1:])
+                self.assertTrue(all(abs(a - b) <= 12 for a, b in zip(rgb, want)),
+                                f"{ext}: the browser shows #{rgb.hex()} inside frame 2, render #{want.hex()}")
 
     def test_errors_exit_with_status_one_and_write_nothing(self):
         out = self.path("none.mp4")
