@@ -18,7 +18,8 @@ def chromium_path():
 
 class Chromium:
     def __init__(self, url, extra_args=()):
-        self.profile = tempfile.TemporaryDirectory()
+        # The browser's helper processes may still be leaving when it is removed.
+        self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         to_browser_r, self._to_browser_w = os.pipe()
         self._from_browser_r, from_browser_w = os.pipe()
         self.proc = subprocess.Popen(
@@ -33,6 +34,7 @@ class Chromium:
         targets = self.call("Target.getTargets")["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self.session = self.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
+        self.url = url
 
     def call(self, method, params=None, session=None):
         self._id += 1
@@ -56,7 +58,14 @@ class Chromium:
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
                                                 "awaitPromise": True}, self.session)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails'].get('exception', {}).get('description')}")
         return result.get("result", {}).get("value")
+
+    def wait_for_page(self, timeout=30.0):
+        """Until the page asked for has loaded (the first one may be about:blank)."""
+        return self.wait_for(f"location.href === {json.dumps(self.url)} && document.readyState === 'complete'",
+                             timeout)
 
     def wait_for(self, expression, timeout=30.0):
         end = time.monotonic() + timeout
@@ -68,8 +77,12 @@ class Chromium:
         return None
 
     def close(self):
-        self.proc.kill()
-        self.proc.wait()
+        try:
+            self.call("Browser.close")
+            self.proc.wait(timeout=10)
+        except (RuntimeError, OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
         os.close(self._to_browser_w)
         os.close(self._from_browser_r)
         self.profile.cleanup()

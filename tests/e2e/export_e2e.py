@@ -230,7 +230,7 @@ class ExportTest(unittest.TestCase):
                     '<video id="v" muted style="display:block"></video></body>')
         browser = Chromium("file://" + page, ["--autoplay-policy=no-user-gesture-required"])
         self.addCleanup(browser.close)
-        browser.wait_for("document.readyState === 'complete'")
+        self.assertTrue(browser.wait_for_page(), "the page did not load")
         for ext in ("mp4", "webm"):
             with self.subTest(ext=ext):
                 ended = browser.evaluate(
