@@ -179,7 +179,9 @@ class ExportTest(unittest.TestCase):
             # second pass; a still picture lasting as long as its sound.
             ("show", ["--loops", "2"], 2 * one_pass, 2 * pass_length),
             ("show", ["--seconds", "0.9"], one_pass + sum(1 for t in self.schedule if t + pass_length < 0.9), 0.9),
-            ("still-show", [], 1, 0.05),
+            # A bare GIF, still and silent: one second.
+            ("still.gif", [], 1, 1.0),
+            ("still-show", [], 1, 0.05),  # last: its sound is looked at below
         ]
         for show, options, frames, length in cases:
             with self.subTest(show=show, options=options):

@@ -32,6 +32,8 @@ std::vector<uint8_t> AsViewerCopy(const std::vector<uint8_t>& file) {
 // No sound can outlast this: a damaged length must not render for ever.
 constexpr int64_t kLongestSoundMs = 3 * 3600 * 1000;
 constexpr int64_t kSoundStepMs = 10;
+// A still picture without sounds has no length of its own: it stays this long.
+constexpr int64_t kSilentStillMs = 1000;
 
 }  // namespace
 
@@ -109,6 +111,10 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
       end += kSoundStepMs;
       soundUntil(end);
     }
+  }
+  if (end == 0) {
+    end = kSilentStillMs;
+    soundUntil(end);
   }
   samples.clear();
   platform_sound::FinishRenderedSound(samples);

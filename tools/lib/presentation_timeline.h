@@ -39,7 +39,9 @@ struct Sink {
 
 struct Summary {
   int frames = 0;
-  int64_t lengthMs = 0;  // where the timeline ends: the last frame shows until then
+  // Where the timeline ends: the last frame shows until then (a still
+  // picture without sounds: one second).
+  int64_t lengthMs = 0;
   std::vector<SoundCommand> commands;
   bool hasSound = false;                    // the presentation carries sounds
 };
