@@ -55,8 +55,9 @@ void TPelluxViewer::Resized() {
   Image1.Resize(Color);
 }
 
-std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile) {
+std::unique_ptr<TPelluxViewer> TPelluxViewer::Create(TFileOpener ownFile, TSoundCommandListener onSoundCommand) {
   std::unique_ptr<TPelluxViewer> viewer(new TPelluxViewer());
+  viewer->OnSoundCommand = std::move(onSoundCommand);
   viewer->openOwnFile_ = ownFile ? std::move(ownFile) : TFileOpener([] {
     return std::unique_ptr<TStream>(OpenOwnExecutable());
   });

@@ -31,8 +31,11 @@ public:
   // escapes it is shown in the standard exception box and the window keeps
   // the state reached. `ownFile` opens the file the payload is read from
   // (the program's own executable unless a test says otherwise).
+  // `onSoundCommand` becomes OnSoundCommand before the creation handler
+  // runs, so that it hears the sounds a still picture starts there.
   using TFileOpener = std::function<std::unique_ptr<TStream>()>;
-  static std::unique_ptr<TPelluxViewer> Create(TFileOpener ownFile = {});
+  using TSoundCommandListener = std::function<void(int slot, bool play)>;
+  static std::unique_ptr<TPelluxViewer> Create(TFileOpener ownFile = {}, TSoundCommandListener onSoundCommand = {});
   ~TPelluxViewer() override;
 
   // Components.
@@ -67,7 +70,7 @@ public:
   void PlayEverySound();
   // Told of every play and stop the frames cause (slot, true for play);
   // lets tools and tests follow the presentation's sound track.
-  std::function<void(int slot, bool play)> OnSoundCommand;
+  TSoundCommandListener OnSoundCommand;
   void ExtractPellux(TStream& stream, uint8_t layout);
   // Closes a slot's player and deletes its file; the player stays.
   void CloseSlotSound(TMedia& slot);

@@ -54,6 +54,9 @@ public:
   const TGIFPaintOptions PaintOptions;
   const int SpeedPercent;
   std::atomic<int> FrameIndex{-1};
+  // How long the frame just painted stays before the next, in milliseconds
+  // (valid from its OnAfterFrame on).
+  int64_t FrameHoldMs() const { return nextDelay_ * kMsPerDelayUnit; }
   uint8_t CurrentDisposal = 1;
   uint8_t PreviousDisposal = 1;
   std::atomic<bool> FramePainted{false};

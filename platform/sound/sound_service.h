@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/errors.h"
 
@@ -92,6 +93,22 @@ std::string OpenAudioOutput();
 // seconds; -1 when that cannot be told before playing (an MP3 file of
 // variable bit rate, a sound that does not decode).
 double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size);
+
+// Rendering instead of playing, for tools that write a presentation's sound
+// track: no device opens from now on, and the sounds' time advances only as
+// RenderSoundUntil asks. Call before the first sound plays. False where the
+// implementation cannot render (its system plays the sounds itself).
+bool RenderInsteadOfPlaying();
+// The rate of the rendered track: interleaved stereo float frames.
+inline constexpr int kRenderedRate = 48000;
+// Mixes every sound up to `ms` milliseconds after rendering began (a time
+// before one already reached changes nothing) and appends the track's frames
+// that are complete to `out`; a few frames may follow with the next call.
+// Starts and stops issued between two calls take effect at the first one's
+// time.
+void RenderSoundUntil(int64_t ms, std::vector<float>& out);
+// Appends the frames still held back, up to the last time rendered.
+void FinishRenderedSound(std::vector<float>& out);
 
 // Ends all sound output (nothing plays and no thread of the service runs when
 // this returns). Call at exit before players go away; sound does not start

@@ -64,11 +64,15 @@ bool IsWindowsProgram(const std::vector<uint8_t>& image) {
 
 bool IsViewerProgram(const std::vector<uint8_t>& image) {
   if (DescribeExecutable(image) == "unknown executable format") return false;
-  // Spelt backwards here, so that this program does not pass for a viewer.
-  static constexpr std::string_view kWindowClassBackwards = "reweiVxulleP";
-  const std::string windowClass(kWindowClassBackwards.rbegin(), kWindowClassBackwards.rend());
-  return std::search(image.begin(), image.end(),
-                     std::boyer_moore_horspool_searcher(windowClass.begin(), windowClass.end())) != image.end();
+  const auto holds = [&image](std::string_view text) {
+    return std::search(image.begin(), image.end(), std::boyer_moore_horspool_searcher(text.begin(), text.end())) !=
+           image.end();
+  };
+  // The tools link the viewer's window too (they play presentations as it
+  // does), so its class alone does not make a viewer: a program with the
+  // tool library in it carries this text, which the viewer never links.
+  static constexpr std::string_view kToolLibraryMark = "Pellux tool library: builds, reads and plays presentations";
+  return holds("PelluxViewer") && !holds(kToolLibraryMark);
 }
 
 }  // namespace pellux

@@ -61,12 +61,13 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   int passes = 1;
   int64_t lastFrameAt = 0;
   int64_t waitBefore = 0;
-  auto deliver = [&](int frameIndex, int disposal) {
+  auto deliver = [&](int frameIndex, int disposal, int64_t holdMs) {
     PaintedFrame frame;
     frame.sequence = painted++;
     frame.frameIndex = frameIndex;
     frame.waitMs = waitBefore;
     frame.disposal = disposal;
+    frame.holdMs = holdMs;
     frame.width = width;
     frame.height = height;
     frame.pixels = canvas->Pixels();
@@ -74,15 +75,16 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   };
 
   // Events are copied into each painter, so they go in before the draw.
-  image.OnBeforeFrame = [&](TGIFPainter*) {
+  image.OnBeforeFrame = [&](TGIFPainter* painter) {
     waitBefore = clock.NowMs() - lastFrameAt;
+    if (options.beforeFrame) options.beforeFrame(painter);
   };
   image.OnAfterFrame = [&](TGIFPainter* painter) {
     // The picture control repaints from the render bitmap when painters
     // compose there.
     if (!onTarget) image.BlitRenderBitmap(*canvas, whole);
     lastFrameAt = clock.NowMs();
-    deliver(painter->FrameIndex, painter->CurrentDisposal);
+    deliver(painter->FrameIndex, painter->CurrentDisposal, painter->FrameHoldMs());
   };
   image.OnAnimationLoop = [&](TGIFPainter* painter) {
     if (++passes > options.passes) painter->Stop();
@@ -102,7 +104,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
   image.Draw(*canvas, whole);
   if (!animated) {
     // Drawn at once, without a painter.
-    deliver(0, 0);
+    deliver(0, 0, 0);
     return painted;
   }
   GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });

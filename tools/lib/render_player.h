@@ -19,12 +19,16 @@ struct Options {
   int passes = 1;                  // passes of the frame sequence to show at most
   TGIFPaintOptions paintOptions = kViewerPaintOptions;
   TClock* clock = nullptr;         // the painter's time: a virtual clock unless given
+  // Called as each frame is announced, before it is drawn (the viewer's
+  // OnBeforeFrame: where its sounds start).
+  std::function<void(TGIFPainter*)> beforeFrame;
 };
 
 struct PaintedFrame {
   int sequence = 0;     // counts painted frames from 0
   int frameIndex = 0;   // the painter's FrameIndex
   int64_t waitMs = 0;   // virtual time between the previous frame and this one
+  int64_t holdMs = 0;   // how long the painter keeps it before the next
   int disposal = 0;     // the disposal method it was painted with
   int width = 0, height = 0;
   const uint32_t* pixels = nullptr;  // 0x00RRGGBB, row-major, top row first

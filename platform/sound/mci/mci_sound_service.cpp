@@ -127,6 +127,11 @@ uint32_t ClipCondition(const WaveClip&) { return srOk; }
 // presentation carries has no use here.
 void PreferSoundFont(const std::string&) {}
 
+// The system's devices play in real time: there is nothing to render from.
+bool RenderInsteadOfPlaying() { return false; }
+void RenderSoundUntil(int64_t, std::vector<float>&) {}
+void FinishRenderedSound(std::vector<float>&) {}
+
 void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
 
 std::string OpenAudioOutput() { return waveOutGetNumDevs() > 0 ? "waveOut" : ""; }

@@ -1,0 +1,57 @@
+#pragma once
+// Plays a presentation into a timeline exactly as the viewer would, on the
+// virtual clock and without a display: the viewer's window reads the payload
+// and starts its sounds from its frame handler, the painter paints the frames
+// onto a canvas (as render does), and the sound layer renders the mixed sound
+// at the painter's times instead of playing it. What `export` encodes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/lib/render_player.h"
+
+namespace pellux {
+
+namespace timeline {
+
+struct Options {
+  int loops = 1;                   // passes of the animation, then the sounds end
+  int64_t lengthMs = -1;           // the whole timeline's length instead, when >= 0
+  uint32_t background = 0x000000;  // 0xRRGGBB behind the picture
+};
+
+// A play or stop the viewer's frame handler gave a media slot.
+struct SoundCommand {
+  int64_t ms = 0;
+  int slot = 0;
+  uint8_t kind = 0;  // 100 MIDI, 101 WAV, 102 MP3
+  bool play = false;
+};
+
+struct Sink {
+  // Each painted frame with the time it is shown from.
+  std::function<void(const render_player::PaintedFrame& frame, int64_t showMs)> frame;
+  // The sound track in order, interleaved stereo at sound_service.h's
+  // kRenderedRate; everything up to a frame's time comes before that frame.
+  std::function<void(const float* samples, size_t frames)> sound;
+};
+
+struct Summary {
+  int frames = 0;
+  // Where the timeline ends: the last frame shows until then (a still
+  // picture without sounds: one second).
+  int64_t lengthMs = 0;
+  std::vector<SoundCommand> commands;
+  bool hasSound = false;                    // the presentation carries sounds
+};
+
+// `file` is a viewer copy (ours or any with the payload format) or a GIF,
+// whose hidden sounds are found as the viewer finds them. std::runtime_error
+// for a file with no payload or no picture. Once per process: the sound layer
+// renders from then on.
+Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sink& sink);
+
+}  // namespace timeline
+
+}  // namespace pellux
