@@ -193,12 +193,21 @@
   }
 
   const engineReady = PelluxEngine({
-    wasmBinary: bytesOf(document.getElementById('pellux-engine-module').textContent.trim()),
+    // Compiled at once, so that the first frame is there when the page has
+    // loaded (the module is small enough for that in every browser).
+    instantiateWasm: function (imports, receive) {
+      const module = new WebAssembly.Module(bytesOf(document.getElementById('pellux-engine-module').textContent.trim()));
+      const instance = new WebAssembly.Instance(module, imports);
+      receive(instance, module);
+      return instance.exports;
+    },
     onFrame: function (sequence, frameIndex, waitMs, timeMs, dueMs, rgba, width, height) {
       const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
       due.push({ sequence: sequence, frameIndex: frameIndex, waitMs: waitMs, timeMs: timeMs, dueMs: dueMs, image: image });
       onAnimate(frameIndex, dueMs, sequence);
-      if (!timer) timer = setTimeout(showDue, Math.max(0, dueMs - performance.now()));
+      if (timer) return;
+      if (dueMs <= performance.now() + 0.5) showDue();
+      else timer = setTimeout(showDue, dueMs - performance.now());
     },
     onError: function (message) { showProblem('The picture cannot be shown: ' + message); },
   });
