@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommands[] = {"archive", "build",   "extract", "extract-hidden", "hide",   "inspect",
+const char* const kCommands[] = {"archive", "build",   "export-page", "extract", "extract-hidden", "hide",   "inspect",
                                  "package", "play",    "preview", "render",         "restore"};
 
 TEST(PackCli, EveryCommandAnswersHelpAndVersion) {

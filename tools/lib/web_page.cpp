@@ -79,9 +79,10 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
 
   const std::string author = trimmed(DisplayText(content.authorRaw));
   const std::string homePage = trimmed(DisplayText(content.homePageRaw));
-  // A link only where the viewer would open the address.
+  // A link only where the viewer would open the address: http and https
+  // (a "www." address as http), nothing else.
   const std::string address = CheckedWebAddress(homePage);
-  const bool linked = address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+  const bool linked = !address.empty();
 
   std::string json = "{\"title\":" + JsonString(content.title.empty() ? kViewerCaption : content.title) +
                      ",\"author\":" + JsonString(author) + ",\"homePage\":" + JsonString(homePage) +
