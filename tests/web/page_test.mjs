@@ -144,12 +144,16 @@ async function checkDemo(browser) {
   const startedAt = await page.evaluate(() => window.__captures.length);
   const cycle = expected.length / 2;
   const captures = await waitForCaptures(page, startedAt + cycle * 2 + 1, expected.reduce((s, f) => s + f.waitMs, 0) * 3 + 10000);
-  const starts = await page.evaluate(() => window.pelluxPage.soundStarts);
+  const { starts, stamp } = await page.evaluate(() => ({ starts: window.pelluxPage.soundStarts, stamp: window.pelluxPage.audioClock() }));
   const wave = starts.filter(start => start.kind === 101);
   check(wave.length >= 2, `demo: the chime started at its frames after the click (${wave.length} starts)`);
-  const offsets = starts.map(start => {
+  check(stamp && stamp.performanceTime > 0, `demo: the audio output gives its timestamp (${JSON.stringify(stamp)})`);
+  // When each start is heard, on the page's clock, from the Web Audio start
+  // time and the output's timestamp.
+  const offsets = wave.map(start => {
     const shown = captures.find(capture => capture.sequence === start.sequence);
-    return shown ? Math.abs(start.pageTime - shown.shownMs) : Infinity;
+    const heard = stamp.performanceTime + (start.audioTime - stamp.contextTime) * 1000;
+    return shown ? Math.abs(heard - shown.shownMs) : Infinity;
   });
   check(offsets.length > 0 && offsets.every(offset => offset <= 20),
         `demo: each sound starts within 20 ms of its frame's paint (worst ${Math.max(...offsets).toFixed(1)} ms)`);
@@ -227,11 +231,15 @@ function checkFirefox(name, expected) {
   check(best === 0, `firefox: the screenshot shows the first frame (${best} sampled pixels differ)`);
 }
 
+// PELLUX_WEB_CASES=demo,pan,... runs only those.
+const only = (process.env.PELLUX_WEB_CASES || '').split(',').filter(Boolean);
+const wanted = name => only.length === 0 || only.includes(name);
+
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: chromiumArgs,
   userDataDir: fs.mkdtempSync(path.join(work, 'chromium-')), protocolTimeout: 120000 });
 try {
-  await checkDemo(browser);
-  await checkTexts(browser);
+  if (wanted('demo')) await checkDemo(browser);
+  if (wanted('texts')) await checkTexts(browser);
   if (!corpus || !fs.existsSync(corpus)) {
     console.log('SKIP  the corpus frames: ../shared/corpus is absent');
   } else {
@@ -239,6 +247,7 @@ try {
                                         ['muy', 'image-gif/samples/gifplayer-muybridge.gif', 1],
                                         ['glide', 'big/glide-opaque_gif.gif', 1],
                                         ['transparent', 'big/glide-interlaced_transparent_gif.gif', 2]]) {
+      if (!wanted(name)) continue;
       const gif = path.join(corpus, file);
       await checkFramesAndTimes(browser, name, gif, gif, passes);
     }
@@ -246,7 +255,6 @@ try {
 } finally {
   await browser.close();
 }
-const demoFrames = renderFrames(path.join(work, 'demo.gif'), 'demo-first', 1);
-checkFirefox('demo', demoFrames);
+if (wanted('demo')) checkFirefox('demo', renderFrames(path.join(work, 'demo.gif'), 'demo-first', 1));
 console.log(`${passed} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);

@@ -28,7 +28,9 @@
   }
 
   // What the page did, for whoever looks (the browser tests among them).
-  const record = { frames: [], soundStarts: [], frameCount: 0, width: 0, height: 0, finished: false };
+  const record = { frames: [], soundStarts: [], frameCount: 0, width: 0, height: 0, finished: false,
+                   // The audio clock against the page's: when a start is heard.
+                   audioClock: function () { return audio && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null; } };
   window.pelluxPage = record;
 
   // --- About -------------------------------------------------------------
@@ -73,17 +75,28 @@
   let currentMidi = null, currentMp3 = null;
   const playing = new Map();  // slot -> its AudioBufferSourceNode
 
+  // The audio clock's time at which a sound is heard at `atPageMs` on the
+  // page's clock: through the output's own timestamp, which counts the
+  // output's latency, where the browser gives one.
+  function audioTimeAt(atPageMs) {
+    let when;
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    if (stamp && stamp.performanceTime > 0) {
+      when = stamp.contextTime + (atPageMs - stamp.performanceTime) / 1000;
+    } else {
+      when = audio.currentTime + (atPageMs - performance.now()) / 1000 - (audio.outputLatency || audio.baseLatency || 0);
+    }
+    return Math.max(audio.currentTime, when);
+  }
+
   function startSlot(slot, atPageMs, sequence) {
     const sound = data.sounds[slot];
+    const when = audioTimeAt(atPageMs);
     const previous = playing.get(slot);
-    // Where the audio clock is at this moment of the page's clock.
-    const nowPage = performance.now();
-    const when = Math.max(audio.currentTime, audio.currentTime + (atPageMs - nowPage) / 1000);
     if (previous) {
       try { previous.stop(when); } catch (e) { /* already ended */ }
     }
-    record.soundStarts.push({ slot: slot, kind: sound.kind, sequence: sequence, audioTime: when,
-                              pageTime: nowPage + (when - audio.currentTime) * 1000, included: !!sound.buffer });
+    record.soundStarts.push({ slot: slot, kind: sound.kind, sequence: sequence, audioTime: when, included: !!sound.buffer });
     if (!sound.buffer) return;
     const source = audio.createBufferSource();
     source.buffer = sound.buffer;
@@ -96,8 +109,7 @@
   function stopSlot(slot, atPageMs) {
     const source = playing.get(slot);
     if (!source) return;
-    const when = Math.max(audio.currentTime, audio.currentTime + (atPageMs - performance.now()) / 1000);
-    try { source.stop(when); } catch (e) { /* already ended */ }
+    try { source.stop(audioTimeAt(atPageMs)); } catch (e) { /* already ended */ }
     playing.delete(slot);
   }
 
