@@ -51,6 +51,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pellux_page_load(const uint8_t* gif, int siz
     stream.WriteBuffer(gif, size);
     stream.SetPosition(0);
     auto image = std::make_unique<TGIFImage>();
+    // As in the viewer: only shown, so frames stay encoded until drawn,
+    // which keeps a large picture within a phone's memory.
+    image->CompactFrames = true;
     image->LoadFromStream(stream);
     render_player::CheckRenderable(*image);
     picture = std::move(image);

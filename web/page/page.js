@@ -231,6 +231,7 @@
     engine._free(at);
     if (frames < 0) return;
     record.frameCount = frames;
+    record.engineMemoryBytes = function () { return engine.HEAPU8.length; };
     record.width = canvas.width = engine._pellux_page_width();
     record.height = canvas.height = engine._pellux_page_height();
     return engine.ccall('pellux_page_play', 'number', ['number', 'number'], [data.background, LEAD_MS], { async: true });
