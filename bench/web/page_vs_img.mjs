@@ -23,6 +23,11 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pellux-page-bench-'));
 process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const ticks = 100;  // USER_HZ on Linux
 
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+}
+
 function cpuSeconds(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -69,7 +74,10 @@ async function measure(url) {
     await new Promise(resolve => setTimeout(resolve, seconds * 1000));
     const after = usage(browser.process().pid);
     const memory = await page.evaluate(() => window.pelluxPage ? window.pelluxPage.engineMemoryBytes() : 0);
-    return { renderer: after.renderer - before.renderer, total: after.total - before.total, memory };
+    // How far the shown frames' intervals are from the painter's waits.
+    const frames = await page.evaluate(() => window.pelluxPage ? window.pelluxPage.frames : []);
+    const errors = frames.slice(1).map((frame, i) => Math.abs(frame.shownMs - frames[i].shownMs - frame.waitMs));
+    return { renderer: after.renderer - before.renderer, total: after.total - before.total, memory, intervalError: median(errors) };
   } finally {
     await browser.close();
   }
@@ -91,7 +99,33 @@ for (const [name, file] of cases) {
   console.log(`  ${name.padEnd(6)} page ${ours.renderer.toFixed(2)} / ${ours.total.toFixed(2)}   ` +
               `<img> ${img.renderer.toFixed(2)} / ${img.total.toFixed(2)}   ` +
               `ratio page:<img> ${(ours.renderer / img.renderer).toFixed(2)} / ${(ours.total / img.total).toFixed(2)}   ` +
-              `engine memory ${(ours.memory / 1048576).toFixed(1)} MiB`);
+              `engine memory ${(ours.memory / 1048576).toFixed(1)} MiB   ` +
+              `frame intervals off the waits by ${ours.intervalError.toFixed(2)} ms (median; goal 2)`);
+}
+
+// The demo's chime after a click: when it is heard against its frame's paint.
+{
+  const page = path.join(work, 'demo-sound.html');
+  execFileSync(pack, ['export-page', path.join(bin, '..', 'demo', 'pellux-demo'), '-o', page], { stdio: 'ignore' });
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')) });
+  try {
+    const [tab] = await browser.pages();
+    await tab.goto('file://' + page, { waitUntil: 'load' });
+    await tab.mouse.click(5, 5);
+    await new Promise(resolve => setTimeout(resolve, 6000));
+    const offsets = await tab.evaluate(() => {
+      const stamp = window.pelluxPage.audioClock();
+      return window.pelluxPage.soundStarts.filter(start => start.included).map(start => {
+        const frame = window.pelluxPage.frames.find(f => f.sequence === start.sequence);
+        return frame ? Math.abs(stamp.performanceTime + (start.audioTime - stamp.contextTime) * 1000 - frame.shownMs) : NaN;
+      });
+    });
+    console.log(`Demo sound starts heard off their frames' paint: worst ${Math.max(...offsets).toFixed(1)} ms over ` +
+                `${offsets.length} starts (goal 20)`);
+  } finally {
+    await browser.close();
+  }
 }
 
 console.log('Page size against the GIF and its sounds:');
