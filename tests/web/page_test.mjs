@@ -218,6 +218,28 @@ async function checkTexts(browser) {
   await page.close();
 }
 
+// A picture of one frame starts every sound at once when sound comes on.
+async function checkStill(browser) {
+  const still = path.join(corpus, 'bench/pjw-thumbnail.gif');
+  const sounds = path.join(work, 'still.arc');
+  run(pack, ['package', '-o', sounds, '--wav', `${path.join(bin, '..', 'demo', 'chime.wav')}@3`]);
+  const show = path.join(work, 'still-show');
+  run(pack, ['build', '-o', show, '--viewer', path.join(bin, 'pellux-viewer'), '--gif', still, '--media', sounds]);
+  const expected = renderFrames(still, 'still', 1);
+  const html = path.join(work, 'still.html');
+  run(pack, ['export-page', show, '-o', html]);
+  const { page, problems } = await openPage(browser, html);
+  const [capture] = await waitForCaptures(page, 1, 10000);
+  check(expected.length === 1 && capture.hash === expected[0].hash, 'still: the page shows the one frame of render');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.pelluxPage.soundStarts.length > 0, { timeout: 10000 });
+  const starts = await page.evaluate(() => window.pelluxPage.soundStarts);
+  check(starts.length === 1 && starts[0].kind === 101 && starts[0].included,
+        `still: a key turns sound on and the sound starts at once (${JSON.stringify(starts)})`);
+  check(problems.length === 0, 'still: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+}
+
 function checkFirefox(name, expected) {
   const firefox = '/usr/bin/firefox-esr';
   if (!fs.existsSync(firefox)) { console.log('SKIP  firefox-esr is not installed'); return; }
@@ -258,6 +280,7 @@ try {
   if (!corpus || !fs.existsSync(corpus)) {
     console.log('SKIP  the corpus frames: ../shared/corpus is absent');
   } else {
+    if (wanted('still')) await checkStill(browser);
     for (const [name, file, passes] of [['pan', 'bench/derived-harvesters-pan.gif', 2],
                                         ['muy', 'image-gif/samples/gifplayer-muybridge.gif', 1],
                                         ['glide', 'big/glide-opaque_gif.gif', 1],
