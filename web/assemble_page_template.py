@@ -44,8 +44,9 @@ def main():
         "default-src 'none'",
         f"script-src {source_hash(engine)} {source_hash(script)} 'wasm-unsafe-eval'",
         f"style-src {source_hash(style)}",
-        "img-src data: blob:",
-        "media-src data: blob:",
+        # The page's icon is an empty data: address, so browsers ask no
+        # server for one.
+        "img-src data:",
         "base-uri 'none'",
         "form-action 'none'",
     ])

@@ -1,12 +1,15 @@
 // Browser test of the presentation web pages: pages made by pellux-pack
-// export-page, opened from file:// in Debian's Chromium (headless, through
-// the DevTools protocol), must show exactly the frames of pellux-pack
-// render in order at the painter's times, start their sounds at their
-// frames once sound is on, load nothing from outside and log no error;
-// Firefox draws the first frame. Exits 77 (skipped) when a browser, the
-// test's node modules, the page engine or the corpus is missing.
+// export-page, opened from file:// (and once from a loopback web server) in
+// Debian's Chromium (headless, through the DevTools protocol), must show
+// exactly the frames of pellux-pack render in order at the painter's times,
+// start their sounds at their frames once sound is on, show the About texts
+// as text, load nothing from outside and log no error; Firefox draws the
+// first frame. Exits 77 (skipped) when a browser, the test's node modules or
+// the page engine is missing (a failure under PELLUX_REQUIRE_TOOLS=1); the
+// corpus cases skip when ../shared/corpus is absent.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -240,9 +243,41 @@ async function checkStill(browser) {
   await page.close();
 }
 
+// The same page from a web server (on the loopback address): it plays as
+// from disk and asks the server for nothing but itself.
+async function checkServed(browser) {
+  const html = fs.readFileSync(path.join(work, 'demo.html'));
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url !== '/card.html') { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('console', message => { if (message.type() === 'error') problems.push(message.text().slice(0, 200)); });
+    page.on('pageerror', error => problems.push(error.message));
+    await page.goto(`http://127.0.0.1:${server.address().port}/card.html`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.pelluxPage && window.pelluxPage.frames.length >= 3, { timeout: 10000 });
+    check(problems.length === 0 && asked.length === 1 && asked[0] === '/card.html',
+          `served: the page plays from a web server and asks it for nothing else (asked ${asked.join(', ')})` +
+          (problems.length ? `: ${problems.join('; ')}` : ''));
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
 function checkFirefox(name, expected) {
   const firefox = '/usr/bin/firefox-esr';
-  if (!fs.existsSync(firefox)) { console.log('SKIP  firefox-esr is not installed'); return; }
+  if (!fs.existsSync(firefox)) {
+    if (process.env.PELLUX_REQUIRE_TOOLS === '1') check(false, 'firefox: firefox-esr is not installed');
+    else console.log('SKIP  firefox-esr is not installed');
+    return;
+  }
   const shot = path.join(work, `${name}-firefox.png`);
   const profile = fs.mkdtempSync(path.join(work, 'firefox-'));
   const size = [expected[0].width + 200, expected[0].height + 200];
@@ -276,6 +311,7 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   userDataDir: fs.mkdtempSync(path.join(work, 'chromium-')), protocolTimeout: 120000 });
 try {
   if (wanted('demo')) await checkDemo(browser);
+  if (wanted('demo')) await checkServed(browser);
   if (wanted('texts')) await checkTexts(browser);
   if (!corpus || !fs.existsSync(corpus)) {
     console.log('SKIP  the corpus frames: ../shared/corpus is absent');
