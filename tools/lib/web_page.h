@@ -12,7 +12,10 @@ struct TWebPageSound {
   uint8_t kind = 0;               // mkMidi, mkWave or mkMp3
   std::string name;               // the viewer's file name of the slot; a restart rule compares it
   std::vector<uint16_t> frames;   // trigger frames
-  std::vector<uint8_t> data;      // the sound as the page plays it; empty: not included
+  // The sound as the page plays it, in a form every browser decodes (WAV,
+  // MP3; a MIDI sound rendered to sampled sound keeps its MIDI kind and
+  // rules); empty: not included.
+  std::vector<uint8_t> data;
   std::string note;               // said of a sound that is not included
 };
 

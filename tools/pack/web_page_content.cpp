@@ -44,8 +44,9 @@ public:
       sound.frames = item.frames;
       if (sound.frames.size() > kMaxTriggerFrames) sound.frames.resize(kMaxTriggerFrames);
       if (item.kind == mkMidi) {
-        // Rendered to sampled sound at export time once the offline
-        // renderer is there; until then the page says it is left out.
+        // The page plays sampled sound only: a MIDI sound goes in once it
+        // is rendered at export time (its bytes in sound.data, in any form
+        // browsers decode); until then the page says it is left out.
         sound.note = "A MIDI sound (slot " + slot + ") is not included in this page";
       } else {
         sound.data = std::move(item.data);
