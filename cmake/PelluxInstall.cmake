@@ -7,6 +7,10 @@ if(PELLUX_WINDOWS OR NOT TARGET pellux-viewer OR NOT TARGET pellux-pack)
 endif()
 install(TARGETS pellux-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pellux-viewer RUNTIME DESTINATION ${PELLUX_VIEWER_INSTALL_DIR})
+# The page template of `export ... -o card.html`, found beside the viewer.
+if(PELLUX_WEB_PAGE)
+  install(FILES ${PELLUX_WEB_PAGE} DESTINATION ${PELLUX_VIEWER_INSTALL_DIR})
+endif()
 
 # Manual pages compressed the way Debian ships them (no name or time stamp inside).
 find_program(GZIP_PROGRAM gzip REQUIRED)

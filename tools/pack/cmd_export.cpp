@@ -1,5 +1,6 @@
 // pellux-pack export: a presentation as a video that plays anywhere, with the
 // frames, times and sounds the viewer gives it.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "tools/lib/video_writer.h"
 #include "tools/pack/args.h"
 #include "tools/pack/progress_line.h"
+#include "tools/pack/web_page_export.h"
 
 namespace pellux {
 
@@ -38,12 +40,20 @@ int64_t parseSeconds(const std::string& text) {
   return int64_t(std::llround(seconds * 1000));
 }
 
+bool IsWebPageName(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string ending = name.substr(name.size() - 5);
+  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".html";
+}
+
 int RunExport(const std::vector<std::string>& args) {
   ArgCursor cursor(args);
   std::vector<std::string> paths;
   std::string output;
   timeline::Options options;
   TVideoSettings settings;
+  WebPageOptions pageOptions;
   while (!cursor.done()) {
     std::string arg = cursor.next();
     if (cursor.positional()) paths.push_back(arg);
@@ -55,12 +65,19 @@ int RunExport(const std::vector<std::string>& args) {
     else if (arg == "--quality") settings.quality = int(ParseInteger(cursor.value(arg), 0, 63, "--quality"));
     else if (arg == "--preset") settings.preset = cursor.value(arg);
     else if (arg == "--threads") settings.threads = int(ParseInteger(cursor.value(arg), 0, 64, "--threads"));
+    else if (arg == "--title") pageOptions.title = cursor.value(arg);
     else throw UsageError{"unknown option " + arg};
   }
   if (paths.size() != 1) throw UsageError{"export needs one presentation"};
-  if (output.empty()) throw UsageError{"no output given (-o card.mp4 or -o card.webm)"};
+  if (output.empty()) throw UsageError{"no output given (-o card.mp4, -o card.webm or -o card.html)"};
+  if (IsWebPageName(output)) {
+    InputFiles inputs;
+    ExportWebPage(inputs, paths[0], output, pageOptions);
+    return 0;
+  }
+  if (!pageOptions.title.empty()) throw UsageError{"--title is for a web page (-o card.html)"};
   if (!VideoContainerOf(output, settings.container))
-    throw UsageError{"the output's name must end in .mp4 or .webm, not " + output};
+    throw UsageError{"the output's name must end in .mp4, .webm or .html, not " + output};
   if (settings.lossless && settings.container != TVideoContainer::vcWebm)
     throw UsageError{"--lossless needs a .webm output"};
   std::string why;
@@ -124,8 +141,9 @@ int RunExport(const std::vector<std::string>& args) {
 const PackCommandRegistration reg({
     "export",
     "export SHOW -o OUT.mp4|OUT.webm [--loops N] [--seconds S] [--background RRGGBB] [--lossless]\n"
-    "       [--quality N] [--preset P] [--threads N]",
-    "make a video of a presentation with the viewer's frames, times and sounds",
+    "       [--quality N] [--preset P] [--threads N]\n"
+    "       export SHOW -o OUT.html [--title TEXT]",
+    "make a video or a web page of a presentation with the viewer's frames, times and sounds",
     &RunExport,
     "Plays SHOW (a presentation, or a GIF with or without hidden sounds) as the viewer\n"
     "would, on virtual time and without a display, and encodes it: OUT.mp4 gets H.264\n"
@@ -141,7 +159,14 @@ const PackCommandRegistration reg({
     "default 20), --preset the H.264 preset (default medium) or VP9 cpu-used (default\n"
     "4), --lossless encodes VP9 losslessly (WebM only). Needs FFmpeg's libraries\n"
     "(libavformat, libavcodec, libswscale, libavutil), loaded when export runs:\n"
-    "without them it says so and exits with status 1.\n",
+    "without them it says so and exits with status 1.\n"
+    "OUT.html is one self-contained web page instead: the viewer's engine compiled to\n"
+    "WebAssembly plays the picture with the viewer's frames and times, the WAV and MP3\n"
+    "sounds start at their frames once the reader clicks or presses a key (browsers\n"
+    "allow no sound before), and an About panel shows the author and homepage. The\n"
+    "page loads nothing from outside itself. MIDI sounds are not included yet (a\n"
+    "warning names them). --title sets the page's title (default: the viewer's\n"
+    "caption). A pellux-pack built without the web page engine says so and fails.\n",
 });
 
 }  // namespace

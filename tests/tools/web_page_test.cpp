@@ -1,0 +1,124 @@
+// The web page of a presentation as pellux-pack writes it: what goes into
+// the page's data, and the command's answers. What the page does with it
+// is tested in real browsers (tests/web).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/tool_rules.h"
+#include "tests/tools/pack_fixtures.h"
+#include "tests/tools/run_command.h"
+#include "tools/lib/web_page.h"
+
+using namespace pellux;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTemplate = "<html><!--pellux-page-data--><script>engine</script></html>";
+
+std::string dataOf(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"pellux-data\">";
+  const size_t begin = page.find(open);
+  const size_t end = page.find("</script>", begin);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return page.substr(begin + open.size(), end - begin - open.size());
+}
+
+TEST(WebPage, TextsCannotBecomeMarkupAndComeFromWindows1252) {
+  TWebPageContent content;
+  content.gif = {'G', 'I', 'F'};
+  content.authorRaw = " Ren\xe9 </script><!-- \x80 \"x\"\\ \x01\n";
+  content.homePageRaw = "https://example.org/a?b=1&c=2";
+  const std::string data = dataOf(FillWebPage(kTemplate, content));
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.find('<'), std::string::npos) << data;
+  EXPECT_EQ(data.find('>'), std::string::npos) << data;
+  // Trimmed as the About dialog shows it, then converted and escaped.
+  EXPECT_NE(data.find("\"author\":\"Ren\xc3\xa9 \\u003c/script\\u003e\\u003c!-- \xe2\x82\xac \\\"x\\\"\\\\\""),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"homePageLink\":\"https://example.org/a?b=1\\u0026c=2\""), std::string::npos) << data;
+  EXPECT_NE(data.find("\"title\":\"Pellux Executable Viewer 1.1b\""), std::string::npos) << data;
+}
+
+TEST(WebPage, HomepageIsALinkOnlyWhereTheViewerWouldOpenIt) {
+  const struct {
+    const char* raw;
+    const char* link;  // null: shown as text only
+  } cases[] = {
+      {"http://example.org/", "http://example.org/"},
+      {"HTTPS://example.org/x", "HTTPS://example.org/x"},
+      {"www.example.org", "http://www.example.org"},
+      {"javascript:alert(1)", nullptr},
+      {"ftp://example.org/", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"https://exa mple.org/", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    TWebPageContent content;
+    content.homePageRaw = c.raw;
+    const std::string data = dataOf(FillWebPage(kTemplate, content));
+    const std::string expected = c.link ? "\"homePageLink\":\"" + std::string(c.link) + "\"" : "\"homePageLink\":null";
+    EXPECT_NE(data.find(expected), std::string::npos) << c.raw << ": " << data;
+  }
+}
+
+TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
+  EXPECT_EQ(Base64({}), "");
+  EXPECT_EQ(Base64({'f'}), "Zg==");
+  EXPECT_EQ(Base64({'f', 'o'}), "Zm8=");
+  EXPECT_EQ(Base64({'f', 'o', 'o'}), "Zm9v");
+  EXPECT_EQ(Base64({'f', 'o', 'o', 'b', 'a', 'r', 0xFF}), "Zm9vYmFy/w==");
+  TWebPageContent content;
+  content.sounds.push_back({101, "", {3, 9}, {'R', 'I', 'F', 'F'}, ""});
+  content.sounds.push_back({100, "bg2.mid", {0}, {}, "not included"});
+  const std::string data = dataOf(FillWebPage(kTemplate, content));
+  EXPECT_NE(data.find("{\"kind\":101,\"name\":\"\",\"frames\":[3,9],\"data\":\"UklGRg==\",\"note\":\"\"}"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("{\"kind\":100,\"name\":\"bg2.mid\",\"frames\":[0],\"data\":null,\"note\":\"not included\"}"),
+            std::string::npos)
+      << data;
+}
+
+TEST(WebPage, TemplateNeedsOnePlaceForThePresentation) {
+  TWebPageContent content;
+  EXPECT_THROW(FillWebPage("<html></html>", content), std::runtime_error);
+  EXPECT_THROW(FillWebPage(kTemplate + kTemplate, content), std::runtime_error);
+}
+
+TEST(WebPage, ExportPageWritesThePageOrSaysWhyNot) {
+  TempFolder temp;
+  const std::string gif = temp.Write("a.gif", AnimatedGif(3));
+  // A pellux-pack without the page template beside it.
+  const std::string lonely = temp.path + "/pellux-pack";
+  fs::copy_file(PackBinary(), lonely);
+  CommandResult without = RunProgram(lonely, {"export", gif, "-o", temp.path + "/a.html"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.errors.find("built without the web page engine"), std::string::npos) << without.errors;
+  EXPECT_FALSE(fs::exists(temp.path + "/a.html"));
+
+  EXPECT_EQ(RunPack({"export", gif}).status, 2);
+  if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html"))
+    SKIP_WITHOUT_TOOL("this build has no web page engine (emscripten is not installed)");
+  CommandResult notPicture = RunPack({"export", temp.Write("b.txt", "hello"), "-o", temp.path + "/b.html"});
+  EXPECT_EQ(notPicture.status, 1);
+  EXPECT_NE(notPicture.errors.find("neither a presentation"), std::string::npos) << notPicture.errors;
+  CommandResult damaged = RunPack({"export", temp.Write("c.gif", "GIF89a\x10"), "-o", temp.path + "/c.html"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.errors.find("its picture cannot be shown"), std::string::npos) << damaged.errors;
+  EXPECT_FALSE(fs::exists(temp.path + "/c.html"));
+
+  CommandResult made = RunPack({"export", gif, "-o", temp.path + "/a.html"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::string page = ReadText(temp.path + "/a.html");
+  EXPECT_NE(page.find("id=\"pellux-data\""), std::string::npos);
+  EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
+  const std::string pageNamed = temp.path + "/picture.html";
+  fs::copy_file(gif, pageNamed);
+  EXPECT_EQ(RunPack({"export", pageNamed, "-o", pageNamed}).status, 1) << "refuses to write over its input";
+}
+
+}  // namespace

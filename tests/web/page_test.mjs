@@ -1,0 +1,334 @@
+// Browser test of the presentation web pages: pages made by pellux-pack
+// export of a web page, opened from file:// (and once from a loopback web server) in
+// Debian's Chromium (headless, through the DevTools protocol), must show
+// exactly the frames of pellux-pack render in order at the painter's times,
+// start their sounds at their frames once sound is on, show the About texts
+// as text, load nothing from outside and log no error; Firefox draws the
+// first frame. Exits 77 (skipped) when a browser, the test's node modules or
+// the page engine is missing (a failure under PELLUX_REQUIRE_TOOLS=1); the
+// corpus cases skip when ../shared/corpus is absent.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SKIP = 77;
+// Where scripts/test installed everything, a missing part is a failure.
+function skip(why) {
+  if (process.env.PELLUX_REQUIRE_TOOLS === '1') { console.log(`FAIL: ${why}`); process.exit(1); }
+  console.log(`SKIP: ${why}`);
+  process.exit(SKIP);
+}
+
+let puppeteer, PNG;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+  PNG = (await import('pngjs')).PNG;
+} catch (e) {
+  skip(`the test's node modules are missing (scripts/install-web-test-deps): ${e.message}`);
+}
+const bin = process.env.PELLUX_BIN;
+const corpus = process.env.PELLUX_CORPUS_DIR || '';
+const pack = path.join(bin, 'pellux-pack');
+const chromium = '/usr/bin/chromium';
+if (!fs.existsSync(chromium)) skip('Debian chromium is not installed');
+if (!fs.existsSync(path.join(bin, 'pellux-page.html'))) skip('pellux-pack was built without the web page engine');
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pellux-page-test-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+const failures = [];
+let passed = 0;
+function check(ok, what) {
+  if (ok) { ++passed; console.log(`ok    ${what}`); } else { failures.push(what); console.log(`FAIL  ${what}`); }
+}
+
+function run(program, args) {
+  return execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// FNV-1a over R, G, B of each pixel; the page hashes its canvas the same way.
+function hashRgb(rgba) {
+  let a = 0x811c9dc5, b = 0x12345678;
+  for (let i = 0; i < rgba.length; i += 4) {
+    for (let c = 0; c < 3; ++c) {
+      a = Math.imul(a ^ rgba[i + c], 16777619);
+      b = Math.imul(b ^ rgba[i + c], 2246822519) + 0x9e3779b9 | 0;
+    }
+  }
+  return (a >>> 0).toString(16) + ':' + (b >>> 0).toString(16);
+}
+
+function renderFrames(gif, name, passes) {
+  const folder = path.join(work, `${name}-frames`);
+  run(pack, ['render', gif, folder, '--passes', String(passes)]);
+  const table = fs.readFileSync(path.join(folder, 'frames.tsv'), 'utf8').trim().split('\n').map(line => line.split('\t').map(Number));
+  return table.map(([sequence, frameIndex, waitMs]) => {
+    const png = PNG.sync.read(fs.readFileSync(path.join(folder, `frame-${String(sequence).padStart(4, '0')}.png`)));
+    return { sequence, frameIndex, waitMs, hash: hashRgb(png.data), width: png.width, height: png.height, file: path.join(folder, `frame-${String(sequence).padStart(4, '0')}.png`) };
+  });
+}
+
+const chromiumArgs = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
+if (process.geteuid && process.geteuid() === 0) chromiumArgs.push('--no-sandbox');
+
+async function openPage(browser, file) {
+  const page = await browser.newPage();
+  const problems = [];
+  const pageUrl = 'file://' + file;
+  page.on('console', message => { if (message.type() === 'error') problems.push(`console error: ${message.text().slice(0, 300)}`); });
+  page.on('pageerror', error => problems.push(`page error: ${error.message}`));
+  page.on('request', request => {
+    const url = request.url();
+    if (url !== pageUrl && !url.startsWith('data:') && !url.startsWith('blob:')) problems.push(`request: ${url.slice(0, 200)}`);
+  });
+  page.on('requestfailed', request => {
+    if (request.url() !== pageUrl) problems.push(`failed request: ${request.url().slice(0, 200)}`);
+  });
+  // Every frame the page shows is hashed as it appears.
+  await page.evaluateOnNewDocument(hashRgb => {
+    window.__captures = [];
+    const hash = new Function('return ' + hashRgb)();
+    document.addEventListener('pellux-frame', event => {
+      const canvas = document.getElementById('picture');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      window.__captures.push({ sequence: event.detail.sequence, frameIndex: event.detail.frameIndex,
+                               shownMs: event.detail.shownMs, dueMs: event.detail.dueMs, hash: hash(pixels) });
+    });
+  }, hashRgb.toString());
+  await page.setViewport({ width: 1200, height: 1200 });
+  // The page in front, as the reader's tab is: a background tab's renderer
+  // runs at a lower priority.
+  await page.bringToFront();
+  await page.goto(pageUrl, { waitUntil: 'load' });
+  return { page, problems };
+}
+
+async function waitForCaptures(page, count, timeoutMs) {
+  await page.waitForFunction(n => window.__captures.length >= n, { timeout: timeoutMs, polling: 50 }, count);
+  return page.evaluate(() => window.__captures);
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
+}
+
+async function checkFramesAndTimes(browser, name, show, gif, passes) {
+  const expected = renderFrames(gif, name, passes);
+  const html = path.join(work, `${name}.html`);
+  run(pack, ['export', show, '-o', html]);
+  const { page, problems } = await openPage(browser, html);
+  const total = expected.reduce((sum, frame) => sum + frame.waitMs, 0);
+  const captures = (await waitForCaptures(page, expected.length, total + 20000)).slice(0, expected.length);
+  const firstDifferent = captures.findIndex((capture, i) => capture.hash !== expected[i].hash || capture.sequence !== i);
+  check(firstDifferent < 0, `${name}: the page shows the ${expected.length} frames of render, in order` +
+        (firstDifferent < 0 ? '' : ` (frame ${firstDifferent} differs)`));
+  // The page's schedule is the painter's, exactly, and no frame shows
+  // before its time. How late the browser shows frames depends on how the
+  // system schedules it, so that is measured, not checked (the benchmark
+  // bench/web/page_vs_img.mjs holds it to the goal).
+  const scheduleErrors = [], shownErrors = [];
+  for (let i = 1; i < captures.length; ++i) {
+    scheduleErrors.push(Math.abs(captures[i].dueMs - captures[i - 1].dueMs - expected[i].waitMs));
+    shownErrors.push(Math.abs(captures[i].shownMs - captures[i - 1].shownMs - expected[i].waitMs));
+  }
+  const worstSchedule = Math.max(0, ...scheduleErrors);
+  check(worstSchedule < 0.01, `${name}: the page's frame times are the painter's waits (worst off by ${worstSchedule.toFixed(3)} ms)`);
+  const early = captures.filter(capture => capture.shownMs < capture.dueMs - 0.5).length;
+  check(early === 0, `${name}: no frame is shown before its time (${early} early)`);
+  console.log(`      ${name}: shown frame intervals off the painter's waits by ${median(shownErrors).toFixed(2)} ms (median)`);
+  check(problems.length === 0, `${name}: no request leaves the page, no console error` + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+  return expected;
+}
+
+async function checkDemo(browser) {
+  const demo = path.join(bin, '..', 'demo', 'pellux-demo');
+  const gif = path.join(work, 'demo.gif');
+  run(pack, ['extract', demo, '--item', 'picture.gif', '-o', gif]);
+  const expected = await checkFramesAndTimes(browser, 'demo', demo, gif, 2);
+
+  // Sound: a click turns it on; each start comes at its frame.
+  const { page, problems } = await openPage(browser, path.join(work, 'demo.html'));
+  await waitForCaptures(page, 1, 10000);
+  await page.mouse.click(5, 5);
+  await page.waitForFunction(() => document.getElementById('sound').getAttribute('aria-pressed') === 'true', { timeout: 10000 });
+  const startedAt = await page.evaluate(() => window.__captures.length);
+  const cycle = expected.length / 2;
+  const captures = await waitForCaptures(page, startedAt + cycle * 2 + 1, expected.reduce((s, f) => s + f.waitMs, 0) * 3 + 10000);
+  const { starts, stamp } = await page.evaluate(() => ({ starts: window.pelluxPage.soundStarts, stamp: window.pelluxPage.audioClock() }));
+  const wave = starts.filter(start => start.kind === 101);
+  check(wave.length >= 2, `demo: the chime started at its frames after the click (${wave.length} starts)`);
+  check(stamp && stamp.performanceTime > 0, `demo: the audio output gives its timestamp (${JSON.stringify(stamp)})`);
+  // When each start is heard, on the page's clock, from the Web Audio start
+  // time and the output's timestamp: when its frame is due (within the
+  // audio clock's render quantum of 128 samples), and measured against the
+  // moment the frame was shown.
+  const heardAt = start => stamp.performanceTime + (start.audioTime - stamp.contextTime) * 1000;
+  const frameOf = start => captures.find(capture => capture.sequence === start.sequence);
+  const offDue = wave.map(start => frameOf(start) ? Math.abs(heardAt(start) - frameOf(start).dueMs) : Infinity);
+  check(offDue.length > 0 && offDue.every(offset => offset <= 3),
+        `demo: each sound is heard when its frame is due (worst off by ${Math.max(...offDue).toFixed(1)} ms)`);
+  const offShown = wave.map(start => frameOf(start) ? Math.abs(heardAt(start) - frameOf(start).shownMs) : Infinity);
+  console.log(`      demo: sounds heard ${Math.max(...offShown).toFixed(1)} ms (worst) off their frames' paint`);
+  // The demo's chime belongs to frame 6; its MIDI sound is not in the page.
+  const chimeFrames = wave.map(start => (captures.find(capture => capture.sequence === start.sequence) || {}).frameIndex);
+  check(chimeFrames.every(frame => frame === 6), `demo: the chime starts at frame 6 only (${chimeFrames})`);
+  const midiNote = await page.$eval('#sound-notes', element => element.textContent);
+  check(/MIDI/.test(midiNote), 'demo: the About panel lists the MIDI sound as not included');
+
+  // About: the texts and the homepage as a link.
+  await page.click('#about-button');
+  const about = await page.evaluate(() => ({
+    hidden: document.getElementById('about').hidden,
+    author: document.getElementById('author').textContent,
+    link: document.querySelector('#homepage a') && document.querySelector('#homepage a').href,
+    rel: document.querySelector('#homepage a') && document.querySelector('#homepage a').rel,
+    title: document.title,
+  }));
+  check(!about.hidden && about.author === 'Pellux demo' && about.link === 'https://pellux.example/demo' &&
+        about.rel === 'noopener noreferrer' && about.title === 'Pellux Executable Viewer 1.1b',
+        `demo: the About panel shows the author and the homepage link (${JSON.stringify(about)})`);
+  check(problems.length === 0, 'demo with sound: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+}
+
+// Texts in Windows-1252 with markup in them, and a homepage that is no web
+// address: shown as text, no link.
+async function checkTexts(browser) {
+  const show = path.join(work, 'texts-show');
+  const author = Buffer.from('Ren\xe9 <b>&amp;</b> \x80', 'latin1');
+  fs.writeFileSync(path.join(work, 'author.txt'), author);
+  run(pack, ['build', '-o', show, '--viewer', path.join(bin, 'pellux-viewer'), '--gif', path.join(bin, '..', 'demo', 'demo.gif'),
+    '--section', `3:${path.join(work, 'author.txt')}`, '--homepage', 'javascript:alert(1)']);
+  const html = path.join(work, 'texts.html');
+  run(pack, ['export', show, '-o', html]);
+  const { page, problems } = await openPage(browser, html);
+  await waitForCaptures(page, 1, 10000);
+  const about = await page.evaluate(() => ({
+    author: document.getElementById('author').textContent,
+    bold: document.querySelectorAll('#about b').length,
+    homepage: document.getElementById('homepage').textContent,
+    links: document.querySelectorAll('#homepage a').length,
+  }));
+  check(about.author === 'René <b>&amp;</b> €' && about.bold === 0 && about.homepage === 'javascript:alert(1)' && about.links === 0,
+        `texts: Windows-1252 texts shown as text, a non-web homepage not linked (${JSON.stringify(about)})`);
+  check(problems.length === 0, 'texts: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+}
+
+// A picture of one frame starts every sound at once when sound comes on.
+async function checkStill(browser) {
+  const still = path.join(corpus, 'bench/pjw-thumbnail.gif');
+  const sounds = path.join(work, 'still.arc');
+  run(pack, ['package', '-o', sounds, '--wav', `${path.join(bin, '..', 'demo', 'chime.wav')}@3`]);
+  const show = path.join(work, 'still-show');
+  run(pack, ['build', '-o', show, '--viewer', path.join(bin, 'pellux-viewer'), '--gif', still, '--media', sounds]);
+  const expected = renderFrames(still, 'still', 1);
+  const html = path.join(work, 'still.html');
+  run(pack, ['export', show, '-o', html]);
+  const { page, problems } = await openPage(browser, html);
+  const [capture] = await waitForCaptures(page, 1, 10000);
+  check(expected.length === 1 && capture.hash === expected[0].hash, 'still: the page shows the one frame of render');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.pelluxPage.soundStarts.length > 0, { timeout: 10000 });
+  const starts = await page.evaluate(() => window.pelluxPage.soundStarts);
+  check(starts.length === 1 && starts[0].kind === 101 && starts[0].included,
+        `still: a key turns sound on and the sound starts at once (${JSON.stringify(starts)})`);
+  check(problems.length === 0, 'still: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+}
+
+// The same page from a web server (on the loopback address): it plays as
+// from disk and asks the server for nothing but itself.
+async function checkServed(browser) {
+  const html = fs.readFileSync(path.join(work, 'demo.html'));
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url !== '/card.html') { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('console', message => { if (message.type() === 'error') problems.push(message.text().slice(0, 200)); });
+    page.on('pageerror', error => problems.push(error.message));
+    await page.goto(`http://127.0.0.1:${server.address().port}/card.html`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.pelluxPage && window.pelluxPage.frames.length >= 3, { timeout: 10000 });
+    check(problems.length === 0 && asked.length === 1 && asked[0] === '/card.html',
+          `served: the page plays from a web server and asks it for nothing else (asked ${asked.join(', ')})` +
+          (problems.length ? `: ${problems.join('; ')}` : ''));
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
+function checkFirefox(name, expected) {
+  const firefox = '/usr/bin/firefox-esr';
+  if (!fs.existsSync(firefox)) {
+    if (process.env.PELLUX_REQUIRE_TOOLS === '1') check(false, 'firefox: firefox-esr is not installed');
+    else console.log('SKIP  firefox-esr is not installed');
+    return;
+  }
+  const shot = path.join(work, `${name}-firefox.png`);
+  const profile = fs.mkdtempSync(path.join(work, 'firefox-'));
+  const size = [expected[0].width + 200, expected[0].height + 200];
+  const result = spawnSync(firefox, ['--headless', '--no-remote', '--profile', profile, '--window-size', size.join(','),
+    '--screenshot', shot, 'file://' + path.join(work, `${name}.html`)], { encoding: 'utf8', timeout: 120000, env: { ...process.env, MOZ_HEADLESS: '1' } });
+  if (!fs.existsSync(shot)) { check(false, `firefox: no screenshot (${result.stderr.slice(-300)})`); return; }
+  // The first frame, centred on black: its pixels appear where the canvas is.
+  const screen = PNG.sync.read(fs.readFileSync(shot));
+  const frame = PNG.sync.read(fs.readFileSync(expected[0].file));
+  let best = Infinity;
+  for (const frameOf of [0]) {
+    void frameOf;
+    const left = Math.floor((screen.width - frame.width) / 2), top = Math.floor((screen.height - frame.height) / 2);
+    for (let dy = -2; dy <= 2; ++dy) for (let dx = -2; dx <= 2; ++dx) {
+      let differ = 0;
+      for (let y = 0; y < frame.height; y += 3) for (let x = 0; x < frame.width; x += 3) {
+        const s = ((top + dy + y) * screen.width + left + dx + x) * 4, f = (y * frame.width + x) * 4;
+        if (Math.abs(screen.data[s] - frame.data[f]) + Math.abs(screen.data[s + 1] - frame.data[f + 1]) + Math.abs(screen.data[s + 2] - frame.data[f + 2]) > 6) ++differ;
+      }
+      best = Math.min(best, differ);
+    }
+  }
+  check(best === 0, `firefox: the screenshot shows the first frame (${best} sampled pixels differ)`);
+}
+
+// PELLUX_WEB_CASES=demo,pan,... runs only those.
+const only = (process.env.PELLUX_WEB_CASES || '').split(',').filter(Boolean);
+const wanted = name => only.length === 0 || only.includes(name);
+
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: chromiumArgs,
+  userDataDir: fs.mkdtempSync(path.join(work, 'chromium-')), protocolTimeout: 120000 });
+try {
+  if (wanted('demo')) await checkDemo(browser);
+  if (wanted('demo')) await checkServed(browser);
+  if (wanted('texts')) await checkTexts(browser);
+  if (!corpus || !fs.existsSync(corpus)) {
+    console.log('SKIP  the corpus frames: ../shared/corpus is absent');
+  } else {
+    if (wanted('still')) await checkStill(browser);
+    for (const [name, file, passes] of [['pan', 'bench/derived-harvesters-pan.gif', 2],
+                                        ['muy', 'image-gif/samples/gifplayer-muybridge.gif', 1],
+                                        ['glide', 'big/glide-opaque_gif.gif', 1],
+                                        ['transparent', 'big/glide-interlaced_transparent_gif.gif', 2]]) {
+      if (!wanted(name)) continue;
+      const gif = path.join(corpus, file);
+      await checkFramesAndTimes(browser, name, gif, gif, passes);
+    }
+  }
+} finally {
+  await browser.close();
+}
+if (wanted('demo')) checkFirefox('demo', renderFrames(path.join(work, 'demo.gif'), 'demo-first', 1));
+console.log(`${passed} passed, ${failures.length} failed`);
+process.exit(failures.length ? 1 : 0);
