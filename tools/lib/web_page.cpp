@@ -24,7 +24,10 @@ std::string trimmed(const std::string& text) {
 
 std::string frameList(const std::vector<uint16_t>& frames) {
   std::string list = "[";
-  for (size_t i = 0; i < frames.size(); ++i) list += (i ? "," : "") + std::to_string(frames[i]);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (i) list += ',';
+    list += std::to_string(frames[i]);
+  }
   return list + "]";
 }
 }  // namespace
@@ -91,7 +94,8 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
                      ",\"background\":" + std::to_string(content.background) + ",\"sounds\":[";
   for (size_t i = 0; i < content.sounds.size(); ++i) {
     const TWebPageSound& sound = content.sounds[i];
-    json += std::string(i ? "," : "") + "{\"kind\":" + std::to_string(sound.kind) + ",\"name\":" +
+    if (i) json += ',';
+    json += "{\"kind\":" + std::to_string(sound.kind) + ",\"name\":" +
             JsonString(sound.name) + ",\"frames\":" + frameList(sound.frames) + ",\"data\":" +
             (sound.data.empty() ? std::string("null") : "\"" + Base64(sound.data) + "\"") +
             ",\"note\":" + JsonString(sound.note) + "}";
