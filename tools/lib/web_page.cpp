@@ -97,7 +97,7 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
     if (i) json += ',';
     json += "{\"kind\":" + std::to_string(sound.kind) + ",\"name\":" +
             JsonString(sound.name) + ",\"frames\":" + frameList(sound.frames) + ",\"data\":" +
-            (sound.data.empty() ? std::string("null") : "\"" + Base64(sound.data) + "\"") +
+            (sound.data.empty() ? std::string("null") : JsonString(Base64(sound.data))) +
             ",\"note\":" + JsonString(sound.note) + "}";
   }
   json += "],\"gif\":\"" + Base64(content.gif) + "\"}";
