@@ -4,6 +4,8 @@
 #include "app/about_glyph.h"
 #include "app/viewer_form.h"
 #include "gif/gif_unit_startup.h"
+#include "platform/core/sudden_end.h"
+#include "platform/os/temp_folder.h"
 #include "platform/os/termination_signals.h"
 #include "platform/sound/sound_service.h"
 #include "platform/threads/gui_queue.h"
@@ -13,6 +15,12 @@
 using namespace pellux;
 
 int main() {
+  // A sudden end (the display gone) silences the sounds before the private
+  // folder that holds their files goes.
+  TSuddenEndStep silence([] { platform_sound::ShutdownSound(); });
+  // What runs of ours that were killed or crashed left in the temporary
+  // folder goes before this run makes its own.
+  TPrivateTempDir::RemoveStaleFolders();
   // A request to end closes the window as File > Exit does, so its clean-up
   // runs (painters stopped, sounds closed, files and folder removed).
   TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
