@@ -1,0 +1,12 @@
+#pragma once
+// A close request on the main window (a window manager's close button, a
+// desktop's "end task") ends the program also while a modal dialog runs:
+// the toolkit itself drops close requests for every window but the modal
+// one.
+namespace pellux {
+
+// Installs the toolkit's event dispatch that routes them; once, on the GUI
+// thread.
+void EndProgramOnMainWindowClose();
+
+}  // namespace pellux
