@@ -191,6 +191,9 @@ public:
     peer->placement.reset();
     peer->window->hide();
     returnKeyboardToMain(&form);
+    // Sent now: after the main window no loop may flush the connection
+    // again, and the window would stay on the screen through the clean-up.
+    Fl::flush();
   }
 
   void RunModal(TForm& form) override {
