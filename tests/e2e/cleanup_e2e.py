@@ -106,18 +106,27 @@ class CleanupTest(unittest.TestCase):
         self.assertEqual(second.wait(timeout=10), 0)
         self.assertEqual(self.private_folders(), [], "a private folder of ours is left")
 
-    def test_close_request_on_the_main_window_ends_the_run_while_about_is_open(self):
+    def test_close_request_on_the_main_window_ends_the_run_while_about_or_a_menu_is_open(self):
         if not shutil.which("wmctrl"):
             self.skipTest("wmctrl is not installed")
         self.x.start_window_manager()
-        proc, private = self.started(self.sound_show())
-        main = self.x.find_window(MAIN_TITLE)
-        self.x.run("xdotool", "windowfocus", "--sync", main, check=False)
-        self.x.run("xdotool", "key", "alt+a")
-        self.assertIsNotNone(self.x.find_window(ABOUT_TITLE), "the About dialog did not open")
-        self.x.run("wmctrl", "-i", "-c", main)
-        self.assertEqual(proc.wait(timeout=10), 0, self.x.log_of(proc)[-2000:])
-        self.assertFalse(os.path.exists(private), "the private folder is still there")
+        show = self.sound_show()
+        for case, keys, shown in (("About", "alt+a", ABOUT_TITLE), ("File menu", "alt+f", None)):
+            with self.subTest(case):
+                proc, private = self.started(show)
+                main = self.x.find_window(MAIN_TITLE)
+                self.x.run("xdotool", "windowfocus", "--sync", main, check=False)
+                self.x.run("xdotool", "key", keys)
+                if shown:
+                    self.assertIsNotNone(self.x.find_window(shown), f"{shown} did not open")
+                else:
+                    time.sleep(0.5)  # the menu's loop runs
+                self.x.run("wmctrl", "-i", "-c", main)
+                try:
+                    self.assertEqual(proc.wait(timeout=10), 0, self.x.log_of(proc)[-2000:])
+                except subprocess.TimeoutExpired:
+                    self.fail("the close request did not end the run")
+                self.assertFalse(os.path.exists(private), "the private folder is still there")
 
 
 if __name__ == "__main__":
