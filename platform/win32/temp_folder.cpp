@@ -8,7 +8,6 @@
 #include <aclapi.h>
 
 #include <memory>
-
 #include <random>
 #include <vector>
 
