@@ -17,7 +17,7 @@ using namespace pellux;
 int main() {
   // A sudden end (the display gone) silences the sounds before the private
   // folder that holds their files goes.
-  TSuddenEndStep silence([] { platform_sound::ShutdownSound(); });
+  TSuddenEndStep silence([] { platform_sound::SilenceSoundForExit(); });
   // What runs of ours that were killed or crashed left in the temporary
   // folder goes before this run makes its own.
   TPrivateTempDir::RemoveStaleFolders();
@@ -36,11 +36,12 @@ int main() {
   viewer->AboutDialog = about.get();
   Application().Run(*viewer);
   // Release order: the window's clean-up stops the painters and closes the
-  // sounds; the audio output closes before any player's data goes.
+  // sounds; the audio output falls silent before any player's data goes (its
+  // device closes with the process, without waiting for a drain).
   viewer->Destroy();
   // Stopped painters free themselves through steps left in the queue.
   WaitForThreadObjectsFreed(5000);
-  platform_sound::ShutdownSound();
+  platform_sound::SilenceSoundForExit();
   viewer.reset();
   about.reset();
   FinalizeGIFUnit();

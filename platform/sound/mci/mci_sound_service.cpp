@@ -127,6 +127,7 @@ uint32_t ClipCondition(const WaveClip&) { return srOk; }
 void PreferSoundFont(const std::string&) {}
 
 void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
+void SilenceSoundForExit() { ShutdownSound(); }
 
 std::string OpenAudioOutput() { return waveOutGetNumDevs() > 0 ? "waveOut" : ""; }
 
