@@ -3,6 +3,8 @@
 #include "app/about_glyph.h"
 #include "app/program_windows.h"
 #include "gif/gif_unit_startup.h"
+#include "platform/core/sudden_end.h"
+#include "platform/os/temp_folder.h"
 #include "platform/os/termination_signals.h"
 #include "platform/sound/sound_service.h"
 #include "platform/threads/gui_queue.h"
@@ -12,6 +14,12 @@
 using namespace pellux;
 
 int main() {
+  // A sudden end (the display gone) silences the sounds before the private
+  // folder that holds their files goes.
+  TSuddenEndStep silence([] { platform_sound::SilenceSoundForExit(); });
+  // What runs of ours that were killed or crashed left in the temporary
+  // folder goes before this run makes its own.
+  TPrivateTempDir::RemoveStaleFolders();
   // A request to end closes the window as File > Exit does, so its clean-up
   // runs (painters stopped, sounds closed, files and folder removed).
   TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
@@ -25,11 +33,12 @@ int main() {
   auto [viewer, about] = CreateProgramWindows();
   Application().Run(*viewer);
   // Release order: the window's clean-up stops the painters and closes the
-  // sounds; the audio output closes before any player's data goes.
+  // sounds; the audio output falls silent before any player's data goes (its
+  // device closes with the process, without waiting for a drain).
   viewer->Destroy();
   // Stopped painters free themselves through steps left in the queue.
   WaitForThreadObjectsFreed(5000);
-  platform_sound::ShutdownSound();
+  platform_sound::SilenceSoundForExit();
   viewer.reset();
   about.reset();
   FinalizeGIFUnit();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/viewer_form.h"
+#include "fuzz/app/scratch_folder.h"
 #include "platform/core/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/sound/sdl/sdl_sound.h"
@@ -16,15 +17,11 @@
 using namespace pellux;
 
 namespace {
-std::string scratchRoot() {
-  static std::string root = [] {
-    char pattern[] = "/tmp/pellux-fuzz-XXXXXX";
-    std::string made = mkdtemp(pattern);
-    setenv("TMPDIR", made.c_str(), 1);
-    platform_sound::UseOfflineOutput();
-    return made;
-  }();
-  return root;
+const std::string& scratchRoot() {
+  static TFuzzScratchFolder folder;  // removed when the process ends
+  static const bool offline = (platform_sound::UseOfflineOutput(), true);
+  (void)offline;
+  return folder.Path();
 }
 
 bool emptyFolder(const std::string& path) {

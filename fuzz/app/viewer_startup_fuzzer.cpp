@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/viewer_form.h"
+#include "fuzz/app/scratch_folder.h"
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
 #include "gif/gif_unit_startup.h"
@@ -46,10 +47,7 @@ constexpr int kAnimationSteps = 4;
 constexpr int64_t kPaintTimeoutMs = 5000;
 
 struct Session {
-  Session() {
-    char pattern[] = "/tmp/pellux-fuzz-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("TMPDIR", root.c_str(), 1);
+  explicit Session(const std::string& scratch) : root(scratch) {
     platform_sound::UseOfflineOutput();
     InitializeGIFUnit();
     SetGIFMessagePump([] { Application().ProcessMessages(); });
@@ -60,7 +58,8 @@ struct Session {
 };
 
 Session& session() {
-  static Session* s = new Session;  // lives to the end of the process
+  static TFuzzScratchFolder scratch;  // removed when the process ends
+  static Session* s = new Session(scratch.Path());  // lives to the end of the process
   return *s;
 }
 

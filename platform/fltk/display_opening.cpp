@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fltk/fltk_canvas_display.h"
+#include "platform/fltk/lost_display.h"
 #include "platform/fltk/x11_desktop.h"
 
 namespace pellux {
@@ -65,11 +66,6 @@ int warnOfProtocolError(Display* display, XErrorEvent* error) {
 // Set on the opening thread: its fatal errors wait for the GUI thread.
 thread_local bool tOpeningThread = false;
 
-int failOnLostConnection(Display*) {
-  Fl::fatal("X I/O error");
-  return 0;
-}
-
 }  // namespace
 
 DisplayOpening* DisplayOpening::current_ = nullptr;
@@ -79,7 +75,7 @@ DisplayOpening::DisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl:
   // thread: it is set here, before the thread starts.
   std::setlocale(LC_CTYPE, "");
   XSetLocaleModifiers(kLocaleModifiers);
-  XSetIOErrorHandler(failOnLostConnection);
+  XSetIOErrorHandler(EndOnLostDisplay);
   XSetErrorHandler(warnOfProtocolError);
   current_ = this;
   Fl::fatal = fatalHandler;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/web_opener.h"
+#include "platform/fltk/close_requests.h"
 #include "platform/fltk/display_opening.h"
 #include "platform/fltk/event_loop_stand_in.h"
 #include "platform/fltk/fltk_canvas_display.h"
@@ -164,6 +165,7 @@ public:
     // The display opens beside the reading of the picture (opening_).
     opening_ = std::make_unique<DisplayOpening>();
     Fl_Tooltip::enable(1);
+    EndProgramOnMainWindowClose();
     SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
     // Requests queued before the hook was set (an early end request).
     Fl::awake(drain, nullptr);
@@ -189,6 +191,9 @@ public:
     peer->placement.reset();
     peer->window->hide();
     returnKeyboardToMain(&form);
+    // Sent now: after the main window no loop may flush the connection
+    // again, and the window would stay on the screen through the clean-up.
+    Fl::flush();
   }
 
   void RunModal(TForm& form) override {

@@ -114,6 +114,12 @@ void FinishRenderedSound(std::vector<float>& out);
 // this returns). Call at exit before players go away; sound does not start
 // again afterwards. Safe to call more than once.
 void ShutdownSound();
+// For a process about to end: silences all sound output at once, so that no
+// thread of the service touches a player or sound afterwards and they may
+// go; sound does not start again. Unlike ShutdownSound it may leave the
+// audio device to close with the process: closing a device waits for its
+// buffers to drain (two of them), which nobody would hear any more.
+void SilenceSoundForExit();
 
 }  // namespace platform_sound
 

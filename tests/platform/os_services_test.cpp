@@ -16,8 +16,11 @@
 #include "platform/os/temp_folder.h"
 #include "platform/core/streams.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <stdlib.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace pellux;
@@ -226,6 +229,97 @@ TEST_F(PrivateTempDirTest, RemovalTakesTheFolderAndItsFiles) {
     EXPECT_TRUE(fs::exists(folder + "bg1.mid"));
   }
   EXPECT_FALSE(fs::exists(folder));  // the destructor removes it
+}
+
+// The private folders go under the scratch folder while a test runs.
+class StaleFolderTest : public ScratchTest {
+protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    const char* old = std::getenv(kVariable);
+    if (old) saved_ = old;
+    hadValue_ = old != nullptr;
+    SetVariable(dir_.string());
+  }
+  void TearDown() override {
+    if (hadValue_) SetVariable(saved_);
+    else SetVariable("");
+    ScratchTest::TearDown();
+  }
+  // A folder as a run of ours leaves it: its files, and a marker that no
+  // process holds.
+  fs::path LeftBehind(const std::string& name) const {
+    fs::path folder = dir_ / name;
+    fs::create_directory(folder);
+    std::ofstream(folder / TPrivateTempDir::kMarkerName) << "";
+    std::ofstream(folder / "bg1.mid") << "MThd";
+    return folder;
+  }
+
+private:
+#ifdef _WIN32
+  static constexpr const char* kVariable = "TMP";
+  static void SetVariable(const std::string& value) { _putenv_s(kVariable, value.c_str()); }
+#else
+  static constexpr const char* kVariable = "TMPDIR";
+  static void SetVariable(const std::string& value) {
+    if (value.empty()) ::unsetenv(kVariable);
+    else ::setenv(kVariable, value.c_str(), 1);
+  }
+#endif
+  std::string saved_;
+  bool hadValue_ = false;
+};
+
+TEST_F(StaleFolderTest, OnlyOurOwnFoldersWithAFreeMarkerAreRemoved) {
+  TPrivateTempDir running;
+  const std::string runningFile = running.WriteFile("bg1.mid", "MThd", 4);
+  ASSERT_EQ(fs::path(runningFile).parent_path().parent_path(), dir_);
+  ASSERT_TRUE(fs::exists(running.Path() + TPrivateTempDir::kMarkerName));
+  const fs::path stale = LeftBehind("pellux-stale1");
+  const fs::path alsoStale = LeftBehind("pellux-stale2");
+  fs::create_directory(dir_ / "pellux-unmarked");
+  std::ofstream(dir_ / "pellux-unmarked" / "bg1.mid") << "MThd";
+  const fs::path notOurKind = LeftBehind("other-stale");
+  std::vector<fs::path> survivors = {dir_ / "pellux-unmarked", notOurKind};
+  int expected = 2;
+#ifndef _WIN32
+  // A link to a folder that looks stale is no folder of ours.
+  const fs::path target = LeftBehind("elsewhere");
+  fs::create_directory_symlink(target, dir_ / "pellux-link");
+  survivors.push_back(target / "bg1.mid");
+  survivors.push_back(dir_ / "pellux-link");
+  if (::geteuid() == 0) {
+    const fs::path foreign = LeftBehind("pellux-foreign");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((foreign / TPrivateTempDir::kMarkerName).c_str(), 65534, 65534), 0);
+    survivors.push_back(foreign / "bg1.mid");
+  } else {
+    std::fprintf(stderr, "another user's folder is not tried: that needs root\n");
+  }
+#endif
+  EXPECT_EQ(TPrivateTempDir::RemoveStaleFolders(), expected);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(alsoStale));
+  EXPECT_TRUE(fs::exists(runningFile)) << "a running folder was removed";
+  for (const fs::path& kept : survivors) EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  // Nothing left to do the second time; the running folder still is.
+  EXPECT_EQ(TPrivateTempDir::RemoveStaleFolders(), 0);
+  EXPECT_TRUE(fs::exists(runningFile));
+}
+
+TEST_F(StaleFolderTest, TheMarkerCannotBeOverwrittenAndGoesWithTheFolder) {
+  std::string folder;
+  {
+    TPrivateTempDir temp;
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { temp.WriteFile(TPrivateTempDir::kMarkerName, "x", 1); }),
+              std::string("Cannot create file ") + TPrivateTempDir::kMarkerName);
+    folder = temp.Path();
+    // Another process's look at the folder finds its marker held.
+    EXPECT_EQ(TPrivateTempDir::RemoveStaleFolders(), 0);
+    EXPECT_TRUE(fs::exists(folder + TPrivateTempDir::kMarkerName));
+  }
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {

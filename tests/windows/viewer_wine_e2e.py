@@ -259,6 +259,43 @@ class ViewerUnderWine(unittest.TestCase):
         self.probe("key", MAIN_TITLE, "q")
         self.assertEqual(proc.wait(timeout=30), 0)
 
+    def test_close_request_ends_the_run_while_a_menu_or_about_runs(self):
+        # What "End task" sends: the modal loops end, then the program.
+        for case, keys, shown in (("About", "{alt-a}", ABOUT_TITLE), ("File menu", "{alt-f}", None)):
+            with self.subTest(case):
+                before = private_folders()
+                proc = self.start(self.show)
+                self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear")
+                self.assertEqual(self.probe("key", MAIN_TITLE, keys).returncode, 0)
+                if shown:
+                    self.assertIsNotNone(self.client(shown, 10000), f"{shown} did not open")
+                else:
+                    time.sleep(1)  # the menu's loop runs
+                self.assertEqual(self.probe("close", MAIN_TITLE).returncode, 0)
+                self.assertEqual(proc.wait(timeout=30), 0)
+                self.assertEqual(private_folders() - before, set(), "the private temporary folder stayed")
+
+    def test_a_killed_run_leaves_a_folder_that_the_next_start_removes(self):
+        before = private_folders()
+        proc = self.start(self.show)
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear")
+        left = private_folders() - before
+        self.assertEqual(len(left), 1, "no private temporary folder while running")
+        proc.kill()
+        proc.wait()
+        (folder,) = left
+        self.assertTrue(os.path.exists(os.path.join(folder, "bg1.mid")), "nothing was left to clean")
+        # A folder of that name without a marker is not ours to judge.
+        unmarked = os.path.join(os.path.dirname(folder), "pellux-unmarked")
+        os.makedirs(unmarked, exist_ok=True)
+        self.addCleanup(lambda: os.path.isdir(unmarked) and os.rmdir(unmarked))
+        second = self.start(self.show)
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear again")
+        self.assertFalse(os.path.exists(folder), "the killed run's folder is still there")
+        self.assertTrue(os.path.isdir(unmarked), "a folder without a marker was removed")
+        self.probe("key", MAIN_TITLE, "q")
+        self.assertEqual(second.wait(timeout=30), 0)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

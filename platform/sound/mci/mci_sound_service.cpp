@@ -133,6 +133,7 @@ void RenderSoundUntil(int64_t, std::vector<float>&) {}
 void FinishRenderedSound(std::vector<float>&) {}
 
 void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
+void SilenceSoundForExit() { ShutdownSound(); }
 
 std::string OpenAudioOutput() { return waveOutGetNumDevs() > 0 ? "waveOut" : ""; }
 

@@ -119,6 +119,13 @@ AudioOutput::AudioOutput(std::shared_ptr<Mixer> mixer) : device_(std::make_uniqu
 
 AudioOutput::~AudioOutput() = default;
 
+void AudioOutput::silenceForever() {
+  // A paused device fills its buffers with silence itself: the callback,
+  // which reads the mixer, is not entered again once this returns.
+  if (device_->id) device_->sdl->SDL_PauseAudioDevice(device_->id, 1);
+  device_->silent.reset();  // our own paced output's thread ends here
+}
+
 bool AudioOutput::running() const { return device_->id != 0 || device_->silent; }
 std::string AudioOutput::driver() const { return device_->driver; }
 bool AudioOutput::fallback() const { return device_->dummyDriver; }

@@ -20,6 +20,10 @@ public:
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
+  // Stops the callbacks for good (none runs when this returns) and leaves
+  // the device open; the destructor still closes it.
+  void silenceForever();
+
   bool running() const;
   // The SDL driver in use ("alsa", "dummy", "disk", ...), empty when none.
   std::string driver() const;

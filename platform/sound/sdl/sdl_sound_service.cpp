@@ -63,6 +63,23 @@ public:
     mixer_->Clear();
   }
 
+  void SilenceForExit() {
+    std::unique_ptr<AudioOutput> output;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      shutDown_ = true;
+      output = std::move(output_);
+    }
+    if (!output) return mixer_->Clear();
+    output->silenceForever();
+    // Never destroyed, not even by the static destructors: the device
+    // closes with the process. A global keeps it reachable.
+    static AudioOutput* leftOpen = nullptr;
+    leftOpen = output.release();
+    (void)leftOpen;
+    mixer_->Clear();
+  }
+
   // Sounds are heard only through a device, or rendered offline.
   bool CanBeHeard() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -297,6 +314,8 @@ void UseOfflineOutput() { SoundSystem::Instance().UseOffline(); }
 void RenderOffline(float* out, size_t frames) { SoundSystem::Instance().mixer()->Render(out, frames); }
 
 void ShutdownSound() { SoundSystem::Instance().Shutdown(); }
+
+void SilenceSoundForExit() { SoundSystem::Instance().SilenceForExit(); }
 
 }  // namespace platform_sound
 

@@ -15,15 +15,6 @@ namespace {
 
 constexpr UINT kServiceRequests = WM_APP + 1;
 
-// The program is ending: the system's message boxes of this thread return
-// (as Cancel where they have it).
-BOOL CALLBACK closeMessageBox(HWND window, LPARAM) {
-  wchar_t kind[16] = {};
-  if (::GetClassNameW(window, kind, 16) && ::lstrcmpW(kind, L"#32770") == 0)
-    ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  return TRUE;
-}
-void closeMessageBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), closeMessageBox, 0); }
 
 // Workers wake the GUI thread by posting one message to this window; every
 // loop of the thread (ours, the system's message boxes) dispatches it.
@@ -57,7 +48,7 @@ private:
     if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
     posted_ = false;  // requests arriving from now on post again
     RunGuarded([] { ServiceGuiRequests(); });
-    if (Application().Terminated()) closeMessageBoxes();
+    if (Application().Terminated()) CloseMessageBoxes();
     return 0;
   }
 
@@ -82,6 +73,16 @@ HWND windowOf(TForm* form) {
 }
 
 }  // namespace
+
+// The system's message boxes of this thread return (as Cancel where they
+// have it).
+static BOOL CALLBACK closeMessageBox(HWND window, LPARAM) {
+  wchar_t kind[16] = {};
+  if (::GetClassNameW(window, kind, 16) && ::lstrcmpW(kind, L"#32770") == 0)
+    ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CloseMessageBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), closeMessageBox, 0); }
 
 class Win32Backend : public TUiBackend {
 public:

@@ -307,6 +307,14 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (LOWORD(wParam) != WA_INACTIVE && form.Visible()) form.Activate();
       return 0;
     case WM_CLOSE:
+      if (&form == Application().MainForm()) {
+        // A close request ("End task", the close button) ends the program,
+        // also while a menu's or a dialog's loop runs: those loops end first.
+        ::EndMenu();
+        RunGuarded([] { Application().Terminate(); });
+        CloseMessageBoxes();
+        return 0;
+      }
       RunGuarded([&] { form.Close(); });
       return 0;
     case WM_COMMAND:

@@ -24,6 +24,8 @@ extern const wchar_t* const kFormClass;
 extern const wchar_t* const kPictureClass;
 extern const wchar_t* const kRequestClass;
 void RegisterWindowClasses();
+// The program is ending: the system's message boxes of the GUI thread return.
+void CloseMessageBoxes();
 
 // The form's window and what is drawn in it. Child controls are placed in
 // client coordinates (the menu bar is outside the client area).
