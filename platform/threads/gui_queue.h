@@ -52,20 +52,6 @@ public:
   static void Poke();
   static bool HasPending();
 
-  // How a worker stands in for a sleeping GUI thread. `enter` runs in the
-  // worker: true when it now has the GUI to itself (the GUI thread asleep
-  // in its event loop and kept out), false to hand the step over instead.
-  // `leave` shows what the step drew and lets the GUI thread in again.
-  // The GUI thread lets a worker in with `release` while WaitUntil() waits
-  // (it may be waiting for that very worker) and takes the GUI back with
-  // `retake`.
-  struct StandIn {
-    std::function<bool()> enter;
-    std::function<void()> leave;
-    std::function<void()> release;
-    std::function<void()> retake;
-  };
-  static void SetStandIn(StandIn standIn);
 };
 
 }  // namespace pellux
