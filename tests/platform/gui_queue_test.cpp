@@ -139,18 +139,23 @@ TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep
   // The GUI thread holds a lock of its own (a picture's painter list) and
   // waits for a worker whose step takes that lock again: the step runs in
   // the GUI thread, inside the wait, so nobody blocks on anybody.
-  std::recursive_mutex guiOnly;
-  std::lock_guard held(guiOnly);
+  std::recursive_timed_mutex guiOnly;
+  std::unique_lock held(guiOnly);
   std::atomic<bool> done{false};
+  bool tookLock = false;
   std::thread::id ranIn;
   std::thread worker([&] {
     GuiThreadQueue::RunInGuiThread([&] {
-      std::lock_guard again(guiOnly);
+      // Bounded, so that a step run elsewhere fails the test instead of hanging it.
+      std::unique_lock again(guiOnly, std::chrono::seconds(10));
+      tookLock = again.owns_lock();
       ranIn = std::this_thread::get_id();
     });
     done = true;
   });
   EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  held.unlock();
   worker.join();
+  EXPECT_TRUE(tookLock);
   EXPECT_EQ(ranIn, std::this_thread::get_id());
 }
