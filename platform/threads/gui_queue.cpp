@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/threads/lock_order.h"
+
 namespace pellux {
 
 namespace {
@@ -76,6 +78,7 @@ bool GuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std
     step();
     return true;
   }
+  lock_order::WaitingForAnotherThread();
   Queue& q = queue();
   auto request = std::make_shared<Request>();
   request->step = step;
@@ -149,6 +152,7 @@ int GuiThreadQueue::Service() {
 }
 
 bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
+  lock_order::WaitingForAnotherThread();
   using Steady = std::chrono::steady_clock;
   const auto deadline = Steady::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
   Queue& q = queue();

@@ -9,6 +9,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
+#include "platform/threads/lock_order.h"
 
 namespace pellux {
 
@@ -64,6 +65,7 @@ bool TThread::Synchronize(const std::function<void()>& step) {
 
 int TThread::WaitFor() {
   if (!started_.load()) return ReturnValue;
+  lock_order::WaitingForAnotherThread();
   if (GuiThreadQueue::IsGuiThread()) {
     GuiThreadQueue::WaitUntil([this] { return finished_.load(); });
   } else {
