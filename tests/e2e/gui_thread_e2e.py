@@ -66,7 +66,9 @@ class GuiThreadTest(DisplayTestCase):
         gdb = subprocess.Popen(
             ["gdb", "-nx", "-batch", "-ex", "set pagination off", "-ex", "set startup-with-shell off",
              "-ex", "file " + copy, "-ex", "symbol-file " + symbols, "-x", probe, "-ex", "run"],
-            env=dict(self.x.env, PROBE_WATCHED=json.dumps(WATCHED), PROBE_OUT=out),
+            # The leak checker of a sanitized build cannot run under a debugger.
+            env=dict(self.x.env, PROBE_WATCHED=json.dumps(WATCHED), PROBE_OUT=out,
+                     ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")),
             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         self.x.programs.append(gdb)
         main = self.x.find_window(MAIN_TITLE, timeout=60)

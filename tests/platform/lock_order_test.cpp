@@ -28,30 +28,34 @@ TEST(LockOrder, ALockIsRefusedAfterOneThatComesLaterAndRecursionIsAllowed) {
 }
 
 #ifndef NDEBUG
+namespace {
+using TestRenderLock = TRankedMutex<std::recursive_mutex, TLockRank::RenderLock>;
+
+void painterListInsideRenderLock() {
+  TestRenderLock render;
+  TThreadList<int> painters;
+  std::lock_guard first(render);
+  painters.Count();
+}
+
+void painterListInAWorker() {
+  TThreadList<int> painters;
+  std::thread worker([&] { painters.Count(); });
+  worker.join();
+}
+
+void waitHoldingRenderLock() {
+  TestRenderLock render;
+  std::lock_guard held(render);
+  lock_order::WaitingForAnotherThread();
+}
+}  // namespace
+
 // The checks of the builds without NDEBUG end the program on each fault.
-TEST(LockOrderDeathTest, TheDebugBuildEndsOnALockOutOfOrderOrAPainterListOutsideTheGuiThread) {
+TEST(LockOrderDeathTest, TheDebugBuildEndsOnEachFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        TRankedMutex<std::recursive_mutex, TLockRank::RenderLock> render;
-        TThreadList<int> painters;
-        std::lock_guard first(render);
-        painters.Count();
-      },
-      "taken while holding one that comes after it");
-  EXPECT_DEATH(
-      {
-        TThreadList<int> painters;
-        std::thread worker([&] { painters.Count(); });
-        worker.join();
-      },
-      "painter list taken outside the GUI thread");
-  EXPECT_DEATH(
-      {
-        TRankedMutex<std::recursive_mutex, TLockRank::RenderLock> render;
-        std::lock_guard held(render);
-        lock_order::WaitingForAnotherThread();
-      },
-      "begun holding a RenderLock");
+  EXPECT_DEATH(painterListInsideRenderLock(), "taken while holding one that comes after it");
+  EXPECT_DEATH(painterListInAWorker(), "painter list taken outside the GUI thread");
+  EXPECT_DEATH(waitHoldingRenderLock(), "begun holding a RenderLock");
 }
 #endif
