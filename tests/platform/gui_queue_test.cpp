@@ -4,12 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
@@ -73,29 +70,30 @@ TEST(GuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
 }
 
 namespace {
-// The GUI thread asleep as in an event loop: blocked on a descriptor that
-// the wake hook writes to, servicing the queue when it is readable.
+// The GUI thread asleep as in an event loop: blocked until the wake hook
+// signals it, then servicing the queue.
 struct SleepingLoop {
-  int fd = eventfd(0, EFD_CLOEXEC);
+  std::mutex lock;
+  std::condition_variable woken;
+  int unread = 0;
   std::atomic<int> wakes{0};
   SleepingLoop() {
     GuiThreadQueue::SetWakeHook([this] {
       ++wakes;
-      const uint64_t one = 1;
-      EXPECT_EQ(write(fd, &one, sizeof one), ssize_t(sizeof one));
+      std::lock_guard guard(lock);
+      ++unread;
+      woken.notify_one();
     });
   }
-  ~SleepingLoop() {
-    GuiThreadQueue::SetWakeHook(nullptr);
-    close(fd);
-  }
+  ~SleepingLoop() { GuiThreadQueue::SetWakeHook(nullptr); }
   // Sleeps until woken, then runs what was queued: how many steps ran, or
   // -1 after 10 s asleep.
   int SleepAndService() {
-    pollfd watched{fd, POLLIN, 0};
-    if (poll(&watched, 1, 10000) != 1) return -1;
-    uint64_t count;
-    EXPECT_EQ(read(fd, &count, sizeof count), ssize_t(sizeof count));
+    {
+      std::unique_lock guard(lock);
+      if (!woken.wait_for(guard, std::chrono::seconds(10), [&] { return unread > 0; })) return -1;
+      unread = 0;
+    }
     return GuiThreadQueue::Service();
   }
 };
