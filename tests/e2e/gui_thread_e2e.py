@@ -28,16 +28,16 @@ PROBE = r'''
 import gdb, json, os
 counts = {}
 class Counted(gdb.Breakpoint):
-    def __init__(self, kind, spec):
-        super().__init__(spec)
+    def __init__(self, kind, location):
+        super().__init__(location)
         self.kind = kind
     def stop(self):
         main = gdb.selected_thread().ptid[1] == gdb.selected_inferior().pid
         entry = counts.setdefault(self.kind, {"main": 0, "other": 0})
         entry["main" if main else "other"] += 1
         return False
-for kind, spec in json.loads(os.environ["PROBE_WATCHED"]).items():
-    Counted(kind, spec)
+for kind, location in json.loads(os.environ["PROBE_WATCHED"]).items():
+    Counted(kind, location)
 def ended(event):
     with open(os.environ["PROBE_OUT"], "w") as f:
         json.dump(counts, f)
