@@ -25,8 +25,8 @@ void sendProgress(TGIFSubImage& frame, TProgressStage stage, int percent, bool r
     image->Progress(&frame, stage, percent, redraw, TRect{}, gif_render_strings::sRendering);
 }
 
-std::unique_lock<std::recursive_mutex> renderGuard(TGIFImage* image) {
-  return image ? std::unique_lock(image->RenderLock()) : std::unique_lock<std::recursive_mutex>();
+std::unique_lock<TGIFImage::TRenderLock> renderGuard(TGIFImage* image) {
+  return image ? std::unique_lock(image->RenderLock()) : std::unique_lock<TGIFImage::TRenderLock>();
 }
 }  // namespace
 
@@ -59,7 +59,7 @@ HPALETTE TGIFSubImage::FramePalette() {
   TGIFImage* image = OwnerImage();
   // One resolver at a time: a painter thread building a frame and the GUI
   // thread asking for a palette must not fill the caches together.
-  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
+  auto guard = renderGuard(image);
   if (Bitmap && Bitmap->GetPalette()) return Bitmap->GetPalette();
   if (Palette) return Palette;
   if (image && image->UsesDitherPalette()) {
@@ -131,7 +131,7 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
 TBitmap* TGIFSubImage::AcquireBitmap() {
   TGIFImage* image = OwnerImage();
   // Several painters of one picture may ask for the same frame at once.
-  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
+  auto guard = renderGuard(image);
   if (Bitmap) {
     const TAheadBuild ahead = std::exchange(ahead_, TAheadBuild::NotAhead);
     if (ahead != TAheadBuild::First) return Bitmap.get();
@@ -171,7 +171,7 @@ TBitmap* TGIFSubImage::AcquireBitmap() {
 
 void TGIFSubImage::BuildBitmapAhead() {
   TGIFImage* image = OwnerImage();
-  std::unique_lock<std::recursive_mutex> guard = renderGuard(image);
+  auto guard = renderGuard(image);
   if (Bitmap || IsEmpty() || !image) return;
   if (!bitmapEvicted_ && (image->OnProgress || image->PaletteModified || image->UsesDitherPalette())) return;
   const bool maskPending = MaskPending;
@@ -187,7 +187,7 @@ void TGIFSubImage::BuildBitmapAhead() {
 }
 
 void TGIFSubImage::DiscardBitmapBuiltAhead() {
-  std::unique_lock<std::recursive_mutex> guard = renderGuard(OwnerImage());
+  auto guard = renderGuard(OwnerImage());
   if (ahead_ == TAheadBuild::NotAhead) return;
   Bitmap.reset();
   if (maskPendingBeforeAhead_) FreeMask();  // made with the bitmap: goes with it
@@ -196,7 +196,7 @@ void TGIFSubImage::DiscardBitmapBuiltAhead() {
 }
 
 bool TGIFSubImage::MaskAvailable() {
-  std::unique_lock<std::recursive_mutex> guard = renderGuard(OwnerImage());
+  auto guard = renderGuard(OwnerImage());
   if (MaskPending && TransparentFlag) {
     ReleaseBitmap();
     AcquireBitmap();

@@ -118,7 +118,9 @@ public:
   void NotifyChange(TGIFObject* sender);
   // Held while a palette is resolved or a frame is rendered: painters of
   // the same picture build frames in threads of their own.
-  std::recursive_mutex& RenderLock() { return renderLock_; }
+  // Its place among the locks: lock_order.h.
+  using TRenderLock = TRankedMutex<std::recursive_mutex, TLockRank::RenderLock>;
+  TRenderLock& RenderLock() { return renderLock_; }
 
   // Pixel bytes of all frames together; a frame past it fails to allocate.
   int64_t PixelBudget = kDefaultPixelBudget;
@@ -163,7 +165,7 @@ private:
   TGIFPaintOptions paintOptions_ = kDefaultPaintOptions;
   bool drawInProgress_ = false;
   bool resolvingPalette_ = false;
-  std::recursive_mutex renderLock_;
+  TRenderLock renderLock_;
   std::unique_ptr<TBitmap, BitmapDeleter> renderBitmap_;
   // Expires with the picture: queued change notifications check it.
   std::shared_ptr<TGIFImage*> self_ = std::make_shared<TGIFImage*>(this);

@@ -20,7 +20,7 @@ namespace pellux {
 
 class DisplayOpening {
 public:
-  // On the GUI thread, after the toolkit's lock is set up (which registers
+  // On the GUI thread, after the GUI thread's wake is set up (which registers
   // a descriptor with the toolkit, as opening the display does).
   DisplayOpening();
   ~DisplayOpening();

@@ -13,11 +13,11 @@
 #include "platform/os/web_opener.h"
 #include "platform/fltk/close_requests.h"
 #include "platform/fltk/display_opening.h"
-#include "platform/fltk/event_loop_stand_in.h"
 #include "platform/fltk/fltk_canvas_display.h"
 #include "platform/fltk/fltk_dialog.h"
 #include "platform/fltk/fltk_options.h"
 #include "platform/fltk/fltk_widgets.h"
+#include "platform/fltk/gui_thread_wake.h"
 #include "platform/fltk/x11_desktop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -160,19 +160,19 @@ public:
   FltkBackend() {
     // First of all: no widget may make the toolkit read its preferences.
     UseDefaultToolkitOptions();
-    Fl::lock();  // enables Fl::awake from worker threads
-    standIn_ = std::make_unique<EventLoopStandIn>();
+    // Workers hand their steps to this thread and never call the toolkit,
+    // so its own lock is not switched on.
+    wake_ = std::make_shared<TGuiThreadWake>();
     // The display opens beside the reading of the picture (opening_).
     opening_ = std::make_unique<DisplayOpening>();
     Fl_Tooltip::enable(1);
     EndProgramOnMainWindowClose();
-    SetGuiWakeHook([] { Fl::awake(drain, nullptr); });
+    // A worker may still hold the hook as the backend goes.
+    SetGuiWakeHook([wake = wake_] { wake->Wake(); });
     // Requests queued before the hook was set (an early end request).
-    Fl::awake(drain, nullptr);
+    wake_->Wake();
   }
   ~FltkBackend() override { SetGuiWakeHook(nullptr); }
-
-  static void drain(void*) { ServiceGuiRequests(); }
 
   void ShowForm(TForm& form) override {
     displayReady();
@@ -213,12 +213,7 @@ public:
     // would only cost CPU while a picture animates).
     constexpr double kUntilSomethingHappens = 1e20;
     while (mainForm.Visible()) {
-      int waited;
-      {
-        EventLoopStandIn::Waiting asleep(*standIn_);
-        waited = Fl::wait(kUntilSomethingHappens);
-      }
-      if (waited < 0) break;
+      if (Fl::wait(kUntilSomethingHappens) < 0) break;
       if (auto* peer = dynamic_cast<FltkPeer*>(mainForm.peer.get()); peer && !peer->window->shown()) break;
     }
     ServiceGuiRequests();
@@ -276,8 +271,8 @@ private:
   // Every use of the toolkit or the display waits for the opening thread.
   void displayReady() { opening_->Await(); }
 
+  std::shared_ptr<TGuiThreadWake> wake_;
   std::unique_ptr<DisplayOpening> opening_;
-  std::unique_ptr<EventLoopStandIn> standIn_;
 
   // A window above the main window has gone: without a window manager the
   // keyboard would stay with nobody.

@@ -10,10 +10,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
-#include "platform/core/scope_exit.h"
+#include "platform/threads/lock_order.h"
 
 namespace pellux {
 
@@ -38,11 +37,7 @@ struct Queue {
   std::function<void()> wakeHook;
   std::function<void(std::exception_ptr)> errorHandler;
   std::thread::id guiThread = std::this_thread::get_id();
-  std::shared_ptr<const GuiThreadQueue::StandIn> standIn;
 };
-
-// Set while this thread runs a step in the GUI thread's stead.
-thread_local bool tStandingIn = false;
 
 Queue& queue() {
   static Queue instance;
@@ -51,25 +46,6 @@ Queue& queue() {
 
 // Taken while static objects are made, in the thread that starts the process.
 [[maybe_unused]] const std::thread::id startingThread = (queue(), std::this_thread::get_id());
-
-// Runs `step` in this worker when the backend lets it stand in for the GUI
-// thread, as the GUI thread would run it: not at all once stopped (false).
-// Nothing when the step is to be handed over.
-std::optional<bool> standIn(const std::function<void()>& step, const std::atomic<bool>* stopFlag) {
-  std::shared_ptr<const GuiThreadQueue::StandIn> hooks;
-  {
-    Queue& q = queue();
-    std::lock_guard guard(q.lock);
-    hooks = q.standIn;
-  }
-  if (!hooks || !hooks->enter()) return std::nullopt;
-  ScopeExit leave([&] { hooks->leave(); });
-  if (stopFlag && stopFlag->load()) return false;
-  tStandingIn = true;
-  ScopeExit back([] { tStandingIn = false; });
-  step();
-  return true;
-}
 
 void announce() {
   Queue& q = queue();
@@ -85,7 +61,6 @@ void announce() {
 }  // namespace
 
 bool GuiThreadQueue::IsGuiThread() {
-  if (tStandingIn) return true;
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   return std::this_thread::get_id() == q.guiThread;
@@ -103,7 +78,7 @@ bool GuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std
     step();
     return true;
   }
-  if (const std::optional<bool> ran = standIn(step, stopFlag)) return *ran;
+  lock_order::WaitingForAnotherThread();
   Queue& q = queue();
   auto request = std::make_shared<Request>();
   request->step = step;
@@ -177,6 +152,7 @@ int GuiThreadQueue::Service() {
 }
 
 bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
+  lock_order::WaitingForAnotherThread();
   using Steady = std::chrono::steady_clock;
   const auto deadline = Steady::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
   Queue& q = queue();
@@ -189,33 +165,12 @@ bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t t
     Service();
     if (condition()) return true;
     if (timeoutMs >= 0 && Steady::now() >= deadline) return false;
-    // A worker may stand in while the GUI thread waits: it may be the one
-    // waited for, or hold what is. Taken back outside the queue's lock,
-    // which a standing-in step takes too.
-    std::shared_ptr<const StandIn> hooks;
-    if (!tStandingIn) {
-      std::lock_guard guard(q.lock);
-      if (std::this_thread::get_id() == q.guiThread) hooks = q.standIn;
-    }
-    if (hooks) hooks->release();
-    ScopeExit retake([&] {
-      if (hooks) hooks->retake();
-    });
     std::unique_lock lock(q.lock);
     // A short slice as well: conditions may change without a poke.
     auto until = Steady::now() + std::chrono::milliseconds(20);
     if (timeoutMs >= 0) until = std::min(until, deadline);
     q.gui.wait_until(lock, until, [&] { return q.pokes != seen || !q.pending.empty(); });
   }
-}
-
-void GuiThreadQueue::SetStandIn(StandIn standIn) {
-  Queue& q = queue();
-  std::lock_guard guard(q.lock);
-  if (standIn.enter)
-    q.standIn = std::make_shared<const StandIn>(std::move(standIn));
-  else
-    q.standIn.reset();
 }
 
 void GuiThreadQueue::SetWakeHook(std::function<void()> hook) {

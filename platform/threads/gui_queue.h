@@ -1,15 +1,18 @@
 #pragma once
-// The way into the GUI thread. A worker hands a step over and blocks until
-// the GUI thread has run it; an exception the step throws is thrown again
-// in the worker. A request whose worker was told to stop (its stop flag is
-// set) completes without running, so a stopped worker is always released.
+// The way into the GUI thread. Every step that draws on a control's canvas
+// or calls an event handler runs in the GUI thread, whatever thread asks
+// for it: a worker hands the step over and blocks until the GUI thread has
+// run it; an exception the step throws is thrown again in the worker. A
+// request whose worker was told to stop (its stop flag is set) completes
+// without running, so a stopped worker is always released.
 //
 // The GUI thread runs the requests with Service(): its event loop does so
 // when the wake hook fires (the desktop backend sets the hook to wake its
 // loop), every nested loop does so too, and WaitUntil() does so while the
 // GUI thread waits for a worker, running nothing else. Without any event
 // loop (tests), the thread that is the GUI thread calls Service() or
-// WaitUntil() itself.
+// WaitUntil() itself. The queue's lock and its place among the others:
+// lock_order.h.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -19,7 +22,8 @@ namespace pellux {
 
 class GuiThreadQueue {
 public:
-  // The GUI thread is the one that started the process, unless rebound.
+  // The GUI thread is the one that started the process, unless rebound;
+  // true in that thread only.
   static bool IsGuiThread();
   static void BindToCurrentThread();
 
@@ -52,20 +56,6 @@ public:
   static void Poke();
   static bool HasPending();
 
-  // How a worker stands in for a sleeping GUI thread. `enter` runs in the
-  // worker: true when it now has the GUI to itself (the GUI thread asleep
-  // in its event loop and kept out), false to hand the step over instead.
-  // `leave` shows what the step drew and lets the GUI thread in again.
-  // The GUI thread lets a worker in with `release` while WaitUntil() waits
-  // (it may be waiting for that very worker) and takes the GUI back with
-  // `retake`.
-  struct StandIn {
-    std::function<bool()> enter;
-    std::function<void()> leave;
-    std::function<void()> release;
-    std::function<void()> retake;
-  };
-  static void SetStandIn(StandIn standIn);
 };
 
 }  // namespace pellux

@@ -10,6 +10,7 @@
 #include "platform/core/errors.h"
 #include "platform/threads/gui_queue.h"
 #include "platform/os/error_text.h"
+#include "platform/threads/lock_order.h"
 
 namespace pellux {
 
@@ -65,6 +66,7 @@ bool TThread::Synchronize(const std::function<void()>& step) {
 
 int TThread::WaitFor() {
   if (!started_.load()) return ReturnValue;
+  lock_order::WaitingForAnotherThread();
   if (GuiThreadQueue::IsGuiThread()) {
     GuiThreadQueue::WaitUntil([this] { return finished_.load(); });
   } else {

@@ -1,10 +1,13 @@
 #pragma once
 // A list guarded by a recursive lock, after the class library's thread
 // list: the holder of the lock may take it again (a handler run while the
-// list is locked may lock it once more).
+// list is locked may lock it once more). Its place among the locks:
+// lock_order.h.
 #include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "platform/threads/lock_order.h"
 
 namespace pellux {
 
@@ -44,7 +47,7 @@ public:
   };
 
 private:
-  std::recursive_mutex lock_;
+  TRankedMutex<std::recursive_mutex, TLockRank::PainterList> lock_;
   std::vector<T*> items_;
 };
 

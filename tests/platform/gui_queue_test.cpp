@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -69,105 +70,90 @@ TEST(GuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
 }
 
 namespace {
-// The backend's side of standing in, with a plain mutex for the toolkit's
-// lock: the GUI thread holds it except while "asleep" in its loop.
-struct ToyToolkitLock {
+// The GUI thread asleep as in an event loop: blocked until the wake hook
+// signals it, then servicing the queue.
+struct SleepingLoop {
   std::mutex lock;
-  std::atomic<bool> asleep{false};
-  std::atomic<int> leaves{0};
-
-  void Install() {
-    GuiThreadQueue::SetStandIn({
-        [this] {
-          if (!asleep) return false;
-          lock.lock();
-          if (asleep) return true;
-          lock.unlock();
-          return false;
-        },
-        [this] {
-          ++leaves;
-          lock.unlock();
-        },
-        [this] { lock.unlock(); },
-        [this] { lock.lock(); },
+  std::condition_variable woken;
+  int unread = 0;
+  std::atomic<int> wakes{0};
+  SleepingLoop() {
+    GuiThreadQueue::SetWakeHook([this] {
+      ++wakes;
+      std::lock_guard guard(lock);
+      ++unread;
+      woken.notify_one();
     });
   }
-  ~ToyToolkitLock() { GuiThreadQueue::SetStandIn({}); }
+  ~SleepingLoop() { GuiThreadQueue::SetWakeHook(nullptr); }
+  // Sleeps until woken, then runs what was queued: how many steps ran, or
+  // -1 after 10 s asleep.
+  int SleepAndService() {
+    {
+      std::unique_lock guard(lock);
+      if (!woken.wait_for(guard, std::chrono::seconds(10), [&] { return unread > 0; })) return -1;
+      unread = 0;
+    }
+    return GuiThreadQueue::Service();
+  }
 };
 }  // namespace
 
-TEST(GuiThreadQueue, AWorkerStandsInForASleepingGuiThreadAndIsHandedOverOtherwise) {
-  ToyToolkitLock toolkit;
-  toolkit.Install();
-  std::atomic<int> wakes{0};
-  GuiThreadQueue::SetWakeHook([&] { ++wakes; });
-
-  // Asleep: the step runs in the worker, counted as the GUI thread, and its
-  // error still comes back; nothing is queued and nobody is woken.
-  toolkit.asleep = true;
+TEST(GuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
+  SleepingLoop loop;
+  const std::thread::id gui = std::this_thread::get_id();
   std::thread::id ranIn;
-  bool looksLikeGui = false;
+  bool inStepIsGui = false, inWorkerIsGui = true;
   std::string caught;
+  std::atomic<bool> done{false};
   std::thread worker([&] {
+    inWorkerIsGui = GuiThreadQueue::IsGuiThread();
     EXPECT_TRUE(GuiThreadQueue::RunInGuiThread([&] {
       ranIn = std::this_thread::get_id();
-      looksLikeGui = GuiThreadQueue::IsGuiThread();
+      inStepIsGui = GuiThreadQueue::IsGuiThread();
     }));
     try {
       GuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
     } catch (const EAbort& e) {
       caught = e.Message();
     }
-    EXPECT_FALSE(GuiThreadQueue::IsGuiThread());
-  });
-  const std::thread::id workerId = worker.get_id();
-  worker.join();
-  EXPECT_EQ(ranIn, workerId);
-  EXPECT_TRUE(looksLikeGui);
-  EXPECT_EQ(caught, "step failed");
-  EXPECT_EQ(toolkit.leaves.load(), 2);
-  EXPECT_EQ(wakes.load(), 0);
-  EXPECT_FALSE(GuiThreadQueue::HasPending());
-
-  // A stopped worker's step does not run there either.
-  std::atomic<bool> stop{true};
-  bool ran = false;
-  std::thread stopped([&] { EXPECT_FALSE(GuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop)); });
-  stopped.join();
-  EXPECT_FALSE(ran);
-
-  // Awake: handed over as before.
-  toolkit.asleep = false;
-  std::atomic<bool> done{false};
-  std::thread awake([&] {
-    GuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); });
     done = true;
   });
-  EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
-  awake.join();
-  EXPECT_EQ(ranIn, std::this_thread::get_id());
-  GuiThreadQueue::SetWakeHook(nullptr);
+  // Asleep until the worker wakes it, once a step.
+  int ran = 0;
+  for (int woken; ran < 2 && (woken = loop.SleepAndService()) >= 0;) ran += woken;
+  worker.join();
+  EXPECT_EQ(ran, 2);
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(ranIn, gui);
+  EXPECT_TRUE(inStepIsGui);
+  EXPECT_FALSE(inWorkerIsGui);
+  EXPECT_EQ(caught, "step failed");
+  EXPECT_EQ(loop.wakes.load(), 2);
+  EXPECT_FALSE(GuiThreadQueue::HasPending());
 }
 
-TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerLetsItStandIn) {
-  // The GUI thread holds the lock inside its loop (a handler running) and
-  // waits for the worker, which is blocked on that lock: no deadlock.
-  ToyToolkitLock toolkit;
-  toolkit.Install();
-  toolkit.lock.lock();
-  toolkit.asleep = true;
+TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep) {
+  // The GUI thread holds a lock of its own (a picture's painter list) and
+  // waits for a worker whose step takes that lock again: the step runs in
+  // the GUI thread, inside the wait, so nobody blocks on anybody.
+  std::recursive_timed_mutex guiOnly;
+  std::unique_lock held(guiOnly);
   std::atomic<bool> done{false};
+  bool tookLock = false;
   std::thread::id ranIn;
   std::thread worker([&] {
-    GuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); });
+    GuiThreadQueue::RunInGuiThread([&] {
+      // Bounded, so that a step run elsewhere fails the test instead of hanging it.
+      std::unique_lock again(guiOnly, std::chrono::seconds(10));
+      tookLock = again.owns_lock();
+      ranIn = std::this_thread::get_id();
+    });
     done = true;
   });
-  const std::thread::id workerId = worker.get_id();
   EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  held.unlock();
   worker.join();
-  toolkit.asleep = false;
-  toolkit.lock.unlock();
-  EXPECT_EQ(ranIn, workerId);
-  EXPECT_EQ(toolkit.leaves.load(), 1);
+  EXPECT_TRUE(tookLock);
+  EXPECT_EQ(ranIn, std::this_thread::get_id());
 }
