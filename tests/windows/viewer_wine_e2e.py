@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+from check_resources import icon_pictures, problems
 from xsession import XSession
 
 WINE = os.environ["PELLUX_WINE"]
@@ -26,6 +27,8 @@ MAIN_TITLE = "Pellux Executable Viewer 1.1b"
 ABOUT_TITLE = "GIF Properties"
 MESSAGE_TITLE = "Pellux Executable Viewer"
 DESIGN = (392, 291)
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ICON_FILE = os.path.join(SOURCE, "app", "windows", "pellux.ico")
 HOMEPAGE = "https://pellux-viewer.example/demo?a=1&b=two%20words"
 
 
@@ -212,6 +215,33 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertIsNone(self.client(ABOUT_TITLE, 3000), "Escape did not close the dialog")
         self.assertIsNone(proc.poll())
         self.probe("key", MAIN_TITLE, "x")
+        self.assertEqual(proc.wait(timeout=30), 0)
+
+    def test_presentation_carries_the_icon_and_its_window_shows_it(self):
+        # A presentation is a copy of the viewer: its resources come along,
+        # and the payload after them still opens.
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            copyright = next(line.strip() for line in f if line.startswith("Copyright "))
+        self.assertEqual(problems(ICON_FILE, copyright, self.show), [])
+        proc = self.start(self.show)
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear")
+        # The caption shows the small icon: the globe's opaque pixels, exactly,
+        # somewhere in the title bar.
+        shot = self.path("window-frame.bgra")
+        done = self.probe("frame", MAIN_TITLE, windows_path(shot))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        width, height = (int(v) for v in done.stdout.split())
+        with open(shot, "rb") as f:
+            pixels = f.read()
+        (_, image), = [p for p in icon_pictures(ICON_FILE) if p[0][:2] == (16, 16)]
+        # The .ico picture: a 40-byte header, then BGRA rows bottom first.
+        rows = [image[40 + r * 64:40 + (r + 1) * 64] for r in range(16)][::-1]
+        opaque = [(y, x, rows[y][x * 4:x * 4 + 3]) for y in range(16) for x in range(16) if rows[y][x * 4 + 3] == 0xFF]
+        at = lambda y, x: pixels[(y * width + x) * 4:(y * width + x) * 4 + 3]
+        found = any(all(at(top + y, left + x) == bgr for y, x, bgr in opaque)
+                    for top in range(min(height, 40) - 16) for left in range(min(width, 60) - 16))
+        self.assertTrue(found, "the title bar does not show the globe")
+        self.probe("key", MAIN_TITLE, "q")
         self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_copy_without_payload_says_file_access_denied_first(self):

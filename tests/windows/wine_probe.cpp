@@ -8,6 +8,7 @@
 //   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}", "{enter}", "{alt-X}" for Alt+X)
 //   wine-probe click TITLE X Y               -> a left click at client coordinates X, Y
 //   wine-probe close TITLE                   -> asks the window to close
+//   wine-probe frame TITLE PATH              -> the whole window with its frame, top-down BGRA, to PATH; "width height"
 // Exit status 0 on success, 2 when the window is not there.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -52,9 +53,8 @@ RECT ClientOnScreen(HWND window) {
   return client;
 }
 
-// The client area's pixels as the screen shows them, top-down BGRA.
-std::vector<unsigned char> Capture(HWND window) {
-  RECT r = ClientOnScreen(window);
+// A rectangle of the screen, top-down BGRA.
+std::vector<unsigned char> CaptureScreen(RECT r) {
   int w = r.right - r.left, h = r.bottom - r.top;
   std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
   if (w <= 0 || h <= 0) return pixels;
@@ -78,6 +78,9 @@ std::vector<unsigned char> Capture(HWND window) {
   ReleaseDC(nullptr, screen);
   return pixels;
 }
+
+// The client area's pixels as the screen shows them.
+std::vector<unsigned char> Capture(HWND window) { return CaptureScreen(ClientOnScreen(window)); }
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
   wchar_t cls[128] = {}, text[1024] = {};
@@ -186,6 +189,15 @@ int main(int argc, char** argv) {
     clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof clicks[0]);
+  } else if (command == "frame" && argc == 4) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::vector<unsigned char> pixels = CaptureScreen(r);
+    FILE* out = std::fopen(argv[3], "wb");
+    if (!out) return 1;
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+    std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
   } else if (command == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else {

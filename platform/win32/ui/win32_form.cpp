@@ -50,6 +50,15 @@ HFONT designFont(bool bold) {
   return bitmap;
 }
 
+// The program's own icon at a size (shared: the system keeps it), or the
+// system's where the program carries none.
+HICON programIcon(int size) {
+  if (auto icon = static_cast<HICON>(::LoadImageW(instance(), MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size,
+                                                  size, LR_DEFAULTCOLOR | LR_SHARED)))
+    return icon;
+  return ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
 void buildMenu(TForm& form, Win32Peer& peer) {
   if (form.Menu.empty()) return;
   HMENU bar = ::CreateMenu();
@@ -253,7 +262,8 @@ void RegisterWindowClasses() {
     form.cbSize = sizeof form;
     form.lpfnWndProc = FormProc;
     form.hInstance = instance();
-    form.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    form.hIcon = programIcon(::GetSystemMetrics(SM_CXICON));
+    form.hIconSm = programIcon(::GetSystemMetrics(SM_CXSMICON));
     form.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     form.lpszClassName = kFormClass;
     ::RegisterClassExW(&form);
