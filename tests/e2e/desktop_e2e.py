@@ -202,6 +202,46 @@ class DesktopChecks:
         self.x.run("xdotool", "key", "q")
         self.assertEqual(proc.wait(timeout=10), 0, "the main window did not get the keyboard back")
 
+    def test_about_button_is_the_ordinary_speed_button(self):
+        proc, main = self.start(self.presentation("button", 200, 100))
+        self.x.focus_and_key(main, "alt+a")
+        about = self.x.find_window(ABOUT_TITLE)
+        self.assertIsNotNone(about, "the About dialog did not open")
+        time.sleep(0.5)
+        left, top, width, height = 284, 12, 61, 55
+        right, bottom = left + width - 1, top + height - 1
+
+        def shot():
+            rgb = self.x.pixels(about, left, top, width, height)
+            return lambda x, y: rgb[((y - top) * width + x - left) * 3:((y - top) * width + x - left) * 3 + 3]
+
+        def bevel(pixel):
+            face = sum(pixel(left + 5, top + 5))
+            shade = lambda p: (sum(p) > face) - (sum(p) < face)  # 1 lighter than the face, -1 darker
+            return shade(pixel(left, top + 20)), shade(pixel(left + 20, top)), \
+                shade(pixel(right, top + 20)), shade(pixel(left + 20, bottom))
+
+        def face_ring_is_plain(pixel):
+            # Inside the bevel the face is plain: no focus rectangle.
+            ring = [pixel(x, y) for x in range(left + 2, right - 1) for y in (top + 2, top + 3, bottom - 3, bottom - 2)]
+            ring += [pixel(x, y) for y in range(top + 2, bottom - 1) for x in (left + 2, left + 3, right - 3, right - 2)]
+            return len(set(ring)) == 1
+
+        def glyph(pixel, shift):
+            return [pixel(x + shift, y + shift) for y in range(top + 8, bottom - 8) for x in range(left + 8, right - 8)]
+
+        raised = shot()
+        self.assertEqual(bevel(raised), (1, 1, -1, -1), "not raised")
+        self.assertTrue(face_ring_is_plain(raised), "a rectangle inside the button")
+        self.x.run("xdotool", "mousemove", "--window", about, str(left + 30), str(top + 27), "mousedown", "1")
+        time.sleep(0.3)
+        pushed = shot()
+        # Released off the button: no click.
+        self.x.run("xdotool", "mousemove", "--window", about, "5", "5", "mouseup", "1")
+        self.assertEqual(bevel(pushed), (-1, -1, 1, 1), "not sunken while pushed")
+        self.assertEqual(glyph(pushed, 1), glyph(raised, 0), "the pushed glyph is not a pixel down and right")
+        proc.kill()
+
     def close_with_button(self, wid):
         """The window manager's close button; without one, its request."""
         if self.window_manager:

@@ -204,7 +204,26 @@ class ViewerUnderWine(unittest.TestCase):
         blue = sum(b > 128 and g < 100 and r < 100 for b, g, r in
                    (pixel(x, y) for x in range(94, 270) for y in range(48, 60)))
         self.assertGreater(blue, 15, "Label3 is not blue")
-        # The speed button hands the homepage to the shell, intact.
+        # The speed button: the ordinary one, raised, sunken while pushed
+        # with its glyph a pixel down and right.
+        left, top, right, bottom = 284, 12, 284 + 61 - 1, 12 + 55 - 1
+        face = pixel(left + 10, top + 3)
+        light = lambda p: sum(p) > sum(face)
+        dark = lambda p: sum(p) < sum(face)
+        self.assertTrue(light(pixel(left, top + 20)) and light(pixel(left + 20, top)), "not raised at the top left")
+        self.assertTrue(dark(pixel(right, top + 20)) and dark(pixel(left + 20, bottom)), "not raised at the bottom right")
+        raised = shot
+        pushed = self.path("pushed.bgra")
+        done = self.probe("pushed", ABOUT_TITLE, "314", "39", windows_path(pushed))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(pushed, "rb") as f:
+            shot = f.read()
+        self.assertTrue(dark(pixel(left, top + 20)) and dark(pixel(left + 20, top)), "not sunken at the top left")
+        self.assertFalse(dark(pixel(right, top + 20)) or dark(pixel(left + 20, bottom)), "not sunken at the bottom right")
+        glyph = lambda picture, dx, dy: [picture[((y + dy) * width + x + dx) * 4:((y + dy) * width + x + dx) * 4 + 3]
+                                         for y in range(top + 8, bottom - 8) for x in range(left + 8, right - 8)]
+        self.assertEqual(glyph(shot, 1, 1), glyph(raised, 0, 0), "the pushed glyph is not a pixel down and right")
+        # A click hands the homepage to the shell, intact.
         self.assertEqual(self.probe("click", ABOUT_TITLE, "314", "39").returncode, 0)
         deadline = time.time() + 20
         while time.time() < deadline and not os.path.exists(self.opened):

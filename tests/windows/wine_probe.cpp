@@ -7,6 +7,8 @@
 //   wine-probe changes TITLE SECONDS         -> one line per change of the client area: milliseconds since the last
 //   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}", "{enter}", "{alt-X}" for Alt+X)
 //   wine-probe click TITLE X Y               -> a left click at client coordinates X, Y
+//   wine-probe pushed TITLE X Y PATH         -> the client area, top-down BGRA, to PATH while the button at X, Y
+//                                               shows itself pushed
 //   wine-probe close TITLE                   -> asks the window to close
 //   wine-probe frame TITLE PATH              -> the whole window with its frame, top-down BGRA, to PATH; "width height"
 // Exit status 0 on success, 2 when the window is not there.
@@ -189,15 +191,21 @@ int main(int argc, char** argv) {
     clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof clicks[0]);
-  } else if (command == "frame" && argc == 4) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    std::vector<unsigned char> pixels = CaptureScreen(r);
-    FILE* out = std::fopen(argv[3], "wb");
+  } else if (command == "pushed" && argc == 6) {
+    POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
+    HWND button = ChildWindowFromPoint(window, at);
+    if (!button || button == window) {
+      std::fprintf(stderr, "wine-probe: no control there\n");
+      return 1;
+    }
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    Sleep(200);
+    std::vector<unsigned char> pixels = Capture(window);
+    SendMessageW(button, BM_SETSTATE, FALSE, 0);
+    FILE* out = std::fopen(argv[5], "wb");
     if (!out) return 1;
     std::fwrite(pixels.data(), 1, pixels.size(), out);
     std::fclose(out);
-    std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
   } else if (command == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else {

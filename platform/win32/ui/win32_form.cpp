@@ -164,11 +164,14 @@ void drawButton(Win32Peer& peer, const DRAWITEMSTRUCT& item) {
   for (const PlacedButton& placed : peer.buttons) {
     if (placed.window != item.hwndItem) continue;
     RECT face = item.rcItem;
-    HBRUSH brush = ::CreateSolidBrush(systemColor(peer.form->Color));
-    ::FillRect(item.hDC, &face, brush);
-    ::DeleteObject(brush);
+    // The ordinary (not flat) speed button: the system's push-button
+    // bevel, raised, sunken while pressed; inside it the form's colour.
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    if (pressed) ::DrawEdge(item.hDC, &face, BDR_SUNKENOUTER, BF_RECT);
+    RECT inside = face;
+    ::DrawFrameControl(item.hDC, &inside, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (pressed ? DFCS_PUSHED : 0));
+    HBRUSH brush = ::CreateSolidBrush(systemColor(peer.form->Color));
+    ::FillRect(item.hDC, &inside, brush);
+    ::DeleteObject(brush);
     if (placed.glyph) {
       const int w = placed.button->GlyphWidth, h = placed.button->GlyphHeight;
       const int x = (face.right - face.left - w) / 2 + (pressed ? 1 : 0);
