@@ -330,8 +330,8 @@ private:
       TPoint origin = CentredWindowOrigin(work, w, h, frame);
       x = origin.X, y = origin.Y;
     }
-    const bool placed = x == peer.window->x() && y == peer.window->y() && w == peer.window->w() && h == peer.window->h();
-    if (placed && peer.window->shown()) return;
+    Fl_Window& window = *peer.window;
+    if (window.shown() && x == window.x() && y == window.y() && w == window.w() && h == window.h()) return;
     peer.window->resize(x, y, w, h);
     peer.window->size_range(w, h, w, h);  // fixed size
     for (auto* area : peer.images) area->resize(area->x(), area->y(), w, form.ClientHeight());

@@ -41,7 +41,8 @@ TEST(ProgramIcon, ScalesTheGlobeToEverySize) {
 }
 
 uint32_t at32(const std::vector<uint8_t>& bytes, size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+         static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
 TEST(ProgramIcon, IconFileHoldsColoursBottomRowFirstAndMasksTheClearPixels) {

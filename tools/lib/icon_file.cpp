@@ -37,7 +37,8 @@ std::vector<uint8_t> iconImage(const TIconImage& picture) {
   for (int y = h - 1; y >= 0; --y) {
     std::vector<uint8_t> row(maskRow, 0);
     for (int x = 0; x < w; ++x)
-      if ((picture.Argb[static_cast<size_t>(y) * w + x] >> 24) == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if ((picture.Argb[static_cast<size_t>(y) * w + x] >> 24) == 0)
+        row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));  // drawn through
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
@@ -45,7 +46,8 @@ std::vector<uint8_t> iconImage(const TIconImage& picture) {
 }  // namespace
 
 std::vector<uint8_t> EncodeIconFile(const std::vector<TIconImage>& pictures) {
-  if (pictures.empty() || pictures.size() > 0xFFFF) throw std::invalid_argument("an icon file holds 1 to 65535 pictures");
+  if (pictures.empty() || pictures.size() > 0xFFFF)
+    throw std::invalid_argument("an icon file holds 1 to 65535 pictures");
   std::vector<std::vector<uint8_t>> images;
   for (const TIconImage& picture : pictures) {
     if (picture.Width < 1 || picture.Width > 256 || picture.Height < 1 || picture.Height > 256 ||
