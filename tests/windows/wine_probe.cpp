@@ -206,6 +206,15 @@ int main(int argc, char** argv) {
     if (!out) return 1;
     std::fwrite(pixels.data(), 1, pixels.size(), out);
     std::fclose(out);
+  } else if (command == "frame" && argc == 4) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::vector<unsigned char> pixels = CaptureScreen(r);
+    FILE* out = std::fopen(argv[3], "wb");
+    if (!out) return 1;
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+    std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
   } else if (command == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else {
