@@ -213,6 +213,14 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertTrue(light(pixel(left, top + 20)) and light(pixel(left + 20, top)), "not raised at the top left")
         self.assertTrue(dark(pixel(right, top + 20)) and dark(pixel(left + 20, bottom)), "not raised at the bottom right")
         raised = shot
+        # A click hands the homepage to the shell, intact.
+        self.assertEqual(self.probe("click", ABOUT_TITLE, "314", "39").returncode, 0)
+        deadline = time.time() + 20
+        while time.time() < deadline and not os.path.exists(self.opened):
+            time.sleep(0.2)
+        with open(self.opened) as f:
+            self.assertEqual(f.read().split("\n")[0], HOMEPAGE)
+        # Pushed (the button's own pushed state, as a press shows it).
         pushed = self.path("pushed.bgra")
         done = self.probe("pushed", ABOUT_TITLE, "314", "39", windows_path(pushed))
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -223,13 +231,6 @@ class ViewerUnderWine(unittest.TestCase):
         glyph = lambda picture, dx, dy: [picture[((y + dy) * width + x + dx) * 4:((y + dy) * width + x + dx) * 4 + 3]
                                          for y in range(top + 8, bottom - 8) for x in range(left + 8, right - 8)]
         self.assertEqual(glyph(shot, 1, 1), glyph(raised, 0, 0), "the pushed glyph is not a pixel down and right")
-        # A click hands the homepage to the shell, intact.
-        self.assertEqual(self.probe("click", ABOUT_TITLE, "314", "39").returncode, 0)
-        deadline = time.time() + 20
-        while time.time() < deadline and not os.path.exists(self.opened):
-            time.sleep(0.2)
-        with open(self.opened) as f:
-            self.assertEqual(f.read().split("\n")[0], HOMEPAGE)
         self.assertEqual(self.probe("key", ABOUT_TITLE, "{esc}").returncode, 0)
         self.assertIsNone(self.client(ABOUT_TITLE, 3000), "Escape did not close the dialog")
         self.assertIsNone(proc.poll())

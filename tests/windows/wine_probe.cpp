@@ -15,6 +15,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -186,10 +187,16 @@ int main(int argc, char** argv) {
     POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
     ClientToScreen(window, &at);
     SetCursorPos(at.x, at.y);
+    // Each event says where it happens: a pointer position that the display
+    // reports late must not move the click elsewhere.
     INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (INPUT& click : clicks) {
+      click.type = INPUT_MOUSE;
+      click.mi.dx = LONG(MulDiv(at.x, 65535, std::max(GetSystemMetrics(SM_CXSCREEN) - 1, 1)));
+      click.mi.dy = LONG(MulDiv(at.y, 65535, std::max(GetSystemMetrics(SM_CYSCREEN) - 1, 1)));
+    }
+    clicks[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof clicks[0]);
   } else if (command == "pushed" && argc == 6) {
     POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
@@ -198,6 +205,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "wine-probe: no control there\n");
       return 1;
     }
+    // The pointer off the button first: its tooltip goes.
+    POINT away{2, 2};
+    ClientToScreen(window, &away);
+    SetCursorPos(away.x, away.y);
+    Sleep(600);
     SendMessageW(button, BM_SETSTATE, TRUE, 0);
     Sleep(200);
     std::vector<unsigned char> pixels = Capture(window);
