@@ -47,4 +47,10 @@ std::vector<uint32_t> MakeGlobeIcon(int size) {
   return argb;
 }
 
+std::vector<TIconImage> MakeProgramIcons() {
+  std::vector<TIconImage> icons;
+  for (int size : {16, 32, 48}) icons.push_back(TIconImage{size, size, MakeGlobeIcon(size)});
+  return icons;
+}
+
 }  // namespace pellux

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ui/application.h"
+
 namespace pellux {
 
 inline constexpr int kAboutGlyphSize = 40;
@@ -13,5 +15,9 @@ std::vector<uint8_t> MakeAboutGlyph();
 // The same globe as the program's icon, size x size pixels, 0xAARRGGBB,
 // top row first; transparent around the globe.
 std::vector<uint32_t> MakeGlobeIcon(int size);
+
+// The program's icon: the globe at 16, 32 and 48 pixels, as the window's
+// icon on the desktop and in the Windows programs' icon resource.
+std::vector<TIconImage> MakeProgramIcons();
 
 }  // namespace pellux

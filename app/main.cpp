@@ -24,9 +24,7 @@ int main() {
   // runs (painters stopped, sounds closed, files and folder removed).
   TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
   // Task bars and window switchers show the About button's globe.
-  TProgramIdentity identity{"pellux-viewer", "PelluxViewer", {}};
-  for (int size : {16, 32, 48}) identity.Icons.push_back(TIconImage{size, size, MakeGlobeIcon(size)});
-  Application().SetIdentity(std::move(identity));
+  Application().SetIdentity(TProgramIdentity{"pellux-viewer", "PelluxViewer", MakeProgramIcons()});
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.
   SetGIFMessagePump([] { Application().ProcessMessages(); });

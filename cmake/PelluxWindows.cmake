@@ -24,3 +24,21 @@ if(PELLUX_TESTS)
 endif()
 # Google Benchmark has no MinGW build here.
 set(PELLUX_BENCH OFF)
+
+# pellux_add_program_resources(TARGET DESCRIPTION): the program's icon and
+# version information, compiled with windres into the executable (and so
+# into every presentation, which is a copy of the viewer). The copyright is
+# the licence's line.
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE PELLUX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+function(pellux_add_program_resources target description)
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${PELLUX_VERSION}")
+  set(PELLUX_VERSION_NUMBERS "${CMAKE_MATCH_1},${CMAKE_MATCH_2},0,0")
+  set(PELLUX_PROGRAM_NAME ${target})
+  set(PELLUX_PROGRAM_DESCRIPTION "${description}")
+  set(PELLUX_ICON_FILE ${CMAKE_SOURCE_DIR}/app/windows/pellux.ico)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/app/windows/program.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${PELLUX_ICON_FILE})
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

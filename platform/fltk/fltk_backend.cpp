@@ -7,6 +7,7 @@
 #include <FL/Fl_Tooltip.H>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/window_placement.h"
 
 namespace pellux {
 
@@ -181,7 +183,8 @@ public:
     place(form, peer);
     ShowOnDesktop(*peer.window);
     if (mapping && form.Position == TPosition::poScreenCenter)
-      peer.placement = std::make_unique<FramePlacement>(*peer.window);
+      peer.placement = std::make_unique<FramePlacement>(
+          *peer.window, [this, &form, &peer](const TFrameExtents& frame) { place(form, peer, frame); });
   }
 
   void HideForm(TForm& form) override {
@@ -305,21 +308,34 @@ private:
     return ref;
   }
 
-  void place(TForm& form, FltkPeer& peer) {
+  // The window and its frame fit in the work area (the client area is cut
+  // to fit, the picture area follows); a centred window is centred with its
+  // frame. The frame is the one the window manager reported, else the one it
+  // tells beforehand, else the nominal one until it reports its own.
+  void place(TForm& form, FltkPeer& peer, std::optional<TFrameExtents> reported = std::nullopt) {
     const int bar = menuBarHeight(form);
-    int w = form.ClientWidth(), h = bar + form.ClientHeight();
+    TFrameExtents frame = NominalFrameExtents(bar);
+    if (reported)
+      frame = *reported;
+    else if (!peer.window->shown())
+      frame = PredictedFrameExtents(form.ClientWidth(), bar + form.ClientHeight()).value_or(frame);
+    const TRect work = WorkArea();
+    const TWindowSize client{form.ClientWidth(), form.ClientHeight()};
+    const TWindowSize fitted =
+        ClientSizeFitting(work, client, frame.Left + frame.Right, bar + frame.Top + frame.Bottom);
+    if (fitted != client) form.SetClientSize(fitted.Width, fitted.Height);
+    const int w = form.ClientWidth(), h = bar + form.ClientHeight();
     int x = form.Left, y = form.Top;
     if (form.Position == TPosition::poScreenCenter) {
-      // The window manager's frame where it tells it beforehand, otherwise
-      // the nominal one until it reports its own.
-      TFrameExtents frame = NominalFrameExtents(bar);
-      if (!peer.window->shown()) frame = PredictedFrameExtents(w, h).value_or(frame);
-      TPoint origin = CentredWindowOrigin(WorkArea(), w, h, frame);
+      TPoint origin = CentredWindowOrigin(work, w, h, frame);
       x = origin.X, y = origin.Y;
     }
+    Fl_Window& window = *peer.window;
+    if (window.shown() && x == window.x() && y == window.y() && w == window.w() && h == window.h()) return;
     peer.window->resize(x, y, w, h);
     peer.window->size_range(w, h, w, h);  // fixed size
     for (auto* area : peer.images) area->resize(area->x(), area->y(), w, form.ClientHeight());
+    if (peer.window->shown()) OfferOnlyMoveAndClose(*peer.window);
   }
 };
 }  // namespace

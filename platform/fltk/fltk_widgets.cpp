@@ -142,17 +142,47 @@ int LiteralLabel::handle(int event) {
 
 GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
     : Fl_Button(x, y, button.Width, button.Height), button_(button) {
-  box(FL_FLAT_BOX);
-  down_box(FL_DOWN_BOX);
-  if (!button.GlyphRGB.empty()) {
+  clear_visible_focus();
+  if (!button.GlyphRGB.empty())
     glyph_ = std::make_unique<Fl_RGB_Image>(button.GlyphRGB.data(), button.GlyphWidth, button.GlyphHeight, 3);
-    image(glyph_.get());
-  }
   if (button.ShowHint) {
     tooltip_ = DisplayText(button.Hint);
     tooltip(tooltip_.c_str());
   }
   callback([](Fl_Widget*, void* data) { static_cast<TSpeedButton*>(data)->Click(); }, &button_);
+}
+
+namespace {
+// The system's push-button edge colours (highlight, light, shadow, dark
+// shadow), as the Windows viewer draws them.
+constexpr Fl_Color kHighlight = 0xFFFFFF00, kLight = 0xE3E3E300, kShadow = 0xA6A6A600, kDarkShadow = 0x6A6A6A00;
+
+// One ring of the bevel: top and left in one colour, bottom and right in another.
+void bevelRing(int x, int y, int w, int h, Fl_Color topLeft, Fl_Color bottomRight) {
+  fl_color(topLeft);
+  fl_xyline(x, y, x + w - 2);
+  fl_yxline(x, y, y + h - 2);
+  fl_color(bottomRight);
+  fl_xyline(x, y + h - 1, x + w - 1);
+  fl_yxline(x + w - 1, y, y + h - 1);
+}
+}  // namespace
+
+void GlyphButton::draw() {
+  const bool pushed = value() != 0;
+  fl_color(window() ? window()->color() : color());
+  fl_rectf(x(), y(), w(), h());
+  if (pushed) {
+    bevelRing(x(), y(), w(), h(), kDarkShadow, kHighlight);
+    bevelRing(x() + 1, y() + 1, w() - 2, h() - 2, kShadow, kLight);
+  } else {
+    bevelRing(x(), y(), w(), h(), kHighlight, kDarkShadow);
+    bevelRing(x() + 1, y() + 1, w() - 2, h() - 2, kLight, kShadow);
+  }
+  if (glyph_) {
+    const int shift = pushed ? 1 : 0;
+    glyph_->draw(x() + (w() - glyph_->w()) / 2 + shift, y() + (h() - glyph_->h()) / 2 + shift);
+  }
 }
 
 }  // namespace pellux

@@ -50,9 +50,12 @@ private:
   int clipX_, clipY_, clipW_, clipH_;
 };
 
+// The ordinary speed button: a raised bevel, sunken while pushed with the
+// glyph a pixel down and right; it takes no keyboard focus.
 class GlyphButton : public Fl_Button {
 public:
   GlyphButton(TSpeedButton& button, int x, int y);
+  void draw() override;
 
 private:
   TSpeedButton& button_;

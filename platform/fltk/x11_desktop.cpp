@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/application.h"
@@ -56,6 +57,19 @@ bool supportingWindowCheck() {
   return !onChild.empty() && onChild[0] == onRoot[0];
 }
 
+// Motif window-manager hints (the layout every window manager reads).
+constexpr long kMotifFunctions = 1 << 0, kMotifDecorations = 1 << 1;
+constexpr long kMotifMove = 1 << 2, kMotifClose = 1 << 5;
+constexpr long kMotifBorder = 1 << 1, kMotifTitle = 1 << 3, kMotifMenu = 1 << 4;
+
+void setMoveAndCloseOnly(Window window) {
+  const long hints[5] = {kMotifFunctions | kMotifDecorations, kMotifMove | kMotifClose,
+                         kMotifBorder | kMotifTitle | kMotifMenu, 0, 0};
+  const Atom motif = atom("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
+                  5);
+}
+
 void setIdentity(Window window, const TProgramIdentity& identity) {
   if (!identity.Name.empty() || !identity.ClassName.empty()) {
     std::string name = identity.Name, className = identity.ClassName;
@@ -96,6 +110,7 @@ void setIdentity(Window window, const TProgramIdentity& identity) {
 void ShowWithIdentity(Fl_Window& window, const TProgramIdentity& identity) {
   if (window.shown()) {
     window.show();
+    OfferOnlyMoveAndClose(window);
     return;
   }
   fl_open_display();
@@ -104,7 +119,10 @@ void ShowWithIdentity(Fl_Window& window, const TProgramIdentity& identity) {
   // first look; nothing in between waits for another client.
   XGrabServer(fl_display);
   window.show();
-  if (Window xid = fl_xid(&window)) setIdentity(xid, identity);
+  if (Window xid = fl_xid(&window)) {
+    setIdentity(xid, identity);
+    setMoveAndCloseOnly(xid);
+  }
   XUngrabServer(fl_display);
   XFlush(fl_display);
 }
@@ -123,7 +141,8 @@ constexpr double kFramePollSeconds = 0.01;
 constexpr int kFramePolls = 100;
 }  // namespace
 
-FramePlacement::FramePlacement(Fl_Window& window) : window_(window), attemptsLeft_(kFramePolls) {
+FramePlacement::FramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place)
+    : window_(window), place_(std::move(place)), attemptsLeft_(kFramePolls) {
   if (WindowManagerReportsFrames()) Fl::add_timeout(kFramePollSeconds, poll, this);
 }
 
@@ -137,8 +156,11 @@ void FramePlacement::poll(void* data) {
     Fl::repeat_timeout(kFramePollSeconds, poll, data);
     return;
   }
-  TPoint origin = CentredWindowOrigin(DesktopWorkArea(), self->window_.w(), self->window_.h(), *frame);
-  if (origin.X != self->window_.x() || origin.Y != self->window_.y()) self->window_.position(origin.X, origin.Y);
+  self->place_(*frame);
+}
+
+void OfferOnlyMoveAndClose(const Fl_Window& window) {
+  if (Window xid = fl_xid(&window)) setMoveAndCloseOnly(xid);
 }
 
 bool WindowManagerRunning() {
@@ -189,7 +211,8 @@ bool WindowManagerReportsFrames() { return windowManagerSupports("_NET_FRAME_EXT
 std::optional<TFrameExtents> PredictedFrameExtents(int width, int height) {
   fl_open_display();
   if (!windowManagerSupports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
-  // The window manager answers from the hints it would see: a fixed size.
+  // The window manager answers from the hints it would see: a fixed size
+  // and a close box only.
   ProbeWindow probe(width, height);
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return std::nullopt;
@@ -198,6 +221,7 @@ std::optional<TFrameExtents> PredictedFrameExtents(int width, int height) {
   hints->min_height = hints->max_height = std::max(height, 1);
   XSetWMNormalHints(fl_display, probe.xid(), hints);
   XFree(hints);
+  setMoveAndCloseOnly(probe.xid());
   XSelectInput(fl_display, probe.xid(), PropertyChangeMask);
   XEvent request{};
   request.xclient.type = ClientMessage;

@@ -3,6 +3,7 @@
 // with the process id and icons in place before a window manager sees them,
 // placed with the frame the window manager reports, and given the keyboard
 // where no window manager would.
+#include <functional>
 #include <optional>
 
 #include "platform/gdi/types.h"
@@ -15,7 +16,8 @@ namespace pellux {
 struct TProgramIdentity;
 
 // Shows a top-level window; the program's identity (WM_CLASS, process id,
-// client machine, icons) is on it before its map request reaches anyone.
+// client machine, icons) and its fixed border (OfferOnlyMoveAndClose) are
+// on it before its map request reaches anyone.
 void ShowWithIdentity(Fl_Window& window, const TProgramIdentity& identity);
 
 // Shows a top-level window with the application's identity; without a window
@@ -26,12 +28,12 @@ void ShowOnDesktop(Fl_Window& window);
 // main window again when a dialog above it closes).
 void FocusWithoutWindowManager(const Fl_Window& window);
 
-// Re-centres a shown window once its window manager has reported the frame
-// it draws: the framed window is centred in the work area with its title
-// bar inside it. Gives up after a second; lives no longer than the window.
+// Hands the frame a window manager reports around a shown window to
+// `place` once it has (a centred window is placed again with it). Gives up
+// after a second; lives no longer than the window.
 class FramePlacement {
 public:
-  explicit FramePlacement(Fl_Window& window);
+  FramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place);
   ~FramePlacement();
   FramePlacement(const FramePlacement&) = delete;
   FramePlacement& operator=(const FramePlacement&) = delete;
@@ -39,8 +41,15 @@ public:
 private:
   static void poll(void* self);
   Fl_Window& window_;
+  std::function<void(const TFrameExtents&)> place_;
   int attemptsLeft_;
 };
+
+// Marks a shown window as one of fixed size with a close box only (Motif
+// window-manager hints: move and close; border, title and window menu), so
+// that no minimise or maximise button is offered. The toolkit writes its
+// own hints whenever it sends size hints: call this after every resize.
+void OfferOnlyMoveAndClose(const Fl_Window& window);
 
 // A window manager owns the screen (ICCCM manager selection or the EWMH check
 // window).

@@ -11,6 +11,11 @@ TFrameExtents NominalFrameExtents(int menuBarHeight) {
   return {kNominalFrameWidth / 2, kNominalFrameWidth - kNominalFrameWidth / 2, vertical / 2, vertical - vertical / 2};
 }
 
+TWindowSize ClientSizeFitting(const TRect& work, TWindowSize client, int chromeWidth, int chromeHeight) {
+  return {std::clamp(work.Width() - chromeWidth, 0, std::max(client.Width, 0)),
+          std::clamp(work.Height() - chromeHeight, 0, std::max(client.Height, 0))};
+}
+
 TPoint CentredWindowOrigin(const TRect& work, int windowWidth, int windowHeight, const TFrameExtents& frame) {
   const int outerWidth = windowWidth + frame.Left + frame.Right;
   const int outerHeight = windowHeight + frame.Top + frame.Bottom;

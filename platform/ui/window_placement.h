@@ -15,6 +15,17 @@ struct TFrameExtents {
   friend bool operator==(const TFrameExtents&, const TFrameExtents&) = default;
 };
 
+struct TWindowSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TWindowSize&, const TWindowSize&) = default;
+};
+
+// The client size, at most the one given, at which a window fits in the
+// work area with what its frame and menu bar add (chromeWidth by
+// chromeHeight): a window never reaches past the work area.
+TWindowSize ClientSizeFitting(const TRect& work, TWindowSize client, int chromeWidth, int chromeHeight);
+
 // The nominal 8 by 32 frame around a window whose menu bar, menuBarHeight
 // pixels high, belongs to the window itself.
 TFrameExtents NominalFrameExtents(int menuBarHeight);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/about_glyph.h"
+#include "tools/lib/icon_file.h"
 
 namespace pellux {
 namespace {
@@ -35,6 +38,32 @@ TEST(ProgramIcon, ScalesTheGlobeToEverySize) {
     EXPECT_EQ(icon[0] >> 24, 0u) << size;
     EXPECT_EQ(icon[static_cast<size_t>(size / 2) * size + size / 2] >> 24, 0xFFu) << size;
   }
+}
+
+uint32_t at32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+         static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+TEST(ProgramIcon, IconFileHoldsColoursBottomRowFirstAndMasksTheClearPixels) {
+  // 2 x 2: top row red (clear) and green, bottom row blue and white.
+  const TIconImage picture{2, 2, {0x00FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}};
+  const std::vector<uint8_t> file = EncodeIconFile({picture, picture});
+  ASSERT_EQ(file.size(), 6u + 2 * 16 + 2 * (40 + 16 + 8));
+  EXPECT_EQ(file[4], 2);                      // pictures
+  EXPECT_EQ(file[6], 2);                      // width
+  EXPECT_EQ(at32(file, 6 + 8), 64u);          // bytes of the first picture
+  EXPECT_EQ(at32(file, 6 + 12), 38u);         // where it starts
+  EXPECT_EQ(at32(file, 6 + 16 + 12), 102u);   // the second follows
+  const size_t image = 38;
+  EXPECT_EQ(at32(file, image + 8), 4u);       // twice the height: colours and mask
+  EXPECT_EQ(at32(file, image + 40), 0xFF0000FFu);       // bottom row first
+  EXPECT_EQ(at32(file, image + 40 + 8), 0x00FF0000u);   // then the top row
+  EXPECT_EQ(at32(file, image + 56), 0u);                // bottom mask row: both drawn
+  EXPECT_EQ(file[image + 60], 0x80);                    // top row: the left pixel is clear
+  EXPECT_THROW(EncodeIconFile({}), std::invalid_argument);
+  EXPECT_THROW(EncodeIconFile({TIconImage{2, 2, {1, 2, 3}}}), std::invalid_argument);
+  EXPECT_THROW(EncodeIconFile({TIconImage{300, 1, std::vector<uint32_t>(300)}}), std::invalid_argument);
 }
 
 }  // namespace

@@ -115,35 +115,73 @@ class DesktopChecks:
             self.assertEqual(pixels[0] >> 24, 0, f"{w}x{h}: the corner around the globe is not transparent")
             centre = pixels[(h // 2) * w + w // 2]
             self.assertEqual(centre >> 24, 0xFF, f"{w}x{h}: the globe is not opaque")
-        # Dialogs of the program carry the same identity.
+        # Dialogs of the program carry the same identity and border.
         self.x.focus_and_key(main, "alt+a")
         about = self.x.find_window(ABOUT_TITLE)
         self.assertIsNotNone(about, "the About dialog did not open")
         self.assertEqual(re.findall(r'"([^"]*)"', self.x.run("xprop", "-id", about, "WM_CLASS").stdout),
                          ["pellux-viewer", "PelluxViewer"])
+        for name, wid in (("main window", main), ("About dialog", about)):
+            self.assert_close_box_only(name, wid)
         proc.kill()
 
-    def test_centred_window_keeps_its_frame_on_screen_and_its_picture_size(self):
+    def assert_close_box_only(self, name, wid):
+        # Motif hints: functions and decorations given; move and close; border, title and window menu.
+        self.assertEqual(self.x.cardinals(wid, "_MOTIF_WM_HINTS")[:3], [0x3, 0x4 | 0x20, 0x2 | 0x8 | 0x10], name)
+        if not self.window_manager:
+            return
+        # What the window manager offers. (Openbox keeps its minimise button
+        # whatever a window's hints say; window managers that read the hints
+        # drop it.)
+        actions = []
+        deadline = time.time() + 10
+        while not actions and time.time() < deadline:
+            out = self.x.run("xprop", "-id", wid, "_NET_WM_ALLOWED_ACTIONS", check=False).stdout
+            actions = re.findall(r"_NET_WM_ACTION_\w+", out)
+            time.sleep(0.05)
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions, name)
+        self.assertIn("_NET_WM_ACTION_MOVE", actions, name)
+        for refused in ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"):
+            self.assertNotIn(refused, actions, name)
+
+    def work_area(self):
+        """(left, top, right, bottom) of the work area: the window manager's, else the screen."""
+        out = self.x.run("xprop", "-root", "-notype", "_NET_WORKAREA", check=False).stdout
+        area = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()[:4]] if "=" in out else []
+        if self.window_manager and len(area) == 4:
+            return area[0], area[1], area[0] + area[2], area[1] + area[3]
+        return 0, 0, SCREEN[0], SCREEN[1]
+
+    def test_centred_window_lies_inside_the_work_area_with_its_frame(self):
         cases = [
-            # name, picture, picture area the growth rule gives, room around the frame
+            # name, picture, largest picture area the growth rule gives, room around the frame
             ("ordinary", (640, 480), (640, 480), True),
             ("near the screen's height", (1080, 1080), (1080, SCREEN[1] - 32), False),
+            ("larger than the screen", (2000, 1400), (SCREEN[0] - 8, SCREEN[1] - 32), False),
         ]
+        work_left, work_top, work_right, work_bottom = self.work_area()
         for name, (pw, ph), (aw, ah), room in cases:
             with self.subTest(name):
                 self.x.end_programs()  # a failed case leaves its window
                 proc, main = self.start(self.presentation(name.split()[0], pw, ph))
                 x, y, w, h = self.settled_geometry(main)
-                self.assertEqual((w, h), (aw, ah + MENU_BAR), "the picture area is not the growth rule's")
                 left, right, top, bottom = self.frame_of(main)
                 outer_w, outer_h = w + left + right, h + top + bottom
-                self.assertGreaterEqual(y - top, 0, "the title bar is above the screen")
-                self.assertGreaterEqual(x - left, 0)
-                self.assertLessEqual(abs((x - left) + outer_w / 2 - SCREEN[0] / 2), 1, "not centred across")
+                self.assertGreaterEqual(x - left, work_left)
+                self.assertGreaterEqual(y - top, work_top, "the title bar is above the work area")
+                self.assertLessEqual(x + w + right, work_right, "the frame runs off the right")
+                self.assertLessEqual(y + h + bottom, work_bottom, "the frame runs off the bottom")
+                self.assertLessEqual(abs((x - left) + outer_w / 2 - (work_left + work_right) / 2), 1,
+                                     "not centred across")
                 if room:
-                    self.assertLessEqual(abs((y - top) + outer_h / 2 - SCREEN[1] / 2), 4, "not centred down")
-                elif self.window_manager:
-                    self.assertEqual(y - top, 0, "a framed window taller than the screen starts at its top")
+                    self.assertEqual((w, h), (aw, ah + MENU_BAR), "the picture area is not the growth rule's")
+                    self.assertLessEqual(abs((y - top) + outer_h / 2 - (work_top + work_bottom) / 2), 4,
+                                         "not centred down")
+                else:
+                    # As large as the growth rule and the work area allow.
+                    fitting = (min(aw, work_right - work_left - left - right),
+                               min(ah, work_bottom - work_top - top - bottom - MENU_BAR))
+                    self.assertEqual((w, h - MENU_BAR), fitting, "the picture area is not as large as fits")
                 proc.kill()
 
     def test_keys_reach_the_windows_without_a_click(self):
@@ -163,6 +201,46 @@ class DesktopChecks:
         time.sleep(0.3)
         self.x.run("xdotool", "key", "q")
         self.assertEqual(proc.wait(timeout=10), 0, "the main window did not get the keyboard back")
+
+    def test_about_button_is_the_ordinary_speed_button(self):
+        proc, main = self.start(self.presentation("button", 200, 100))
+        self.x.focus_and_key(main, "alt+a")
+        about = self.x.find_window(ABOUT_TITLE)
+        self.assertIsNotNone(about, "the About dialog did not open")
+        time.sleep(0.5)
+        left, top, width, height = 284, 12, 61, 55
+        right, bottom = left + width - 1, top + height - 1
+
+        def shot():
+            rgb = self.x.pixels(about, left, top, width, height)
+            return lambda x, y: rgb[((y - top) * width + x - left) * 3:((y - top) * width + x - left) * 3 + 3]
+
+        def bevel(pixel):
+            face = sum(pixel(left + 5, top + 5))
+            shade = lambda p: (sum(p) > face) - (sum(p) < face)  # 1 lighter than the face, -1 darker
+            return shade(pixel(left, top + 20)), shade(pixel(left + 20, top)), \
+                shade(pixel(right, top + 20)), shade(pixel(left + 20, bottom))
+
+        def face_ring_is_plain(pixel):
+            # Inside the bevel the face is plain: no focus rectangle.
+            ring = [pixel(x, y) for x in range(left + 2, right - 1) for y in (top + 2, top + 3, bottom - 3, bottom - 2)]
+            ring += [pixel(x, y) for y in range(top + 2, bottom - 1) for x in (left + 2, left + 3, right - 3, right - 2)]
+            return len(set(ring)) == 1
+
+        def glyph(pixel, shift):
+            return [pixel(x + shift, y + shift) for y in range(top + 8, bottom - 8) for x in range(left + 8, right - 8)]
+
+        raised = shot()
+        self.assertEqual(bevel(raised), (1, 1, -1, -1), "not raised")
+        self.assertTrue(face_ring_is_plain(raised), "a rectangle inside the button")
+        self.x.run("xdotool", "mousemove", "--window", about, str(left + 30), str(top + 27), "mousedown", "1")
+        time.sleep(0.3)
+        pushed = shot()
+        # Released off the button: no click.
+        self.x.run("xdotool", "mousemove", "--window", about, "5", "5", "mouseup", "1")
+        self.assertEqual(bevel(pushed), (-1, -1, 1, 1), "not sunken while pushed")
+        self.assertEqual(glyph(pushed, 1), glyph(raised, 0), "the pushed glyph is not a pixel down and right")
+        proc.kill()
 
     def close_with_button(self, wid):
         """The window manager's close button; without one, its request."""

@@ -35,5 +35,26 @@ TEST(WindowPlacement, CentresTheFramedWindowAndKeepsTheTitleBarInTheWorkArea) {
   }
 }
 
+TEST(WindowPlacement, CutsTheClientAreaSoTheFramedWindowFitsTheWorkArea) {
+  struct Case {
+    const char* what;
+    TRect work;
+    TWindowSize client;
+    int chromeWidth, chromeHeight;
+    TWindowSize fitted;
+  };
+  const TRect screen{0, 0, 1280, 1024};
+  const Case cases[] = {
+      {"fits: unchanged", screen, {640, 480}, 2, 46, {640, 480}},
+      {"exactly fits: unchanged", screen, {1278, 978}, 2, 46, {1278, 978}},
+      {"title bar, menu bar and border below the grown picture area", screen, {1080, 992}, 2, 46, {1080, 978}},
+      {"too large both ways", screen, {1300, 1368}, 2, 46, {1278, 978}},
+      {"panel takes part of the screen", {0, 30, 1280, 1024}, {1080, 992}, 2, 46, {1080, 948}},
+      {"chrome larger than the work area", {0, 0, 40, 40}, {100, 100}, 50, 50, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClientSizeFitting(c.work, c.client, c.chromeWidth, c.chromeHeight), c.fitted) << c.what;
+}
+
 }  // namespace
 }  // namespace pellux

@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 
+from check_resources import icon_pictures, problems
 from xsession import XSession
 
 WINE = os.environ["PELLUX_WINE"]
@@ -27,6 +28,8 @@ MAIN_TITLE = "Pellux Executable Viewer 1.1b"
 ABOUT_TITLE = "GIF Properties"
 MESSAGE_TITLE = "Pellux Executable Viewer"
 DESIGN = (392, 291)
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ICON_FILE = os.path.join(SOURCE, "app", "windows", "pellux.ico")
 HOMEPAGE = "https://pellux-viewer.example/demo?a=1&b=two%20words"
 
 
@@ -202,13 +205,33 @@ class ViewerUnderWine(unittest.TestCase):
         blue = sum(b > 128 and g < 100 and r < 100 for b, g, r in
                    (pixel(x, y) for x in range(94, 270) for y in range(48, 60)))
         self.assertGreater(blue, 15, "Label3 is not blue")
-        # The speed button hands the homepage to the shell, intact.
+        # The speed button: the ordinary one, raised, sunken while pushed
+        # with its glyph a pixel down and right.
+        left, top, right, bottom = 284, 12, 284 + 61 - 1, 12 + 55 - 1
+        face = pixel(left + 10, top + 3)
+        light = lambda p: sum(p) > sum(face)
+        dark = lambda p: sum(p) < sum(face)
+        self.assertTrue(light(pixel(left, top + 20)) and light(pixel(left + 20, top)), "not raised at the top left")
+        self.assertTrue(dark(pixel(right, top + 20)) and dark(pixel(left + 20, bottom)), "not raised at the bottom right")
+        raised = shot
+        # A click hands the homepage to the shell, intact.
         self.assertEqual(self.probe("click", ABOUT_TITLE, "314", "39").returncode, 0)
         deadline = time.time() + 20
         while time.time() < deadline and not os.path.exists(self.opened):
             time.sleep(0.2)
         with open(self.opened) as f:
             self.assertEqual(f.read().split("\n")[0], HOMEPAGE)
+        # Pushed (the button's own pushed state, as a press shows it).
+        pushed = self.path("pushed.bgra")
+        done = self.probe("pushed", ABOUT_TITLE, "314", "39", windows_path(pushed))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(pushed, "rb") as f:
+            shot = f.read()
+        self.assertTrue(dark(pixel(left, top + 20)) and dark(pixel(left + 20, top)), "not sunken at the top left")
+        self.assertFalse(dark(pixel(right, top + 20)) or dark(pixel(left + 20, bottom)), "not sunken at the bottom right")
+        glyph = lambda picture, dx, dy: [picture[((y + dy) * width + x + dx) * 4:((y + dy) * width + x + dx) * 4 + 3]
+                                         for y in range(top + 8, bottom - 8) for x in range(left + 8, right - 8)]
+        self.assertEqual(glyph(shot, 1, 1), glyph(raised, 0, 0), "the pushed glyph is not a pixel down and right")
         self.assertEqual(self.probe("key", ABOUT_TITLE, "{esc}").returncode, 0)
         self.assertIsNone(self.client(ABOUT_TITLE, 3000), "Escape did not close the dialog")
         self.assertIsNone(proc.poll())
@@ -246,6 +269,33 @@ class ViewerUnderWine(unittest.TestCase):
         background = linux_shot[(8 * width + 8) * 4:(8 * width + 8) * 4 + 3]
         self.assertGreater(sum(p != background for p in pixels(row(linux_shot))), 15, "no author text")
         self.assertEqual(row(linux_shot), row(windows_shot))
+
+    def test_presentation_carries_the_icon_and_its_window_shows_it(self):
+        # A presentation is a copy of the viewer: its resources come along,
+        # and the payload after them still opens.
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            copyright = next(line.strip() for line in f if line.startswith("Copyright "))
+        self.assertEqual(problems(ICON_FILE, copyright, self.show), [])
+        proc = self.start(self.show)
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear")
+        # The caption shows the small icon: the globe's opaque pixels, exactly,
+        # somewhere in the title bar.
+        shot = self.path("window-frame.bgra")
+        done = self.probe("frame", MAIN_TITLE, windows_path(shot))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        width, height = (int(v) for v in done.stdout.split())
+        with open(shot, "rb") as f:
+            pixels = f.read()
+        (_, image), = [p for p in icon_pictures(ICON_FILE) if p[0][:2] == (16, 16)]
+        # The .ico picture: a 40-byte header, then BGRA rows bottom first.
+        rows = [image[40 + r * 64:40 + (r + 1) * 64] for r in range(16)][::-1]
+        opaque = [(y, x, rows[y][x * 4:x * 4 + 3]) for y in range(16) for x in range(16) if rows[y][x * 4 + 3] == 0xFF]
+        at = lambda y, x: pixels[(y * width + x) * 4:(y * width + x) * 4 + 3]
+        found = any(all(at(top + y, left + x) == bgr for y, x, bgr in opaque)
+                    for top in range(min(height, 40) - 16) for left in range(min(width, 60) - 16))
+        self.assertTrue(found, "the title bar does not show the globe")
+        self.probe("key", MAIN_TITLE, "q")
+        self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_copy_without_payload_says_file_access_denied_first(self):
         bare = self.path("bare.exe")

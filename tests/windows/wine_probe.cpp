@@ -7,11 +7,15 @@
 //   wine-probe changes TITLE SECONDS         -> one line per change of the client area: milliseconds since the last
 //   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}", "{enter}", "{alt-X}" for Alt+X)
 //   wine-probe click TITLE X Y               -> a left click at client coordinates X, Y
+//   wine-probe pushed TITLE X Y PATH         -> the client area, top-down BGRA, to PATH while the button at X, Y
+//                                               shows itself pushed
 //   wine-probe close TITLE                   -> asks the window to close
+//   wine-probe frame TITLE PATH              -> the whole window with its frame, top-down BGRA, to PATH; "width height"
 // Exit status 0 on success, 2 when the window is not there.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,9 +56,8 @@ RECT ClientOnScreen(HWND window) {
   return client;
 }
 
-// The client area's pixels as the screen shows them, top-down BGRA.
-std::vector<unsigned char> Capture(HWND window) {
-  RECT r = ClientOnScreen(window);
+// A rectangle of the screen, top-down BGRA.
+std::vector<unsigned char> CaptureScreen(RECT r) {
   int w = r.right - r.left, h = r.bottom - r.top;
   std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
   if (w <= 0 || h <= 0) return pixels;
@@ -78,6 +81,9 @@ std::vector<unsigned char> Capture(HWND window) {
   ReleaseDC(nullptr, screen);
   return pixels;
 }
+
+// The client area's pixels as the screen shows them.
+std::vector<unsigned char> Capture(HWND window) { return CaptureScreen(ClientOnScreen(window)); }
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
   wchar_t cls[128] = {}, text[1024] = {};
@@ -181,11 +187,46 @@ int main(int argc, char** argv) {
     POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
     ClientToScreen(window, &at);
     SetCursorPos(at.x, at.y);
+    // Each event says where it happens: a pointer position that the display
+    // reports late must not move the click elsewhere.
     INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (INPUT& click : clicks) {
+      click.type = INPUT_MOUSE;
+      click.mi.dx = LONG(MulDiv(at.x, 65535, std::max(GetSystemMetrics(SM_CXSCREEN) - 1, 1)));
+      click.mi.dy = LONG(MulDiv(at.y, 65535, std::max(GetSystemMetrics(SM_CYSCREEN) - 1, 1)));
+    }
+    clicks[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof clicks[0]);
+  } else if (command == "pushed" && argc == 6) {
+    POINT at{std::atoi(argv[3]), std::atoi(argv[4])};
+    HWND button = ChildWindowFromPoint(window, at);
+    if (!button || button == window) {
+      std::fprintf(stderr, "wine-probe: no control there\n");
+      return 1;
+    }
+    // The pointer off the button first: its tooltip goes.
+    POINT away{2, 2};
+    ClientToScreen(window, &away);
+    SetCursorPos(away.x, away.y);
+    Sleep(600);
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    Sleep(200);
+    std::vector<unsigned char> pixels = Capture(window);
+    SendMessageW(button, BM_SETSTATE, FALSE, 0);
+    FILE* out = std::fopen(argv[5], "wb");
+    if (!out) return 1;
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+  } else if (command == "frame" && argc == 4) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::vector<unsigned char> pixels = CaptureScreen(r);
+    FILE* out = std::fopen(argv[3], "wb");
+    if (!out) return 1;
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+    std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
   } else if (command == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else {

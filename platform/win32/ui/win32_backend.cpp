@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/os/web_opener.h"
+#include "platform/ui/window_placement.h"
 #include "platform/win32/ui/win32_ui.h"
 
 namespace pellux {
@@ -222,9 +223,10 @@ private:
     SIZE outer = OuterSizeFor(form);
     const int frameWidth = outer.cx - form.ClientWidth();
     const int frameHeight = outer.cy - form.ClientHeight();
-    if (outer.cx > work.Width() || outer.cy > work.Height()) {
-      form.SetClientSize(std::min(form.ClientWidth(), work.Width() - frameWidth),
-                         std::min(form.ClientHeight(), work.Height() - frameHeight));
+    const TWindowSize client{form.ClientWidth(), form.ClientHeight()};
+    const TWindowSize fitted = ClientSizeFitting(work, client, frameWidth, frameHeight);
+    if (fitted != client) {
+      form.SetClientSize(fitted.Width, fitted.Height);
       FormChanged(form);
       outer = OuterSizeFor(form);
     }

@@ -50,6 +50,15 @@ HFONT designFont(bool bold) {
   return bitmap;
 }
 
+// The program's own icon at a size (shared: the system keeps it), or the
+// system's where the program carries none.
+HICON programIcon(int size) {
+  if (auto icon = static_cast<HICON>(::LoadImageW(instance(), MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size,
+                                                  size, LR_DEFAULTCOLOR | LR_SHARED)))
+    return icon;
+  return ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
 void buildMenu(TForm& form, Win32Peer& peer) {
   if (form.Menu.empty()) return;
   HMENU bar = ::CreateMenu();
@@ -155,11 +164,14 @@ void drawButton(Win32Peer& peer, const DRAWITEMSTRUCT& item) {
   for (const PlacedButton& placed : peer.buttons) {
     if (placed.window != item.hwndItem) continue;
     RECT face = item.rcItem;
-    HBRUSH brush = ::CreateSolidBrush(systemColor(peer.form->Color));
-    ::FillRect(item.hDC, &face, brush);
-    ::DeleteObject(brush);
+    // The ordinary (not flat) speed button: the system's push-button
+    // bevel, raised, sunken while pressed; inside it the form's colour.
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    if (pressed) ::DrawEdge(item.hDC, &face, BDR_SUNKENOUTER, BF_RECT);
+    RECT inside = face;
+    ::DrawFrameControl(item.hDC, &inside, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (pressed ? DFCS_PUSHED : 0));
+    HBRUSH brush = ::CreateSolidBrush(systemColor(peer.form->Color));
+    ::FillRect(item.hDC, &inside, brush);
+    ::DeleteObject(brush);
     if (placed.glyph) {
       const int w = placed.button->GlyphWidth, h = placed.button->GlyphHeight;
       const int x = (face.right - face.left - w) / 2 + (pressed ? 1 : 0);
@@ -253,7 +265,8 @@ void RegisterWindowClasses() {
     form.cbSize = sizeof form;
     form.lpfnWndProc = FormProc;
     form.hInstance = instance();
-    form.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    form.hIcon = programIcon(::GetSystemMetrics(SM_CXICON));
+    form.hIconSm = programIcon(::GetSystemMetrics(SM_CXSMICON));
     form.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     form.lpszClassName = kFormClass;
     ::RegisterClassExW(&form);

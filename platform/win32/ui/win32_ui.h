@@ -19,6 +19,10 @@ namespace pellux::win32 {
 std::wstring Wide(const std::string& utf8);
 std::wstring WideDisplay(const std::string& raw);
 
+// The icon resource a program of ours carries (app/windows/program.rc.in);
+// the forms' windows show it.
+inline constexpr int kProgramIconResource = 1;
+
 // Registered once per process.
 extern const wchar_t* const kFormClass;
 extern const wchar_t* const kPictureClass;
