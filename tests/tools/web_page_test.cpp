@@ -101,8 +101,13 @@ TEST(WebPage, ExportPageWritesThePageOrSaysWhyNot) {
   EXPECT_FALSE(fs::exists(temp.path + "/a.html"));
 
   EXPECT_EQ(RunPack({"export", gif}).status, 2);
-  if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html"))
+  if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html")) {
+#ifdef PELLUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build makes no web page engine";
+#else
     SKIP_WITHOUT_TOOL("this build has no web page engine (emscripten is not installed)");
+#endif
+  }
   CommandResult notPicture = RunPack({"export", temp.Write("b.txt", "hello"), "-o", temp.path + "/b.html"});
   EXPECT_EQ(notPicture.status, 1);
   EXPECT_NE(notPicture.errors.find("neither a presentation"), std::string::npos) << notPicture.errors;
