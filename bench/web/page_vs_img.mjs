@@ -4,17 +4,14 @@
 // animates for 30 s, our page against the same GIF in an <img>, each in a
 // browser of its own; then each page's size against its GIF and sounds.
 //   node bench/web/page_vs_img.mjs BUILD/bin CORPUS [SECONDS]
-// Uses the browser tests' node modules (scripts/install-deps-web).
+// Drives Chromium as the browser tests do (tests/web/devtools.mjs).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../../tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
+import { launch } from '../../tests/web/devtools.mjs';
+
 const [bin, corpus, secondsText] = process.argv.slice(2);
 if (!bin || !corpus) { console.error('usage: page_vs_img.mjs BUILD/bin CORPUS [SECONDS]'); process.exit(2); }
 const seconds = Number(secondsText || 30);
@@ -63,7 +60,7 @@ const args = ['--headless', '--disable-gpu', '--disable-background-networking', 
 if (process.geteuid() === 0) args.push('--no-sandbox');
 
 async function measure(url) {
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+  const browser = await launch({ executablePath: '/usr/bin/chromium', headless: true, args,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')) });
   try {
     const [page] = await browser.pages();
@@ -107,7 +104,7 @@ for (const [name, file] of cases) {
 {
   const page = path.join(work, 'demo-sound.html');
   execFileSync(pack, ['export-page', path.join(bin, '..', 'demo', 'pellux-demo'), '-o', page], { stdio: 'ignore' });
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+  const browser = await launch({ executablePath: '/usr/bin/chromium', headless: true, args,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')) });
   try {
     const [tab] = await browser.pages();

@@ -4,8 +4,8 @@
 // exactly the frames of pellux-pack render in order at the painter's times,
 // start their sounds at their frames once sound is on, show the About texts
 // as text, load nothing from outside and log no error; Firefox draws the
-// first frame. Exits 77 (skipped) when a browser, the test's node modules or
-// the page engine is missing (a failure under PELLUX_REQUIRE_TOOLS=1); the
+// first frame. Exits 77 (skipped) when a browser or the page engine is
+// missing (a failure under PELLUX_REQUIRE_TOOLS=1); the
 // corpus cases skip when ../shared/corpus is absent.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +13,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { launch, readPng } from './devtools.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SKIP = 77;
@@ -23,13 +25,6 @@ function skip(why) {
   process.exit(SKIP);
 }
 
-let puppeteer, PNG;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-  PNG = (await import('pngjs')).PNG;
-} catch (e) {
-  skip(`the test's node modules are missing (scripts/install-web-test-deps): ${e.message}`);
-}
 const bin = process.env.PELLUX_BIN;
 const corpus = process.env.PELLUX_CORPUS_DIR || '';
 const pack = path.join(bin, 'pellux-pack');
@@ -66,7 +61,7 @@ function renderFrames(gif, name, passes) {
   run(pack, ['render', gif, folder, '--passes', String(passes)]);
   const table = fs.readFileSync(path.join(folder, 'frames.tsv'), 'utf8').trim().split('\n').map(line => line.split('\t').map(Number));
   return table.map(([sequence, frameIndex, waitMs]) => {
-    const png = PNG.sync.read(fs.readFileSync(path.join(folder, `frame-${String(sequence).padStart(4, '0')}.png`)));
+    const png = readPng(fs.readFileSync(path.join(folder, `frame-${String(sequence).padStart(4, '0')}.png`)));
     return { sequence, frameIndex, waitMs, hash: hashRgb(png.data), width: png.width, height: png.height, file: path.join(folder, `frame-${String(sequence).padStart(4, '0')}.png`) };
   });
 }
@@ -285,8 +280,8 @@ function checkFirefox(name, expected) {
     '--screenshot', shot, 'file://' + path.join(work, `${name}.html`)], { encoding: 'utf8', timeout: 120000, env: { ...process.env, MOZ_HEADLESS: '1' } });
   if (!fs.existsSync(shot)) { check(false, `firefox: no screenshot (${result.stderr.slice(-300)})`); return; }
   // The first frame, centred on black: its pixels appear where the canvas is.
-  const screen = PNG.sync.read(fs.readFileSync(shot));
-  const frame = PNG.sync.read(fs.readFileSync(expected[0].file));
+  const screen = readPng(fs.readFileSync(shot));
+  const frame = readPng(fs.readFileSync(expected[0].file));
   let best = Infinity;
   for (const frameOf of [0]) {
     void frameOf;
@@ -307,7 +302,7 @@ function checkFirefox(name, expected) {
 const only = (process.env.PELLUX_WEB_CASES || '').split(',').filter(Boolean);
 const wanted = name => only.length === 0 || only.includes(name);
 
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: chromiumArgs,
+const browser = await launch({ executablePath: chromium, headless: true, args: chromiumArgs,
   userDataDir: fs.mkdtempSync(path.join(work, 'chromium-')), protocolTimeout: 120000 });
 try {
   if (wanted('demo')) await checkDemo(browser);
