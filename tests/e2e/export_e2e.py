@@ -272,6 +272,9 @@ class ExportTest(unittest.TestCase):
         library = os.path.realpath(f"/usr/lib/{os.uname().machine}-linux-gnu/libavformat.so.59")
         if not shutil.which("unshare") or not os.path.exists(library):
             skip_without_tool(self, "unshare or FFmpeg's libavformat.so.59 is not installed")
+        # A chroot whose root is no mount point has no mount namespace to give.
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no private mount namespace here")
         out = self.path("nolib.mp4")
         r = subprocess.run(["unshare", "-m", "sh", "-c", 'mount --bind /dev/null "$1" || exit 77; shift; exec "$@"',
                             "sh", library, PACK, "export", self.path("show"), "-o", out], capture_output=True, text=True)
