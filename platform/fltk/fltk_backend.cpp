@@ -50,9 +50,9 @@ int virtualKey(int key) {
   }
 }
 
-class FormWindow : public Fl_Window {
+class TFormWindow : public Fl_Window {
 public:
-  FormWindow(TForm& form, int w, int h) : Fl_Window(w, h), form_(form) {}
+  TFormWindow(TForm& form, int w, int h) : Fl_Window(w, h), form_(form) {}
 
   int handle(int event) override {
     switch (event) {
@@ -86,12 +86,12 @@ private:
 };
 
 struct FltkPeer : TForm::Peer {
-  std::unique_ptr<FormWindow> window;
+  std::unique_ptr<TFormWindow> window;
   std::vector<Fl_Menu_Item> menuItems;
   std::vector<std::string> menuLabels;
-  std::vector<LiteralLabel*> labels;
-  std::vector<ImageArea*> images;
-  std::unique_ptr<FramePlacement> placement;  // goes before the window
+  std::vector<TLiteralLabel*> labels;
+  std::vector<TImageArea*> images;
+  std::unique_ptr<TFramePlacement> placement;  // goes before the window
 };
 
 void menuCallback(Fl_Widget*, void* data) {
@@ -143,30 +143,30 @@ void addChildren(TControl& control, FltkPeer& peer, int originX, int originY, in
     int x = originX + child->Left, y = originY + child->Top;
     if (auto* image = dynamic_cast<TImage*>(child)) {
       image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
-      peer.images.push_back(new ImageArea(*image, x, y, image->Width, image->Height));
+      peer.images.push_back(new TImageArea(*image, x, y, image->Width, image->Height));
     } else if (auto* label = dynamic_cast<TLabel*>(child)) {
-      peer.labels.push_back(new LiteralLabel(*label, x, y, originX + inset, originY + inset, clipW - 2 * inset,
+      peer.labels.push_back(new TLiteralLabel(*label, x, y, originX + inset, originY + inset, clipW - 2 * inset,
                                              clipH - 2 * inset));
     } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
       auto* box = new Fl_Box(x, y, panel->Width, panel->Height);
       box->box(panel->BevelOuter == TBevelKind::bvLowered ? FL_THIN_DOWN_BOX : FL_THIN_UP_BOX);
     } else if (auto* button = dynamic_cast<TSpeedButton*>(child)) {
-      new GlyphButton(*button, x, y);
+      new TGlyphButton(*button, x, y);
     }
     addChildren(*child, peer, x, y, child->Width, child->Height);
   }
 }
 
-class FltkBackend : public TUiBackend {
+class TFltkBackend : public TUiBackend {
 public:
-  FltkBackend() {
+  TFltkBackend() {
     // First of all: no widget may make the toolkit read its preferences.
     UseDefaultToolkitOptions();
     // Workers hand their steps to this thread and never call the toolkit,
     // so its own lock is not switched on.
     wake_ = std::make_shared<TGuiThreadWake>();
     // The display opens beside the reading of the picture (opening_).
-    opening_ = std::make_unique<DisplayOpening>();
+    opening_ = std::make_unique<TDisplayOpening>();
     Fl_Tooltip::enable(1);
     EndProgramOnMainWindowClose();
     // A worker may still hold the hook as the backend goes.
@@ -174,7 +174,7 @@ public:
     // Requests queued before the hook was set (an early end request).
     wake_->Wake();
   }
-  ~FltkBackend() override { SetGuiWakeHook(nullptr); }
+  ~TFltkBackend() override { SetGuiWakeHook(nullptr); }
 
   void ShowForm(TForm& form) override {
     displayReady();
@@ -183,7 +183,7 @@ public:
     place(form, peer);
     ShowOnDesktop(*peer.window);
     if (mapping && form.Position == TPosition::poScreenCenter)
-      peer.placement = std::make_unique<FramePlacement>(
+      peer.placement = std::make_unique<TFramePlacement>(
           *peer.window, [this, &form, &peer](const TFrameExtents& frame) { place(form, peer, frame); });
   }
 
@@ -264,7 +264,7 @@ public:
 
   int ScreenBitsPerPixel() override { return 32; }
 
-  std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) override {
+  std::unique_ptr<TPixelStore> CreatePixelStore(int width, int height) override {
     displayReady();
     if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
     return MakeHeapPixelStore(width, height);
@@ -275,7 +275,7 @@ private:
   void displayReady() { opening_->Await(); }
 
   std::shared_ptr<TGuiThreadWake> wake_;
-  std::unique_ptr<DisplayOpening> opening_;
+  std::unique_ptr<TDisplayOpening> opening_;
 
   // A window above the main window has gone: without a window manager the
   // keyboard would stay with nobody.
@@ -289,7 +289,7 @@ private:
     if (auto* existing = dynamic_cast<FltkPeer*>(form.peer.get())) return *existing;
     auto peer = std::make_unique<FltkPeer>();
     const int bar = menuBarHeight(form);
-    peer->window = std::make_unique<FormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
+    peer->window = std::make_unique<TFormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
     peer->window->copy_label(form.Caption.c_str());
     TColor c = form.Color;
     peer->window->color(fl_rgb_color(RedOf(c), GreenOf(c), BlueOf(c)));
@@ -340,6 +340,6 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<FltkBackend>(); }
+std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<TFltkBackend>(); }
 
 }  // namespace pellux

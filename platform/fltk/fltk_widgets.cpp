@@ -11,9 +11,9 @@
 
 namespace pellux {
 
-ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
+TImageArea::TImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
-void ImageArea::draw() {
+void TImageArea::draw() {
   // An expose or first show is a paint request of the control and shows the
   // whole canvas; a change of the canvas shows what was drawn on.
   const bool whole = (damage() & ~FL_DAMAGE_USER1) != 0;
@@ -43,7 +43,7 @@ void ImageArea::draw() {
   fl_draw_image(rgb_.data(), x() + area.Left, y() + area.Top, area.Width(), area.Height(), 3, 0);
 }
 
-TRect ImageArea::shownArea(bool whole, const TRect& changed) const {
+TRect TImageArea::shownArea(bool whole, const TRect& changed) const {
   const int w = std::min(image_.CanvasWidth(), this->w());
   const int h = std::min(image_.CanvasHeight(), this->h());
   if (w <= 0 || h <= 0) return TRect{};
@@ -52,7 +52,7 @@ TRect ImageArea::shownArea(bool whole, const TRect& changed) const {
               std::min(changed.Bottom, h));
 }
 
-bool ImageArea::ShowChangeNow() {
+bool TImageArea::ShowChangeNow() {
   if (damage() != FL_DAMAGE_USER1 || !window() || !window()->shown()) return false;
   const uint32_t* pixels = image_.Pixels();
   if (!pixels || !CanShowCanvasDirectly(pixels)) return false;
@@ -70,7 +70,7 @@ bool showCanvasChanges(Fl_Group& group) {
   for (int i = 0; i < group.children(); ++i) {
     Fl_Widget* child = group.child(i);
     if (!child->damage()) continue;
-    if (auto* area = dynamic_cast<ImageArea*>(child)) {
+    if (auto* area = dynamic_cast<TImageArea*>(child)) {
       onlyCanvases &= area->ShowChangeNow();
     } else if (auto* inner = child->as_group(); inner && !inner->as_window() && child->damage() == FL_DAMAGE_CHILD) {
       if (showCanvasChanges(*inner))
@@ -95,12 +95,12 @@ namespace {
 constexpr int kLabelFontSize = 11;
 }  // namespace
 
-LiteralLabel::LiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH)
+TLiteralLabel::TLiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH)
     : Fl_Widget(x, y, 1, 1), label_(label), clipX_(clipX), clipY_(clipY), clipW_(clipW), clipH_(clipH) {
   refresh();
 }
 
-void LiteralLabel::refresh() {
+void TLiteralLabel::refresh() {
   text_ = DisplayText(label_.Caption());
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   int tw = 0, th = 0;
@@ -111,7 +111,7 @@ void LiteralLabel::refresh() {
   redraw();
 }
 
-void LiteralLabel::draw() {
+void TLiteralLabel::draw() {
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
   fl_color(RedOf(c), GreenOf(c), BlueOf(c));
@@ -121,7 +121,7 @@ void LiteralLabel::draw() {
   fl_pop_clip();
 }
 
-int LiteralLabel::handle(int event) {
+int TLiteralLabel::handle(int event) {
   if (!label_.OnClick) return Fl_Widget::handle(event);
   switch (event) {
     case FL_ENTER:
@@ -140,7 +140,7 @@ int LiteralLabel::handle(int event) {
   }
 }
 
-GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
+TGlyphButton::TGlyphButton(TSpeedButton& button, int x, int y)
     : Fl_Button(x, y, button.Width, button.Height), button_(button) {
   clear_visible_focus();
   if (!button.GlyphRGB.empty())
@@ -168,7 +168,7 @@ void bevelRing(int x, int y, int w, int h, Fl_Color topLeft, Fl_Color bottomRigh
 }
 }  // namespace
 
-void GlyphButton::draw() {
+void TGlyphButton::draw() {
   const bool pushed = value() != 0;
   fl_color(window() ? window()->color() : color());
   fl_rectf(x(), y(), w(), h());

@@ -17,9 +17,9 @@ class TImage;
 class TLabel;
 class TSpeedButton;
 
-class ImageArea : public Fl_Widget {
+class TImageArea : public Fl_Widget {
 public:
-  ImageArea(TImage& image, int x, int y, int w, int h);
+  TImageArea(TImage& image, int x, int y, int w, int h);
   void draw() override;
   // A canvas change waiting for the next drawing goes to the window now,
   // without the toolkit's drawing set-up; false when this cannot be done
@@ -36,10 +36,10 @@ private:
 };
 
 // Draws its text literally: no symbol or shortcut markers.
-class LiteralLabel : public Fl_Widget {
+class TLiteralLabel : public Fl_Widget {
 public:
   // Drawn inside `clip` (the parent panel's inside), as child windows are.
-  LiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH);
+  TLiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH);
   void draw() override;
   int handle(int event) override;
   void refresh();
@@ -52,9 +52,9 @@ private:
 
 // The ordinary speed button: a raised bevel, sunken while pushed with the
 // glyph a pixel down and right; it takes no keyboard focus.
-class GlyphButton : public Fl_Button {
+class TGlyphButton : public Fl_Button {
 public:
-  GlyphButton(TSpeedButton& button, int x, int y);
+  TGlyphButton(TSpeedButton& button, int x, int y);
   void draw() override;
 
 private:
