@@ -1,4 +1,4 @@
-#include "platform/fltk/display_opening.h"
+#include "platform/x11/xlib_display_opening.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fltk/fltk_canvas_display.h"
-#include "platform/fltk/lost_display.h"
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_canvas_display.h"
+#include "platform/x11/xlib_lost_display.h"
+#include "platform/x11/xlib_desktop.h"
 
 namespace pellux {
 

@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_canvas_display.h"
+#include "platform/x11/xlib_canvas_display.h"
 
 #include <bit>
 #include <vector>

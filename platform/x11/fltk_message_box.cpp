@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_dialog.h"
+#include "platform/x11/fltk_message_box.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "platform/core/ansi_text.h"
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_desktop.h"
 #include "platform/ui/application.h"
 
 namespace pellux {

@@ -1,4 +1,4 @@
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_desktop.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

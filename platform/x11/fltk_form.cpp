@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_widgets.h"
+#include "platform/x11/fltk_form.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -6,7 +6,7 @@
 #include <FL/x.H>
 
 #include "platform/core/ansi_text.h"
-#include "platform/fltk/fltk_canvas_display.h"
+#include "platform/x11/xlib_canvas_display.h"
 #include "platform/ui/controls.h"
 
 namespace pellux {
