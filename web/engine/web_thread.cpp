@@ -1,5 +1,6 @@
-// Thread objects in a page, which has one thread: a started object runs its
-// run method at once, in the caller, to its end. The painter's waits go to
+// The page's stand-in for platform/threads/thread.cpp: the same interface,
+// built for the page in its place. A page has one thread: a started object
+// runs its run method at once, in the caller, to its end. The painter's waits go to
 // the page's clock (page_clock.h), which hands the thread back to the
 // browser while they last, so the page stays live while a painter runs.
 #include <atomic>
