@@ -1,15 +1,21 @@
 #pragma once
-// FLTK widgets that show our controls: the picture area, literal text
-// labels, the bevelled panel and the picture button.
+// A form on FLTK: its window, its menu bar, and the widgets that show our
+// controls (the picture area, literal text labels, the bevelled panel and
+// the picture button).
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/types.h"
+#include "platform/ui/controls.h"
+#include "platform/x11/xlib_desktop.h"
 
 namespace pellux {
 
@@ -66,5 +72,34 @@ private:
 // Shows every picture area's waiting canvas change at once; a window whose
 // only damage that was is left with none, so the next drawing pass skips it.
 void ShowCanvasChangesNow();
+
+// The window of a form; its keys go to the form as virtual keys.
+class TFormWindow : public Fl_Window {
+public:
+  TFormWindow(TForm& form, int w, int h) : Fl_Window(w, h), form_(form) {}
+
+  int handle(int event) override;
+
+private:
+  TForm& form_;
+};
+
+// What the backend keeps of a form it has shown.
+struct FltkPeer : TForm::Peer {
+  std::unique_ptr<TFormWindow> window;
+  std::vector<Fl_Menu_Item> menuItems;
+  std::vector<std::string> menuLabels;
+  std::vector<TLiteralLabel*> labels;
+  std::vector<TImageArea*> images;
+  std::unique_ptr<TFramePlacement> placement;  // goes before the window
+};
+
+// Height of the form's menu bar (none without a menu).
+int MenuBarHeight(const TForm& form);
+// The form's menu as the toolkit's items; the peer holds their labels.
+void BuildMenu(TForm& form, FltkPeer& peer);
+// Widgets for the children of `control`, placed from (originX, originY)
+// and clipped to its inside; the current FLTK group owns them.
+void AddChildren(TControl& control, FltkPeer& peer, int originX, int originY, int clipW, int clipH);
 
 }  // namespace pellux
