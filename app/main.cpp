@@ -22,7 +22,7 @@ int main() {
   TPrivateTempDir::RemoveStaleFolders();
   // A request to end closes the window as File > Exit does, so its clean-up
   // runs (painters stopped, sounds closed, files and folder removed).
-  TTerminationSignals endRequests([] { GuiThreadQueue::Post([] { Application().Terminate(); }); });
+  TTerminationSignals endRequests([] { TGuiThreadQueue::Post([] { Application().Terminate(); }); });
   // Task bars and window switchers show the About button's globe.
   Application().SetIdentity(TProgramIdentity{"pellux-viewer", "PelluxViewer", MakeProgramIcons()});
   InitializeGIFUnit();

@@ -43,3 +43,10 @@ function(pellux_module_headers target)
     endif()
   endforeach()
 endfunction()
+
+# pellux_sees_private_headers(TARGET MODULE): a test, benchmark or fuzzing
+# harness that checks a module's inner parts reaches its private headers too,
+# by name here rather than by the module making them public.
+function(pellux_sees_private_headers target module)
+  target_include_directories(${target} PRIVATE ${PELLUX_HEADER_ROOT}/${module}/PRIVATE)
+endfunction()

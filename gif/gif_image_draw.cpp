@@ -48,12 +48,12 @@ HPALETTE TGIFImage::GetPalette() {
 }
 
 void TGIFImage::NotifyChange(TGIFObject*) {
-  if (GuiThreadQueue::IsGuiThread()) {
+  if (TGuiThreadQueue::IsGuiThread()) {
     Changed();
     return;
   }
   std::weak_ptr<TGIFImage*> picture = self_;
-  GuiThreadQueue::Post([picture] {
+  TGuiThreadQueue::Post([picture] {
     if (auto alive = picture.lock()) (*alive)->Changed();
   });
 }
@@ -91,7 +91,7 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   if (!ActivePainter) return;
   ActivePainter->Start();
   if (onTarget) return;
-  GuiThreadQueue::WaitUntil(
+  TGuiThreadQueue::WaitUntil(
       [this] { return !ActivePainter || ActivePainter->Terminated() || ActivePainter->FramePainted; });
   BlitRenderBitmap(canvas, rect);
 }
@@ -132,7 +132,7 @@ void TGIFImage::StopAnimation() {
       painter->Stop();
       if (!painter->Threaded()) break;
     }
-    GuiThreadQueue::WaitUntil([this, painter] {
+    TGuiThreadQueue::WaitUntil([this, painter] {
       TThreadList<TGIFPainter>::Locked lock(LivePainters);
       return ActivePainter != painter;
     });
@@ -153,7 +153,7 @@ void TGIFImage::StopAllPainters() {
       }
       if (threaded == 0) break;
     }
-    GuiThreadQueue::WaitUntil([this] { return !anyThreaded(LivePainters); });
+    TGuiThreadQueue::WaitUntil([this] { return !anyThreaded(LivePainters); });
   }
   FreeRenderBitmap();
 }
@@ -167,7 +167,7 @@ void TGIFImage::AbandonPainters() {
     for (size_t i = lock.Items().size(); i-- > 0;)
       if (lock.Items()[i]->Threaded()) lock.Items()[i]->Stop();
   }
-  GuiThreadQueue::WaitUntil([this] { return !anyThreaded(LivePainters); });
+  TGuiThreadQueue::WaitUntil([this] { return !anyThreaded(LivePainters); });
 }
 
 void TGIFImage::orphanPainters() {

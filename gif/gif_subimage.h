@@ -77,8 +77,8 @@ public:
   uint8_t* PixelData() const { return pixels_.get(); }
   int32_t PixelDataSize() const { return pixelDataSize_; }
 
-  // A frame read into a picture with CompactFrames set keeps the encoded
-  // image data it was decoded from and gives its pixel buffer back; the
+  // Compact: a frame read into a picture with CompactFrames set keeps the
+  // encoded image data it was decoded from and gives its pixel buffer back; the
   // pixels are decoded again, in silence, when they are wanted. Meant for a
   // picture that is only shown: writes through PixelData() are not kept.
   bool IsCompact() const { return compact_; }
@@ -123,8 +123,9 @@ public:
     bitmapEvicted_ = false;
     ahead_ = TAheadBuild::NotAhead;
   }
-  // Drops the cached bitmap to save memory only: the next build is the
-  // cached bitmap again, so it reports no progress and notifies nothing.
+  // Evicts the cached bitmap: drops it to save memory only. An evicted
+  // bitmap built again is the same bitmap, so that build reports no progress
+  // and notifies nothing.
   void EvictBitmap();
   void FreeMask();
   // Replaces the cached palette handle, deleting the old one.
@@ -180,8 +181,8 @@ private:
   TMemoryStream encoded_;
   bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them
   bool restoring_ = false;  // decoding encoded_ again
-  // The first frame of a compact picture keeps its decoded pixels until its
-  // first bitmap is built: start-up reads them twice more (the hidden data,
+  // Kept until built: the first frame of a compact picture keeps its decoded
+  // pixels until its first bitmap is built: start-up reads them twice more (the hidden data,
   // the first paint), and decoding them again would sit on the way to the
   // first picture. One frame's pixels at most.
   bool keptUntilBuilt_ = false;

@@ -87,7 +87,7 @@ void SetGIFMessagePump(std::function<void()> pump) {
 }
 
 void PumpGIFMessages() {
-  GuiThreadQueue::Service();
+  TGuiThreadQueue::Service();
   std::function<void()> pump;
   {
     std::lock_guard guard(pumpLock);

@@ -58,7 +58,7 @@ void TMyMediaPlayer::Open() {
   }
 }
 
-const ps::WaveClip* TMyMediaPlayer::Clip() {
+const ps::TWaveClip* TMyMediaPlayer::Clip() {
   if (clipData_ != WaveData.data() || clipSize_ != WaveData.size()) {
     clipData_ = WaveData.data();
     clipSize_ = WaveData.size();

@@ -11,8 +11,8 @@
 namespace pellux {
 
 namespace platform_sound {
-class FileSound;
-class WaveClip;
+class TFileSound;
+class TWaveClip;
 }  // namespace platform_sound
 
 inline constexpr uint8_t mkMidi = 100;
@@ -67,10 +67,10 @@ public:
   int64_t LengthMilliseconds() const;
 
 private:
-  const platform_sound::WaveClip* Clip();
+  const platform_sound::TWaveClip* Clip();
 
-  std::unique_ptr<platform_sound::FileSound> device_;
-  std::shared_ptr<const platform_sound::WaveClip> clip_;
+  std::unique_ptr<platform_sound::TFileSound> device_;
+  std::shared_ptr<const platform_sound::TWaveClip> clip_;
   const uint8_t* clipData_ = nullptr;  // what clip_ was decoded from
   size_t clipSize_ = 0;
   bool clipFailed_ = false;

@@ -85,11 +85,11 @@ void BM_RunningAnimationCpuPerWallSecond(benchmark::State& state) {
     // Every frame's bitmap is built in the first pass; the measured part
     // is the steady state.
     image->Draw(*canvas, Rect(0, 0, 640, 480));
-    GuiThreadQueue::WaitUntil([&] { return frames >= 8; }, 5000);
+    TGuiThreadQueue::WaitUntil([&] { return frames >= 8; }, 5000);
     const int64_t framesBefore = frames;
     const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    GuiThreadQueue::WaitUntil([] { return false; }, wall.count());
+    TGuiThreadQueue::WaitUntil([] { return false; }, wall.count());
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu = processCpuSeconds() - cpuBefore;
     image->StopAnimation();

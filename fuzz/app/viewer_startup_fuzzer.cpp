@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     viewer->Show();  // activation and the first paint
     if (TGIFImage* picture = viewer->Picture())
-      GuiThreadQueue::WaitUntil([picture] { return picture->LivePainters.Count() == 0; }, kPaintTimeoutMs);
+      TGuiThreadQueue::WaitUntil([picture] { return picture->LivePainters.Count() == 0; }, kPaintTimeoutMs);
     viewer->HandleKeyPress('q');
     viewer.reset();  // the window's clean-up: painters, sounds, files
   }

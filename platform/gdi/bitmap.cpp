@@ -28,7 +28,7 @@ std::vector<RGBQUAD> cubeWithGreys() {
 // Every pixel as StoreColor would set it (8, 24 or 32 bits), a row at a
 // time: the colour's bytes, and for 8 bits its nearest table entry, are
 // worked out once. Row padding is left as it is.
-void fillWithColor(BitmapObject& pixels, COLORREF color) {
+void fillWithColor(TBitmapObject& pixels, COLORREF color) {
   const int width = pixels.Width(), height = pixels.Height();
   if (width <= 0 || height <= 0) return;
   pixels.StoreColor(0, 0, color);
@@ -51,7 +51,7 @@ int bitsOf(TPixelFormat format) {
 }  // namespace
 
 TBitmap::TBitmap() {
-  bitmap_ = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<BitmapObject>(0, 0, 32)));
+  bitmap_ = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<TBitmapObject>(0, 0, 32)));
   HDC dc = CreateCompatibleDC(nullptr);
   CheckSystemCall(dc != nullptr);
   SelectObject(dc, bitmap_);
@@ -65,7 +65,7 @@ TBitmap::~TBitmap() {
   dropPalette();
 }
 
-BitmapObject* TBitmap::image() const { return LookupGdiObjectAs<BitmapObject>(bitmap_); }
+TBitmapObject* TBitmap::image() const { return LookupGdiObjectAs<TBitmapObject>(bitmap_); }
 
 int TBitmap::GetWidth() const { return image()->Width(); }
 int TBitmap::GetHeight() const { return image()->Height(); }
@@ -100,9 +100,9 @@ void TBitmap::paletteFromTable() {
 }
 
 void TBitmap::replace(int width, int height, int bpp, const std::vector<RGBQUAD>& table) {
-  if (width < 0 || height < 0 || int64_t(BitmapObject::StrideFor(width, bpp)) * height > (int64_t(1) << 30))
+  if (width < 0 || height < 0 || int64_t(TBitmapObject::StrideFor(width, bpp)) * height > (int64_t(1) << 30))
     throw EOutOfResources(SOutOfResources);
-  BitmapObject* pixels = image();
+  TBitmapObject* pixels = image();
   try {
     pixels->Reset(width, height, bpp);
   } catch (const std::bad_alloc&) {
@@ -118,10 +118,10 @@ void TBitmap::replace(int width, int height, int bpp, const std::vector<RGBQUAD>
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0), height = std::max(height, 0);
   if (width == GetWidth() && height == GetHeight()) return;
-  std::unique_ptr<BitmapObject> kept = image()->Clone();  // the pixels that stay
-  const BitmapObject& old = *kept;
+  std::unique_ptr<TBitmapObject> kept = image()->Clone();  // the pixels that stay
+  const TBitmapObject& old = *kept;
   replace(width, height, old.BitsPerPixel(), old.colorTable);
-  BitmapObject* pixels = image();
+  TBitmapObject* pixels = image();
   if (pixels->BitsPerPixel() == 1)
     for (int y = 0; y < height; ++y) std::memset(pixels->Row(y), 0xFF, size_t(pixels->Stride()));
   else
@@ -157,7 +157,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
   DecodedBitmapImage decoded = DecodeBitmapImage(data, size);
   replace(decoded.width, decoded.height, decoded.bitsPerPixel, decoded.colorTable);
-  BitmapObject* pixels = image();
+  TBitmapObject* pixels = image();
   // The new pixels are zero: zero rows need no copy.
   for (int y = 0; y < decoded.height; ++y)
     if (!AllZeroBytes(decoded.Row(y), size_t(decoded.stride)))
@@ -198,10 +198,10 @@ void TBitmap::SetPalette(HPALETTE palette) {
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   int bpp = bitsOf(format);
-  BitmapObject* pixels = image();
+  TBitmapObject* pixels = image();
   if (bpp == pixels->BitsPerPixel()) return;
-  std::unique_ptr<BitmapObject> kept = pixels->Clone();
-  const BitmapObject& old = *kept;
+  std::unique_ptr<TBitmapObject> kept = pixels->Clone();
+  const TBitmapObject& old = *kept;
   std::vector<RGBQUAD> table;
   if (bpp == 8) table = old.colorTable.size() == 256 ? old.colorTable : (palette_ ? std::vector<RGBQUAD>{} : cubeWithGreys());
   if (bpp == 8 && table.empty()) {  // the palette's entries become the table
@@ -219,7 +219,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  const BitmapObject* from = source.image();
+  const TBitmapObject* from = source.image();
   replace(from->Width(), from->Height(), from->BitsPerPixel(), from->colorTable);
   if (from->Height() > 0 && from->Stride() > 0) std::memcpy(image()->Row(0), from->Row(0), size_t(from->Stride()) * from->Height());
   if (source.palette_)

@@ -53,7 +53,7 @@ public:
   uint8_t* ScanLine(int row);
 
 private:
-  BitmapObject* image() const;
+  TBitmapObject* image() const;
   void replace(int width, int height, int bpp, const std::vector<RGBQUAD>& table);
   void paletteFromTable();
   void dropPalette();

@@ -56,7 +56,7 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
       image.colorTable[i] = RGBQUAD{q[0], q[1], q[2], 0};
     }
   }
-  int64_t stride = BitmapObject::StrideFor(width, bits);
+  int64_t stride = TBitmapObject::StrideFor(width, bits);
   int64_t pixelBytes = stride * rowsCount;
   if (pixelBytes > MaxPixelBytes || int64_t(pixelOffset) + pixelBytes > int64_t(size)) invalid();
   image.pixels = data + pixelOffset;
@@ -65,7 +65,7 @@ DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size) {
   return image;
 }
 
-std::vector<uint8_t> EncodeBitmapImage(const BitmapObject& bitmap) {
+std::vector<uint8_t> EncodeBitmapImage(const TBitmapObject& bitmap) {
   uint32_t tableBytes = uint32_t(bitmap.colorTable.size() * 4);
   uint32_t pixelBytes = uint32_t(bitmap.Stride()) * uint32_t(bitmap.Height());
   uint32_t offset = 14 + 40 + tableBytes;

@@ -29,6 +29,6 @@ struct DecodedBitmapImage {
 DecodedBitmapImage DecodeBitmapImage(const uint8_t* data, size_t size);
 
 // Rows bottom-up, with the whole colour table of 1- and 8-bit images.
-std::vector<uint8_t> EncodeBitmapImage(const BitmapObject& bitmap);
+std::vector<uint8_t> EncodeBitmapImage(const TBitmapObject& bitmap);
 
 }  // namespace pellux

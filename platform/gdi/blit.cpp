@@ -63,10 +63,10 @@ std::vector<Span> mapAxis(int dstStart, int dstLength, int dstLimit, int srcStar
 }
 
 struct Copy {
-  DcObject* dst;
-  BitmapObject* target;
-  DcObject* src = nullptr;
-  BitmapObject* source = nullptr;
+  TDcObject* dst;
+  TBitmapObject* target;
+  TDcObject* src = nullptr;
+  TBitmapObject* source = nullptr;
   bool dstMono = false;
   bool srcMono = false;
 
@@ -116,7 +116,7 @@ struct Copy {
   }
 };
 
-bool sameTable(const BitmapObject& a, const BitmapObject& b) {
+bool sameTable(const TBitmapObject& a, const TBitmapObject& b) {
   return a.colorTable.size() == b.colorTable.size() &&
          std::memcmp(a.colorTable.data(), b.colorTable.data(), a.colorTable.size() * sizeof(RGBQUAD)) == 0;
 }
@@ -148,14 +148,14 @@ bool fastCopy(const Copy& c, int x, int y, int w, int h, int sx, int sy) {
 
 bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy, int sw, int sh, bool stretch,
                 HBITMAP maskHandle, int mx, int my, uint32_t rop4, bool masked) {
-  Copy c{LookupGdiObjectAs<DcObject>(dstDc), nullptr};
+  Copy c{LookupGdiObjectAs<TDcObject>(dstDc), nullptr};
   if (!c.dst || !(c.target = c.dst->Surface())) return false;
   if (w < 0 || h < 0 || sw < 0 || sh < 0) return false;
   if (w == 0 || h == 0) return true;
   uint8_t fore = uint8_t(rop4 >> 16), back = masked ? uint8_t(rop4 >> 24) : fore;
-  BitmapObject* mask = nullptr;
+  TBitmapObject* mask = nullptr;
   if (masked && maskHandle) {
-    mask = LookupGdiObjectAs<BitmapObject>(maskHandle);
+    mask = LookupGdiObjectAs<TBitmapObject>(maskHandle);
     if (!mask || mask->BitsPerPixel() != 1) return false;
   }
   if (!mask) back = fore;
@@ -163,7 +163,7 @@ bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy
   c.dstMono = c.target->BitsPerPixel() == 1;
   int srcWidth = 1, srcHeight = 1;
   if (needSource) {
-    c.src = LookupGdiObjectAs<DcObject>(srcDc);
+    c.src = LookupGdiObjectAs<TDcObject>(srcDc);
     if (!c.src || !(c.source = c.src->Surface())) return false;
     if (stretch && (sw == 0 || sh == 0)) return true;
     c.srcMono = c.source->BitsPerPixel() == 1;
@@ -248,15 +248,15 @@ bool MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, in
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  auto* context = LookupGdiObjectAs<DcObject>(dc);
-  BitmapObject* surface = context ? context->Surface() : nullptr;
+  auto* context = LookupGdiObjectAs<TDcObject>(dc);
+  TBitmapObject* surface = context ? context->Surface() : nullptr;
   if (!surface || !surface->Contains(x, y)) return kInvalidColor;
   return surface->ColorAt(x, y);
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  auto* context = LookupGdiObjectAs<DcObject>(dc);
-  BitmapObject* surface = context ? context->Surface() : nullptr;
+  auto* context = LookupGdiObjectAs<TDcObject>(dc);
+  TBitmapObject* surface = context ? context->Surface() : nullptr;
   if (!surface || !surface->Contains(x, y)) return kInvalidColor;
   surface->StoreColor(x, y, color & 0xFFFFFF);
   surface->NoteWritten(x, y, x + 1, y + 1);

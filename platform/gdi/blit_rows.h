@@ -20,10 +20,10 @@ struct BlitSpan {
 };
 
 struct RowCopyRequest {
-  BitmapObject* target;
-  const BitmapObject* source;
-  const DcObject* dst;      // its text and background colours colour a 1-bit source
-  const BitmapObject* mask;  // null, or 1-bit: `fore` where a bit is 1, `back` where 0
+  TBitmapObject* target;
+  const TBitmapObject* source;
+  const TDcObject* dst;      // its text and background colours colour a 1-bit source
+  const TBitmapObject* mask;  // null, or 1-bit: `fore` where a bit is 1, `back` where 0
   int x, y;                 // destination origin; spans are relative to it
   int mx, my;               // mask origin
   uint8_t fore, back;

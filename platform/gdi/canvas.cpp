@@ -35,7 +35,7 @@ TCanvas::~TCanvas() {
 }
 
 TRect TCanvas::ClipRect() const {
-  BitmapObject* surface = LookupGdiObjectAs<DcObject>(dc_)->Surface();
+  TBitmapObject* surface = LookupGdiObjectAs<TDcObject>(dc_)->Surface();
   if (!surface || surface->stock) return TRect{};
   return Rect(0, 0, surface->Width(), surface->Height());
 }
@@ -103,14 +103,14 @@ void TCanvas::SetPixelColor(int x, int y, TColor color) {
 const uint32_t* TCanvas::Pixels() const { return pixels_; }
 
 TRect TCanvas::TakeChangedRect() {
-  BitmapObject* surface = LookupGdiObjectAs<DcObject>(dc_)->Surface();
+  TBitmapObject* surface = LookupGdiObjectAs<TDcObject>(dc_)->Surface();
   return surface && pixels_ ? surface->TakeWritten() : TRect{};
 }
 
 namespace {
-class HeapPixelStore : public PixelStore {
+class THeapPixelStore : public TPixelStore {
 public:
-  explicit HeapPixelStore(size_t count) : pixels_(count) {}
+  explicit THeapPixelStore(size_t count) : pixels_(count) {}
   uint32_t* Pixels() override { return pixels_.data(); }
 
 private:
@@ -118,11 +118,11 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<PixelStore> MakeHeapPixelStore(int width, int height) {
-  return std::make_unique<HeapPixelStore>(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
+std::unique_ptr<TPixelStore> MakeHeapPixelStore(int width, int height) {
+  return std::make_unique<THeapPixelStore>(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
 }
 
-std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore> store, int width, int height,
+std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<TPixelStore> store, int width, int height,
                                            TColor background, std::function<void()> onChange) {
   width = std::max(width, 0), height = std::max(height, 0);
   uint32_t* pixels = store ? store->Pixels() : nullptr;

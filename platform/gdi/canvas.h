@@ -25,13 +25,13 @@ inline constexpr uint32_t cmSrcCopy = ropSrcCopy;
 
 // The pixels under a picture control's canvas: top row first, rows of
 // width x 4 bytes. A UI backend may place them where its display reads them.
-class PixelStore {
+class TPixelStore {
 public:
-  virtual ~PixelStore() = default;
+  virtual ~TPixelStore() = default;
   virtual uint32_t* Pixels() = 0;
 };
 // Pixels on the heap, zeroed.
-std::unique_ptr<PixelStore> MakeHeapPixelStore(int width, int height);
+std::unique_ptr<TPixelStore> MakeHeapPixelStore(int width, int height);
 
 class TCanvas {
 public:
@@ -86,11 +86,11 @@ public:
 
 private:
   friend class TBitmap;
-  friend std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore>, int, int, TColor,
+  friend std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<TPixelStore>, int, int, TColor,
                                                     std::function<void()>);
   explicit TCanvas(HDC memoryDc);  // a bitmap's canvas; the canvas owns the context
 
-  std::unique_ptr<PixelStore> store_;  // freed after the context over it
+  std::unique_ptr<TPixelStore> store_;  // freed after the context over it
   HDC dc_ = nullptr;
   std::vector<uint32_t> ownedPixels_;
   uint32_t* pixels_ = nullptr;
@@ -101,7 +101,7 @@ private:
 
 // The picture control's canvas (the window's picture area), 32 bits, over
 // `store` (width x height pixels), cleared to `background`.
-std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<PixelStore> store, int width, int height,
+std::unique_ptr<TCanvas> MakeControlCanvas(std::unique_ptr<TPixelStore> store, int width, int height,
                                            TColor background, std::function<void()> onChange);
 // Invalidates and frees it.
 void DestroyControlCanvas(std::unique_ptr<TCanvas>& canvas);

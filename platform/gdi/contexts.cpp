@@ -15,35 +15,35 @@ namespace pellux {
 namespace {
 constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
-class StockPalette : public PaletteObject {
+class TStockPalette : public TPaletteObject {
 public:
-  using PaletteObject::PaletteObject;
+  using TPaletteObject::TPaletteObject;
   bool Deletable() const override { return false; }
 };
 
 HPALETTE makeStockPalette(std::initializer_list<COLORREF> colors) {
   std::vector<PALETTEENTRY> entries;
   for (COLORREF c : colors) entries.push_back({RedOf(c), GreenOf(c), BlueOf(c), 0});
-  return HandleCast<HPALETTE>(RegisterStockGdiObject(std::make_unique<StockPalette>(std::move(entries))));
+  return HandleCast<HPALETTE>(RegisterStockGdiObject(std::make_unique<TStockPalette>(std::move(entries))));
 }
 
 HBITMAP stockBitmap() {
   static HBITMAP handle = [] {
-    auto bitmap = std::make_unique<BitmapObject>(1, 1, 1);
+    auto bitmap = std::make_unique<TBitmapObject>(1, 1, 1);
     bitmap->stock = true;
     return HandleCast<HBITMAP>(RegisterStockGdiObject(std::move(bitmap)));
   }();
   return handle;
 }
 
-DcObject* dcOf(HDC dc) { return LookupGdiObjectAs<DcObject>(dc); }
+TDcObject* dcOf(HDC dc) { return LookupGdiObjectAs<TDcObject>(dc); }
 
 bool sizeOk(int width, int height, int bpp) {
   if (width <= 0 || height <= 0) {
     errno = EINVAL;
     return false;
   }
-  if (int64_t(BitmapObject::StrideFor(width, bpp)) * height > MaxBitmapBytes) {
+  if (int64_t(TBitmapObject::StrideFor(width, bpp)) * height > MaxBitmapBytes) {
     errno = ENOMEM;
     return false;
   }
@@ -53,7 +53,7 @@ bool sizeOk(int width, int height, int bpp) {
 HBITMAP registerBitmap(int width, int height, int bpp) {
   if (!sizeOk(width, height, bpp)) return nullptr;
   try {
-    auto bitmap = std::make_unique<BitmapObject>(width, height, bpp);
+    auto bitmap = std::make_unique<TBitmapObject>(width, height, bpp);
     return HandleCast<HBITMAP>(RegisterGdiObject(std::move(bitmap)));
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
@@ -62,7 +62,7 @@ HBITMAP registerBitmap(int width, int height, int bpp) {
 }
 
 HDC newContext(GdiObjectType kind) {
-  auto dc = std::make_unique<DcObject>(kind);
+  auto dc = std::make_unique<TDcObject>(kind);
   dc->bitmap = stockBitmap();
   dc->palette = GetStockPalette();
   return HandleCast<HDC>(RegisterGdiObject(std::move(dc)));
@@ -100,7 +100,7 @@ HDC CreateSurfaceDC(uint32_t* pixels, int width, int height, int strideBytes) {
     errno = EINVAL;
     return nullptr;
   }
-  HBITMAP surface = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<BitmapObject>(pixels, width, height, strideBytes)));
+  HBITMAP surface = HandleCast<HBITMAP>(RegisterGdiObject(std::make_unique<TBitmapObject>(pixels, width, height, strideBytes)));
   HDC dc = newContext(otDc);
   SelectObject(dc, surface);
   dcOf(dc)->fixedSurface = true;
@@ -108,7 +108,7 @@ HDC CreateSurfaceDC(uint32_t* pixels, int width, int height, int strideBytes) {
 }
 
 bool DeleteDC(HDC dc) {
-  DcObject* object = dcOf(dc);
+  TDcObject* object = dcOf(dc);
   if (!object) return false;
   HBITMAP surface = object->bitmap;
   if (auto* bitmap = object->Surface()) bitmap->selectedInto = nullptr;
@@ -119,7 +119,7 @@ bool DeleteDC(HDC dc) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-  DcObject* object = dcOf(dc);
+  TDcObject* object = dcOf(dc);
   if (!object) return 0;
   if (index == capBitsPerPixel) return object->BitsPerPixel();
   if (index == capPlanes) return 1;
@@ -127,7 +127,7 @@ int GetDeviceCaps(HDC dc, int index) {
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-  DcObject* object = dcOf(dc);
+  TDcObject* object = dcOf(dc);
   if (!object) {
     errno = EINVAL;
     return nullptr;
@@ -135,8 +135,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   int bpp = object->BitsPerPixel();
   HBITMAP handle = registerBitmap(width, height, bpp);
   if (handle && bpp == 8)
-    if (BitmapObject* source = object->Surface())
-      LookupGdiObjectAs<BitmapObject>(handle)->colorTable = source->colorTable;
+    if (TBitmapObject* source = object->Surface())
+      LookupGdiObjectAs<TBitmapObject>(handle)->colorTable = source->colorTable;
   return handle;
 }
 
@@ -148,7 +148,7 @@ HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPix
   int bpp = static_cast<int>(bitsPerPixel);
   HBITMAP handle = registerBitmap(width, height, bpp);
   if (handle && bits) {
-    BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+    TBitmapObject* bitmap = LookupGdiObjectAs<TBitmapObject>(handle);
     size_t rowBytes = (static_cast<size_t>(width) * bpp + 15) / 16 * 2;
     size_t used = (static_cast<size_t>(width) * bpp + 7) / 8;
     for (int y = 0; y < height; ++y)
@@ -168,7 +168,7 @@ HBITMAP CreateDIBSection(int width, int height, int bitsPerPixel, const RGBQUAD*
   }
   HBITMAP handle = registerBitmap(width, height, bitsPerPixel);
   if (!handle) return nullptr;
-  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+  TBitmapObject* bitmap = LookupGdiObjectAs<TBitmapObject>(handle);
   bitmap->dibSection = true;
   if (table && !bitmap->colorTable.empty()) {
     size_t n = std::min(bitmap->colorTable.size(), static_cast<size_t>(std::max(tableCount, 0)));
@@ -180,29 +180,29 @@ HBITMAP CreateDIBSection(int width, int height, int bitsPerPixel, const RGBQUAD*
 }
 
 bool GetBitmapInfo(HBITMAP handle, BITMAP* out) {
-  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(handle);
+  TBitmapObject* bitmap = LookupGdiObjectAs<TBitmapObject>(handle);
   if (!bitmap || !out) return false;
   *out = BITMAP{bitmap->Width(), bitmap->Height(), bitmap->Stride(), 1, bitmap->BitsPerPixel()};
   return true;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   if (!context) return nullptr;
   if (GetObjectType(object) == otPalette) return SelectPalette(dc, HandleCast<HPALETTE>(object), false);
-  BitmapObject* bitmap = LookupGdiObjectAs<BitmapObject>(object);
+  TBitmapObject* bitmap = LookupGdiObjectAs<TBitmapObject>(object);
   if (!bitmap || context->fixedSurface) return nullptr;
   if (object == context->bitmap) return object;
   HDC expected = nullptr;
   if (!bitmap->stock && !bitmap->selectedInto.compare_exchange_strong(expected, dc)) return nullptr;
   HBITMAP previous = context->bitmap;
-  if (BitmapObject* old = context->Surface()) old->selectedInto = nullptr;
+  if (TBitmapObject* old = context->Surface()) old->selectedInto = nullptr;
   context->bitmap = HandleCast<HBITMAP>(object);
   return previous;
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   if (!context || GetObjectType(palette) != otPalette) return nullptr;
   HPALETTE previous = context->palette;
   context->palette = palette;
@@ -213,8 +213,8 @@ unsigned RealizePalette(HDC) { return 0; }
 
 namespace {
 template <class Field>
-COLORREF exchange(HDC dc, Field DcObject::*field, COLORREF value) {
-  DcObject* context = dcOf(dc);
+COLORREF exchange(HDC dc, Field TDcObject::*field, COLORREF value) {
+  TDcObject* context = dcOf(dc);
   if (!context) return kInvalidColor;
   COLORREF previous = context->*field;
   context->*field = value & 0xFFFFFF;
@@ -222,41 +222,41 @@ COLORREF exchange(HDC dc, Field DcObject::*field, COLORREF value) {
 }
 }  // namespace
 
-COLORREF SetTextColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::textColor, color); }
-COLORREF SetBkColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::bkColor, color); }
-COLORREF SetDCBrushColor(HDC dc, COLORREF color) { return exchange(dc, &DcObject::brushColor, color); }
+COLORREF SetTextColor(HDC dc, COLORREF color) { return exchange(dc, &TDcObject::textColor, color); }
+COLORREF SetBkColor(HDC dc, COLORREF color) { return exchange(dc, &TDcObject::bkColor, color); }
+COLORREF SetDCBrushColor(HDC dc, COLORREF color) { return exchange(dc, &TDcObject::brushColor, color); }
 COLORREF GetTextColor(HDC dc) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   return context ? context->textColor : kInvalidColor;
 }
 COLORREF GetBkColor(HDC dc) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   return context ? context->bkColor : kInvalidColor;
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   if (!context || mode < smBlackOnWhite || mode > smHalftone) return 0;
   int previous = context->stretchMode;
   context->stretchMode = mode;
   return previous;
 }
 int GetStretchBltMode(HDC dc) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   return context ? context->stretchMode : 0;
 }
 HBITMAP GetCurrentBitmap(HDC dc) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   return context ? context->bitmap : nullptr;
 }
 HPALETTE GetCurrentPalette(HDC dc) {
-  DcObject* context = dcOf(dc);
+  TDcObject* context = dcOf(dc);
   return context ? context->palette : nullptr;
 }
 
 unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, RGBQUAD* colors) {
-  DcObject* context = dcOf(dc);
-  BitmapObject* bitmap = context ? LookupGdiObjectAs<BitmapObject>(context->bitmap) : nullptr;
+  TDcObject* context = dcOf(dc);
+  TBitmapObject* bitmap = context ? LookupGdiObjectAs<TBitmapObject>(context->bitmap) : nullptr;
   if (!bitmap || !bitmap->dibSection || !colors || start >= bitmap->colorTable.size()) return 0;
   const size_t n = std::min<size_t>(count, bitmap->colorTable.size() - start);
   std::copy_n(bitmap->colorTable.begin() + start, n, colors);

@@ -8,7 +8,7 @@ namespace pellux {
 namespace {
 struct Registry {
   std::mutex lock;
-  std::unordered_map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
+  std::unordered_map<HGDIOBJ, std::unique_ptr<TGdiObject>> objects;
   size_t stockCount = 0;
 };
 Registry& registry() {
@@ -17,7 +17,7 @@ Registry& registry() {
 }
 }  // namespace
 
-HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object) {
+HGDIOBJ RegisterGdiObject(std::unique_ptr<TGdiObject> object) {
   if (!object) return nullptr;
   auto& r = registry();
   std::lock_guard guard(r.lock);
@@ -26,7 +26,7 @@ HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object) {
   return handle;
 }
 
-GdiObject* LookupGdiObject(HGDIOBJ handle) {
+TGdiObject* LookupGdiObject(HGDIOBJ handle) {
   if (!handle) return nullptr;
   auto& r = registry();
   std::lock_guard guard(r.lock);
@@ -36,7 +36,7 @@ GdiObject* LookupGdiObject(HGDIOBJ handle) {
 
 namespace {
 bool removeObject(HGDIOBJ handle, bool force) {
-  std::unique_ptr<GdiObject> doomed;
+  std::unique_ptr<TGdiObject> doomed;
   {
     auto& r = registry();
     std::lock_guard guard(r.lock);
@@ -54,7 +54,7 @@ bool DeleteObject(HGDIOBJ handle) { return removeObject(handle, false); }
 
 bool DestroyGdiObject(HGDIOBJ handle) { return removeObject(handle, true); }
 
-HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object) {
+HGDIOBJ RegisterStockGdiObject(std::unique_ptr<TGdiObject> object) {
   if (!object) return nullptr;
   auto& r = registry();
   std::lock_guard guard(r.lock);
@@ -65,7 +65,7 @@ HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object) {
 }
 
 uint32_t GetObjectType(HGDIOBJ handle) {
-  GdiObject* object = LookupGdiObject(handle);
+  TGdiObject* object = LookupGdiObject(handle);
   return object ? object->Type() : otNone;
 }
 

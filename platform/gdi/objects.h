@@ -19,9 +19,9 @@ enum GdiObjectType : uint32_t {
   otMemoryDc = 10,
 };
 
-class GdiObject {
+class TGdiObject {
 public:
-  virtual ~GdiObject() = default;
+  virtual ~TGdiObject() = default;
   virtual GdiObjectType Type() const = 0;
   // False while the object may not go away (a bitmap selected into a device
   // context, a stock object); DeleteObject then fails and changes nothing.
@@ -47,9 +47,9 @@ Handle HandleCast(HGDIOBJ handle) {
 }
 
 // Takes ownership and returns the handle.
-HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object);
+HGDIOBJ RegisterGdiObject(std::unique_ptr<TGdiObject> object);
 // The object behind a live handle, or nullptr.
-GdiObject* LookupGdiObject(HGDIOBJ handle);
+TGdiObject* LookupGdiObject(HGDIOBJ handle);
 // Typed lookup; nullptr when the handle is dead or of another kind.
 template <class T>
 T* LookupGdiObjectAs(HGDIOBJ handle) {
@@ -61,7 +61,7 @@ bool DeleteObject(HGDIOBJ handle);
 bool DestroyGdiObject(HGDIOBJ handle);
 // Stock objects live for the whole process, cannot be deleted and are not
 // counted by LiveGdiObjectCount.
-HGDIOBJ RegisterStockGdiObject(std::unique_ptr<GdiObject> object);
+HGDIOBJ RegisterStockGdiObject(std::unique_ptr<TGdiObject> object);
 uint32_t GetObjectType(HGDIOBJ handle);
 // Number of live objects other than stock ones, for leak checks in tests.
 size_t LiveGdiObjectCount();

@@ -11,11 +11,11 @@ HPALETTE CreatePalette(const PALETTEENTRY* entries, int count) {
     return nullptr;
   }
   return HandleCast<HPALETTE>(RegisterGdiObject(
-      std::make_unique<PaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count))));
+      std::make_unique<TPaletteObject>(std::vector<PALETTEENTRY>(entries, entries + count))));
 }
 
 unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* out) {
-  auto* object = LookupGdiObjectAs<PaletteObject>(palette);
+  auto* object = LookupGdiObjectAs<TPaletteObject>(palette);
   if (!object) return 0;
   unsigned size = static_cast<unsigned>(object->entries.size());
   if (!out) return size;
@@ -26,7 +26,7 @@ unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PAL
 }
 
 unsigned SetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, const PALETTEENTRY* in) {
-  auto* object = LookupGdiObjectAs<PaletteObject>(palette);
+  auto* object = LookupGdiObjectAs<TPaletteObject>(palette);
   if (!object || !in) return 0;
   unsigned size = static_cast<unsigned>(object->entries.size());
   if (start >= size) return 0;

@@ -19,9 +19,9 @@ inline constexpr uint8_t pcReserved = 0x01;
 inline constexpr uint8_t pcExplicit = 0x02;
 inline constexpr uint8_t pcNoCollapse = 0x04;
 
-class PaletteObject : public GdiObject {
+class TPaletteObject : public TGdiObject {
 public:
-  explicit PaletteObject(std::vector<PALETTEENTRY> entries) : entries(std::move(entries)) {}
+  explicit TPaletteObject(std::vector<PALETTEENTRY> entries) : entries(std::move(entries)) {}
   GdiObjectType Type() const override { return otPalette; }
   std::vector<PALETTEENTRY> entries;
 };

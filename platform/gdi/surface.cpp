@@ -21,12 +21,12 @@ std::vector<RGBQUAD> defaultTable(int bpp) {
 }
 }  // namespace
 
-BitmapObject::BitmapObject(int width, int height, int bitsPerPixel) { Reset(width, height, bitsPerPixel); }
+TBitmapObject::TBitmapObject(int width, int height, int bitsPerPixel) { Reset(width, height, bitsPerPixel); }
 
-BitmapObject::BitmapObject(uint32_t* pixels, int width, int height, int strideBytes)
+TBitmapObject::TBitmapObject(uint32_t* pixels, int width, int height, int strideBytes)
     : width_(width), height_(height), bpp_(32), stride_(strideBytes), base_(reinterpret_cast<uint8_t*>(pixels)) {}
 
-void BitmapObject::Reset(int width, int height, int bitsPerPixel) {
+void TBitmapObject::Reset(int width, int height, int bitsPerPixel) {
   width_ = width;
   height_ = height;
   bpp_ = bitsPerPixel;
@@ -35,15 +35,15 @@ void BitmapObject::Reset(int width, int height, int bitsPerPixel) {
   allocate();
 }
 
-std::unique_ptr<BitmapObject> BitmapObject::Clone() const {
-  auto copy = std::make_unique<BitmapObject>(width_, height_, bpp_);
+std::unique_ptr<TBitmapObject> TBitmapObject::Clone() const {
+  auto copy = std::make_unique<TBitmapObject>(width_, height_, bpp_);
   copy->colorTable = colorTable;
   copy->dibSection = dibSection;
   for (int y = 0; y < height_; ++y) std::copy_n(Row(y), stride_, copy->Row(y));
   return copy;
 }
 
-void BitmapObject::NoteWritten(int left, int top, int right, int bottom) {
+void TBitmapObject::NoteWritten(int left, int top, int right, int bottom) {
   left = std::max(left, 0), top = std::max(top, 0);
   right = std::min(right, width_), bottom = std::min(bottom, height_);
   if (right <= left || bottom <= top) return;
@@ -55,13 +55,13 @@ void BitmapObject::NoteWritten(int left, int top, int right, int bottom) {
                   std::max(written_.Bottom, bottom));
 }
 
-TRect BitmapObject::TakeWritten() {
+TRect TBitmapObject::TakeWritten() {
   TRect area = written_;
   written_ = TRect{};
   return area;
 }
 
-void BitmapObject::allocate() {
+void TBitmapObject::allocate() {
   owned_.reset();
   base_ = nullptr;
   const size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
@@ -71,7 +71,7 @@ void BitmapObject::allocate() {
   base_ = owned_.get();
 }
 
-COLORREF BitmapObject::ColorAt(int x, int y) const {
+COLORREF TBitmapObject::ColorAt(int x, int y) const {
   const uint8_t* row = Row(y);
   switch (bpp_) {
     case 1: return fromQuad(colorTable[BitAt(x, y) ? 1 : 0]);
@@ -87,13 +87,13 @@ COLORREF BitmapObject::ColorAt(int x, int y) const {
   }
 }
 
-void BitmapObject::SetBit(int x, int y, bool on) {
+void TBitmapObject::SetBit(int x, int y, bool on) {
   uint8_t& byte = Row(y)[x >> 3];
   uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
   byte = on ? (byte | bit) : (byte & ~bit);
 }
 
-uint8_t BitmapObject::NearestIndex(COLORREF color) const {
+uint8_t TBitmapObject::NearestIndex(COLORREF color) const {
   int best = 0;
   long bestDistance = LONG_MAX;
   for (size_t i = 0; i < colorTable.size(); ++i) {
@@ -110,7 +110,7 @@ uint8_t BitmapObject::NearestIndex(COLORREF color) const {
   return static_cast<uint8_t>(best);
 }
 
-void BitmapObject::StoreColor(int x, int y, COLORREF color) {
+void TBitmapObject::StoreColor(int x, int y, COLORREF color) {
   uint8_t* row = Row(y);
   switch (bpp_) {
     case 1: SetBit(x, y, NearestIndex(color) != 0); break;
@@ -128,8 +128,8 @@ void BitmapObject::StoreColor(int x, int y, COLORREF color) {
   }
 }
 
-int DcObject::BitsPerPixel() const {
-  BitmapObject* surface = Surface();
+int TDcObject::BitsPerPixel() const {
+  TBitmapObject* surface = Surface();
   if (surface && !surface->stock) return surface->BitsPerPixel();
   return kind_ == otDc ? ScreenBitsPerPixel : 1;
 }

@@ -27,13 +27,13 @@ struct RGBQUAD {
   uint8_t rgbReserved;
 };
 
-class BitmapObject : public GdiObject {
+class TBitmapObject : public TGdiObject {
 public:
   // Owned pixels, zero-filled. Throws nothing; Valid() is false when the
   // size cannot be represented.
-  BitmapObject(int width, int height, int bitsPerPixel);
+  TBitmapObject(int width, int height, int bitsPerPixel);
   // Pixels owned by somebody else (the window's picture area): 32 bits only.
-  BitmapObject(uint32_t* pixels, int width, int height, int strideBytes);
+  TBitmapObject(uint32_t* pixels, int width, int height, int strideBytes);
 
   GdiObjectType Type() const override { return otBitmap; }
   bool Deletable() const override { return selectedInto.load() == nullptr && !stock; }
@@ -61,7 +61,7 @@ public:
   TRect TakeWritten();
 
   // A separate owned copy of the pixels and colour table.
-  std::unique_ptr<BitmapObject> Clone() const;
+  std::unique_ptr<TBitmapObject> Clone() const;
   // Resizes and reformats in place (same handle), content zeroed.
   void Reset(int width, int height, int bitsPerPixel);
 
@@ -99,15 +99,15 @@ inline constexpr int smWhiteOnBlack = 2;
 inline constexpr int smColorOnColor = 3;
 inline constexpr int smHalftone = 4;
 
-class DcObject : public GdiObject {
+class TDcObject : public TGdiObject {
 public:
   // A memory context (otMemoryDc) or a window's context (otDc).
-  explicit DcObject(GdiObjectType kind) : kind_(kind) {}
+  explicit TDcObject(GdiObjectType kind) : kind_(kind) {}
   GdiObjectType Type() const override { return kind_; }
   // Only DeleteDC/ReleaseDC end a context, as DeleteObject does not.
   bool Deletable() const override { return false; }
 
-  BitmapObject* Surface() const { return LookupGdiObjectAs<BitmapObject>(bitmap); }
+  TBitmapObject* Surface() const { return LookupGdiObjectAs<TBitmapObject>(bitmap); }
   // Depth the context draws at: its bitmap's, or the screen's.
   int BitsPerPixel() const;
 

@@ -36,12 +36,12 @@ private:
 
 // A MIDI or MP3 sound read from a file. Stopping keeps its position; playing
 // continues from there; once played to its end it stays silent.
-class FileSound {
+class TFileSound {
 public:
-  FileSound() = default;
-  virtual ~FileSound() = default;
-  FileSound(const FileSound&) = delete;
-  FileSound& operator=(const FileSound&) = delete;
+  TFileSound() = default;
+  virtual ~TFileSound() = default;
+  TFileSound(const TFileSound&) = delete;
+  TFileSound& operator=(const TFileSound&) = delete;
 
   // Each returns a result code. Play does not wait for the sound.
   virtual uint32_t Play() = 0;
@@ -59,26 +59,26 @@ public:
 
 // Opens a sound file; SoundError when the file is missing, empty or cannot be
 // played. The file must stay until the sound is closed.
-std::unique_ptr<FileSound> OpenMidiFile(const std::string& path);
-std::unique_ptr<FileSound> OpenMp3File(const std::string& path);
+std::unique_ptr<TFileSound> OpenMidiFile(const std::string& path);
+std::unique_ptr<TFileSound> OpenMp3File(const std::string& path);
 
 // A WAV image made ready for the WAV channel; each implementation defines it.
 // It copies what it needs: the bytes handed in may be released afterwards.
-class WaveClip;
+class TWaveClip;
 // Looks only within [data, data + size), whatever the RIFF sizes claim.
 // SoundError when nothing playable is found.
-std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size);
+std::shared_ptr<const TWaveClip> DecodeWave(const uint8_t* data, size_t size);
 
 // Starts a clip from its beginning on the WAV channel, replacing whatever WAV
 // sound is playing (null stops it). StopWave silences the channel. A clip
 // stays alive while it sounds.
-void PlayWave(std::shared_ptr<const WaveClip> clip);
+void PlayWave(std::shared_ptr<const TWaveClip> clip);
 void StopWave();
 // True while this clip is the one sounding on the WAV channel.
-bool WaveSounding(const WaveClip* clip);
+bool WaveSounding(const TWaveClip* clip);
 // srOk, or why this clip plays silently although it opened (a library the
 // implementation loads is missing).
-uint32_t ClipCondition(const WaveClip& clip);
+uint32_t ClipCondition(const TWaveClip& clip);
 
 // A sound font the presentation carries. An implementation that synthesises
 // MIDI itself uses it before any installed one; one whose system plays MIDI

@@ -60,19 +60,19 @@ void announce() {
 }
 }  // namespace
 
-bool GuiThreadQueue::IsGuiThread() {
+bool TGuiThreadQueue::IsGuiThread() {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   return std::this_thread::get_id() == q.guiThread;
 }
 
-void GuiThreadQueue::BindToCurrentThread() {
+void TGuiThreadQueue::BindToCurrentThread() {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   q.guiThread = std::this_thread::get_id();
 }
 
-bool GuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std::atomic<bool>* stopFlag) {
+bool TGuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std::atomic<bool>* stopFlag) {
   if (IsGuiThread()) {
     if (stopFlag && stopFlag->load()) return false;
     step();
@@ -104,7 +104,7 @@ bool GuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const std
   return true;
 }
 
-void GuiThreadQueue::Post(std::function<void()> step) {
+void TGuiThreadQueue::Post(std::function<void()> step) {
   Queue& q = queue();
   auto request = std::make_shared<Request>();
   request->step = std::move(step);
@@ -116,7 +116,7 @@ void GuiThreadQueue::Post(std::function<void()> step) {
   announce();
 }
 
-int GuiThreadQueue::Service() {
+int TGuiThreadQueue::Service() {
   if (!IsGuiThread()) return 0;
   Queue& q = queue();
   int ran = 0;
@@ -151,7 +151,7 @@ int GuiThreadQueue::Service() {
   return ran;
 }
 
-bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
+bool TGuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
   lock_order::WaitingForAnotherThread();
   using Steady = std::chrono::steady_clock;
   const auto deadline = Steady::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
@@ -173,19 +173,19 @@ bool GuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t t
   }
 }
 
-void GuiThreadQueue::SetWakeHook(std::function<void()> hook) {
+void TGuiThreadQueue::SetWakeHook(std::function<void()> hook) {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   q.wakeHook = std::move(hook);
 }
 
-void GuiThreadQueue::SetErrorHandler(std::function<void(std::exception_ptr)> handler) {
+void TGuiThreadQueue::SetErrorHandler(std::function<void(std::exception_ptr)> handler) {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   q.errorHandler = std::move(handler);
 }
 
-void GuiThreadQueue::HandleError(std::exception_ptr error) {
+void TGuiThreadQueue::HandleError(std::exception_ptr error) {
   Queue& q = queue();
   std::function<void(std::exception_ptr)> handler;
   {
@@ -196,7 +196,7 @@ void GuiThreadQueue::HandleError(std::exception_ptr error) {
   handler(error);
 }
 
-void GuiThreadQueue::StopFlagChanged() {
+void TGuiThreadQueue::StopFlagChanged() {
   Queue& q = queue();
   {
     std::lock_guard guard(q.lock);
@@ -206,7 +206,7 @@ void GuiThreadQueue::StopFlagChanged() {
   q.gui.notify_all();
 }
 
-void GuiThreadQueue::Poke() {
+void TGuiThreadQueue::Poke() {
   Queue& q = queue();
   {
     std::lock_guard guard(q.lock);
@@ -215,7 +215,7 @@ void GuiThreadQueue::Poke() {
   q.gui.notify_all();
 }
 
-bool GuiThreadQueue::HasPending() {
+bool TGuiThreadQueue::HasPending() {
   Queue& q = queue();
   std::lock_guard guard(q.lock);
   return !q.pending.empty();

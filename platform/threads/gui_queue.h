@@ -20,7 +20,7 @@
 
 namespace pellux {
 
-class GuiThreadQueue {
+class TGuiThreadQueue {
 public:
   // The GUI thread is the one that started the process, unless rebound;
   // true in that thread only.

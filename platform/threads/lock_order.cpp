@@ -42,7 +42,7 @@ thread_local TLockOrderRecord tHeld;
 }  // namespace
 
 void Taking(TLockRank rank) {
-  if (rank == TLockRank::PainterList && !GuiThreadQueue::IsGuiThread())
+  if (rank == TLockRank::PainterList && !TGuiThreadQueue::IsGuiThread())
     fail("a painter list taken outside the GUI thread");
   if (!tHeld.Take(rank)) fail("a lock taken while holding one that comes after it");
 }

@@ -21,7 +21,7 @@ std::atomic<int> liveObjects{0};
 int LiveThreadObjectCount() { return liveObjects.load(); }
 
 bool WaitForThreadObjectsFreed(int64_t timeoutMs) {
-  return GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, timeoutMs);
+  return TGuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, timeoutMs);
 }
 
 TThread::TThread(bool createSuspended) {
@@ -56,19 +56,19 @@ void TThread::Resume() {
 
 void TThread::Terminate() {
   terminated_.store(true);
-  GuiThreadQueue::StopFlagChanged();
+  TGuiThreadQueue::StopFlagChanged();
 }
 
 bool TThread::Synchronize(const std::function<void()>& step) {
   if (Terminated()) return false;
-  return GuiThreadQueue::RunInGuiThread(step, &terminated_);
+  return TGuiThreadQueue::RunInGuiThread(step, &terminated_);
 }
 
 int TThread::WaitFor() {
   if (!started_.load()) return ReturnValue;
   lock_order::WaitingForAnotherThread();
-  if (GuiThreadQueue::IsGuiThread()) {
-    GuiThreadQueue::WaitUntil([this] { return finished_.load(); });
+  if (TGuiThreadQueue::IsGuiThread()) {
+    TGuiThreadQueue::WaitUntil([this] { return finished_.load(); });
   } else {
     std::unique_lock lock(finishLock_);
     finishSignal_.wait(lock, [this] { return finished_.load(); });
@@ -84,18 +84,18 @@ void TThread::threadMain() {
   }
   bool freeIt = false;
   // Runs whatever the stop flag says: the owner learns of the end here.
-  GuiThreadQueue::RunInGuiThread([this, &freeIt] {
+  TGuiThreadQueue::RunInGuiThread([this, &freeIt] {
     try {
       if (OnTerminate) OnTerminate(this);
     } catch (...) {
       // The GUI thread's error, not this thread's: it is shown there.
-      GuiThreadQueue::HandleError(std::current_exception());
+      TGuiThreadQueue::HandleError(std::current_exception());
     }
     freeIt = FreeOnTerminate;
   });
   if (freeIt) {
     finished_.store(true);
-    GuiThreadQueue::Post([this] { delete this; });
+    TGuiThreadQueue::Post([this] { delete this; });
     return;  // the object may be gone from here on
   }
   {
@@ -103,7 +103,7 @@ void TThread::threadMain() {
     finished_.store(true);
   }
   finishSignal_.notify_all();
-  GuiThreadQueue::Poke();
+  TGuiThreadQueue::Poke();
 }
 
 }  // namespace pellux

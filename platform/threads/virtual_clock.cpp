@@ -31,7 +31,7 @@ void TVirtualClock::Sleep(int64_t ms) {
       int64_t end = start + ms;
       auto slot = deadlines_.insert(end);
       ++blocked_;
-      GuiThreadQueue::Poke();
+      TGuiThreadQueue::Poke();
       sleepers_.wait(lock, [&] { return !held_ || now_ >= end; });
       if (now_ < end) now_ = end;  // released by leaving the held mode
       --blocked_;
@@ -78,7 +78,7 @@ TWaitResult TVirtualClock::heldWait(TAutoResetEvent* event, int64_t ms, int64_t 
   auto slot = ms >= 0 ? deadlines_.insert(end) : deadlines_.end();
   ++blocked_;
   lock.unlock();
-  GuiThreadQueue::Poke();
+  TGuiThreadQueue::Poke();
   lock.lock();
   // The event has no way to wake this condition, so its state is looked at
   // every millisecond (clock lock first, then the event's: one order only).

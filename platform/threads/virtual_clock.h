@@ -11,7 +11,7 @@
 // AdvanceToNextDeadline) or the event is set, which lets a test stop a
 // worker in the middle of a wait. BlockedWaiters() says how many threads
 // are blocked; a blocking wait wakes the GUI thread's waits
-// (GuiThreadQueue::WaitUntil) so a test can wait for that there.
+// (TGuiThreadQueue::WaitUntil) so a test can wait for that there.
 //
 // Install with TScopedClock before starting the threads that use it.
 #include <condition_variable>

@@ -13,7 +13,7 @@ TApplication& TApplication::Instance() {
 
 TApplication::TApplication() {
   // Errors of queued steps that no worker waits for are the GUI thread's.
-  GuiThreadQueue::SetErrorHandler([](std::exception_ptr error) { Instance().HandleException(error); });
+  TGuiThreadQueue::SetErrorHandler([](std::exception_ptr error) { Instance().HandleException(error); });
 }
 
 TUiBackend& TApplication::Backend() {

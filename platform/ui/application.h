@@ -60,7 +60,7 @@ public:
   virtual int ScreenBitsPerPixel() { return 32; }
   // The pixels of a picture control's canvas, width x height; a backend may
   // keep them where its display reads them without a copy.
-  virtual std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) {
+  virtual std::unique_ptr<TPixelStore> CreatePixelStore(int width, int height) {
     return MakeHeapPixelStore(width, height);
   }
 };

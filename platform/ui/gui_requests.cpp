@@ -3,8 +3,8 @@
 
 namespace pellux {
 
-void SetGuiWakeHook(std::function<void()> wake) { GuiThreadQueue::SetWakeHook(std::move(wake)); }
+void SetGuiWakeHook(std::function<void()> wake) { TGuiThreadQueue::SetWakeHook(std::move(wake)); }
 
-void ServiceGuiRequests() { GuiThreadQueue::Service(); }
+void ServiceGuiRequests() { TGuiThreadQueue::Service(); }
 
 }  // namespace pellux

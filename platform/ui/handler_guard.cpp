@@ -5,7 +5,7 @@
 namespace pellux {
 
 void ShowExceptionLater(std::exception_ptr error) {
-  GuiThreadQueue::Post([error] { Application().HandleException(error); });
+  TGuiThreadQueue::Post([error] { Application().HandleException(error); });
 }
 
 }  // namespace pellux

@@ -21,9 +21,9 @@ namespace {
 
 // A folder only the current user can reach, whatever the parent allows:
 // a protected access list with one entry, inherited by its files.
-class OwnerOnlySecurity {
+class TOwnerOnlySecurity {
 public:
-  OwnerOnlySecurity() {
+  TOwnerOnlySecurity() {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
     DWORD size = 0;
@@ -191,7 +191,7 @@ const std::string& TPrivateTempDir::Path() {
     failed_ = true;
     return path_;
   }
-  OwnerOnlySecurity security;
+  TOwnerOnlySecurity security;
   if (!security.Attributes()) {
     failed_ = true;
     return path_;

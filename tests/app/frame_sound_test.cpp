@@ -63,7 +63,7 @@ protected:
       if (++announced <= frames) announce(painter);
     };
     viewer->Show();  // the first paint starts the painter
-    EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return announced >= frames; }, 20000));
+    EXPECT_TRUE(TGuiThreadQueue::WaitUntil([&] { return announced >= frames; }, 20000));
     viewer->Close();
     viewer.reset();  // stops the painter before the clock goes
     return commands;

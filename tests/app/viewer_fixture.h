@@ -15,7 +15,8 @@ namespace pellux {
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// A stand-in executable image followed by a payload of the given sections.
+// A stand-in executable image (filler bytes where a viewer's program would
+// be) followed by a payload of the given sections.
 inline std::vector<uint8_t> ViewerCopy(const std::vector<TPayloadSectionData>& sections) {
   std::vector<uint8_t> image(300, 0x7F);
   std::vector<uint8_t> payload = BuildPayload(sections, image.size());

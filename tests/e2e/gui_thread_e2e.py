@@ -19,7 +19,7 @@ PACK = os.path.join(BIN, "pellux-pack")
 MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
 WATCHED = {
     "frame handler": "pellux::TPelluxViewer::OnAnimate",
-    "canvas drawing": "'pellux::(anonymous namespace)::FltkBackend::ImageChanged'",
+    "canvas drawing": "'pellux::(anonymous namespace)::TFltkBackend::ImageChanged'",
 }
 
 # Runs inside the debugger: counts the hits of each breakpoint by thread

@@ -86,11 +86,11 @@ TEST(VirtualClock, HeldWaitsEndWhenTheTestMovesTimeOrSetsTheEvent) {
     first = WaitForSingleObject(&event, 500);
     second = WaitForSingleObject(&event, kWaitForever);
   });
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000));
   EXPECT_EQ(clock.NowMs(), 0);
   EXPECT_TRUE(clock.AdvanceToNextDeadline());
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return clock.Waits().size() == 1; }, 10000));
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return clock.Waits().size() == 1; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000));
   EXPECT_FALSE(clock.AdvanceToNextDeadline());  // an endless wait has no end to move to
   clock.Advance(1000);
   event.Set();

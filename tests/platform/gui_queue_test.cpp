@@ -13,59 +13,59 @@
 
 using namespace pellux;
 
-TEST(GuiThreadQueue, StepsRunInTheGuiThreadAndErrorsComeBack) {
-  ASSERT_TRUE(GuiThreadQueue::IsGuiThread());
+TEST(TGuiThreadQueue, StepsRunInTheGuiThreadAndErrorsComeBack) {
+  ASSERT_TRUE(TGuiThreadQueue::IsGuiThread());
   std::atomic<int> wakes{0};
-  GuiThreadQueue::SetWakeHook([&] { ++wakes; });
+  TGuiThreadQueue::SetWakeHook([&] { ++wakes; });
   std::thread::id ranIn;
   std::string caught;
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    EXPECT_FALSE(GuiThreadQueue::IsGuiThread());
-    EXPECT_TRUE(GuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); }));
+    EXPECT_FALSE(TGuiThreadQueue::IsGuiThread());
+    EXPECT_TRUE(TGuiThreadQueue::RunInGuiThread([&] { ranIn = std::this_thread::get_id(); }));
     try {
-      GuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
+      TGuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
     } catch (const EAbort& e) {
       caught = e.Message();
     }
     done = true;
   });
-  EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  EXPECT_TRUE(TGuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
   worker.join();
-  GuiThreadQueue::SetWakeHook(nullptr);
+  TGuiThreadQueue::SetWakeHook(nullptr);
   EXPECT_EQ(ranIn, std::this_thread::get_id());
   EXPECT_EQ(caught, "step failed");
   EXPECT_EQ(wakes.load(), 2);
-  EXPECT_FALSE(GuiThreadQueue::HasPending());
+  EXPECT_FALSE(TGuiThreadQueue::HasPending());
 }
 
-TEST(GuiThreadQueue, AStoppedWorkerIsReleasedWithoutItsStepRunning) {
+TEST(TGuiThreadQueue, AStoppedWorkerIsReleasedWithoutItsStepRunning) {
   std::atomic<bool> stop{false};
   std::atomic<int> result{-1};
   bool ran = false;
-  std::thread worker([&] { result = GuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop) ? 1 : 0; });
-  while (!GuiThreadQueue::HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread worker([&] { result = TGuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop) ? 1 : 0; });
+  while (!TGuiThreadQueue::HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The GUI thread has not serviced it yet: stopping alone releases the worker.
   stop = true;
-  GuiThreadQueue::StopFlagChanged();
+  TGuiThreadQueue::StopFlagChanged();
   worker.join();
   EXPECT_EQ(result.load(), 0);
-  EXPECT_EQ(GuiThreadQueue::Service(), 0);
+  EXPECT_EQ(TGuiThreadQueue::Service(), 0);
   EXPECT_FALSE(ran);
   // Already stopped: nothing is queued at all; in the GUI thread likewise.
-  std::thread late([&] { EXPECT_FALSE(GuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop)); });
+  std::thread late([&] { EXPECT_FALSE(TGuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop)); });
   late.join();
-  EXPECT_FALSE(GuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop));
+  EXPECT_FALSE(TGuiThreadQueue::RunInGuiThread([&] { ran = true; }, &stop));
   EXPECT_FALSE(ran);
 }
 
-TEST(GuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
-  EXPECT_FALSE(GuiThreadQueue::WaitUntil([] { return false; }, 30));
+TEST(TGuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
+  EXPECT_FALSE(TGuiThreadQueue::WaitUntil([] { return false; }, 30));
   int ran = 0;
-  GuiThreadQueue::Post([&] { ++ran; });
-  std::thread other([] { EXPECT_EQ(GuiThreadQueue::Service(), 0); });
+  TGuiThreadQueue::Post([&] { ++ran; });
+  std::thread other([] { EXPECT_EQ(TGuiThreadQueue::Service(), 0); });
   other.join();
-  EXPECT_EQ(GuiThreadQueue::Service(), 1);
+  EXPECT_EQ(TGuiThreadQueue::Service(), 1);
   EXPECT_EQ(ran, 1);
 }
 
@@ -78,14 +78,14 @@ struct SleepingLoop {
   int unread = 0;
   std::atomic<int> wakes{0};
   SleepingLoop() {
-    GuiThreadQueue::SetWakeHook([this] {
+    TGuiThreadQueue::SetWakeHook([this] {
       ++wakes;
       std::lock_guard guard(lock);
       ++unread;
       woken.notify_one();
     });
   }
-  ~SleepingLoop() { GuiThreadQueue::SetWakeHook(nullptr); }
+  ~SleepingLoop() { TGuiThreadQueue::SetWakeHook(nullptr); }
   // Sleeps until woken, then runs what was queued: how many steps ran, or
   // -1 after 10 s asleep.
   int SleepAndService() {
@@ -94,12 +94,12 @@ struct SleepingLoop {
       if (!woken.wait_for(guard, std::chrono::seconds(10), [&] { return unread > 0; })) return -1;
       unread = 0;
     }
-    return GuiThreadQueue::Service();
+    return TGuiThreadQueue::Service();
   }
 };
 }  // namespace
 
-TEST(GuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
+TEST(TGuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
   SleepingLoop loop;
   const std::thread::id gui = std::this_thread::get_id();
   std::thread::id ranIn;
@@ -107,13 +107,13 @@ TEST(GuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
   std::string caught;
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    inWorkerIsGui = GuiThreadQueue::IsGuiThread();
-    EXPECT_TRUE(GuiThreadQueue::RunInGuiThread([&] {
+    inWorkerIsGui = TGuiThreadQueue::IsGuiThread();
+    EXPECT_TRUE(TGuiThreadQueue::RunInGuiThread([&] {
       ranIn = std::this_thread::get_id();
-      inStepIsGui = GuiThreadQueue::IsGuiThread();
+      inStepIsGui = TGuiThreadQueue::IsGuiThread();
     }));
     try {
-      GuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
+      TGuiThreadQueue::RunInGuiThread([] { throw EAbort("step failed"); });
     } catch (const EAbort& e) {
       caught = e.Message();
     }
@@ -130,10 +130,10 @@ TEST(GuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
   EXPECT_FALSE(inWorkerIsGui);
   EXPECT_EQ(caught, "step failed");
   EXPECT_EQ(loop.wakes.load(), 2);
-  EXPECT_FALSE(GuiThreadQueue::HasPending());
+  EXPECT_FALSE(TGuiThreadQueue::HasPending());
 }
 
-TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep) {
+TEST(TGuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep) {
   // The GUI thread holds a lock of its own (a picture's painter list) and
   // waits for a worker whose step takes that lock again: the step runs in
   // the GUI thread, inside the wait, so nobody blocks on anybody.
@@ -143,7 +143,7 @@ TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep
   bool tookLock = false;
   std::thread::id ranIn;
   std::thread worker([&] {
-    GuiThreadQueue::RunInGuiThread([&] {
+    TGuiThreadQueue::RunInGuiThread([&] {
       // Bounded, so that a step run elsewhere fails the test instead of hanging it.
       std::unique_lock again(guiOnly, std::chrono::seconds(10));
       tookLock = again.owns_lock();
@@ -151,7 +151,7 @@ TEST(GuiThreadQueue, TheGuiThreadWaitingForAWorkerUnderItsLockRunsTheWorkersStep
     });
     done = true;
   });
-  EXPECT_TRUE(GuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
+  EXPECT_TRUE(TGuiThreadQueue::WaitUntil([&] { return done.load(); }, 10000));
   held.unlock();
   worker.join();
   EXPECT_TRUE(tookLock);

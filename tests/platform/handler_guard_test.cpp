@@ -68,7 +68,7 @@ TEST_F(HandlerGuardTest, EveryGuiHandlerShowsWhatEscapesAndGoesOn) {
        [](Window& w) { w.button.Click(); }},
       {"posted step", [](Window&) {},
        [](Window&) {
-         GuiThreadQueue::Post([] { Fail(); });
+         TGuiThreadQueue::Post([] { Fail(); });
          ServiceGuiRequests();
        }},
       {"thread end handler", [](Window&) {},
@@ -100,7 +100,7 @@ TEST_F(HandlerGuardTest, TheSilentExceptionShowsNothing) {
   Window w;
   w.form.OnKeyPress = [](void*, char&) { throw EAbort("quiet"); };
   w.form.HandleKeyPress('q');
-  GuiThreadQueue::Post([] { throw 42; });
+  TGuiThreadQueue::Post([] { throw 42; });
   ServiceGuiRequests();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Unknown exception."});
 }

@@ -24,7 +24,7 @@ struct ScopedDc {
     DeleteObject(bitmap);
     DeleteDC(dc);
   }
-  BitmapObject& Pixels() const { return *LookupGdiObjectAs<BitmapObject>(bitmap); }
+  TBitmapObject& Pixels() const { return *LookupGdiObjectAs<TBitmapObject>(bitmap); }
   COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
   void SetBit(int x, int y, bool on) { Pixels().SetBit(x, y, on); }
 };

@@ -49,7 +49,7 @@ struct Frame {
     RGBQUAD table[4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {40, 50, 60, 0}};
     uint8_t* bits = nullptr;
     bitmap = CreateDIBSection(W, H, 8, table, 4, &bits);
-    const int stride = BitmapObject::StrideFor(W, 8);
+    const int stride = TBitmapObject::StrideFor(W, 8);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) bits[y * stride + x] = uint8_t((x + 2 * y) % 4);
     // Mask rows are whole 16-bit words; 1 marks a transparent pixel.
@@ -68,7 +68,7 @@ struct Frame {
     DeleteObject(bitmap);
     DeleteObject(mask);
   }
-  bool Transparent(int x, int y) const { return LookupGdiObjectAs<BitmapObject>(mask)->BitAt(x, y); }
+  bool Transparent(int x, int y) const { return LookupGdiObjectAs<TBitmapObject>(mask)->BitAt(x, y); }
   COLORREF Colour(int x, int y) const { return GetPixel(src, x, y); }
 };
 

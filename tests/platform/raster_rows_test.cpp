@@ -20,7 +20,7 @@ struct Scene {
 
 // Random pixels; a 32-bit bitmap keeps its reserved bytes 0, as every
 // writer does.
-void randomise(BitmapObject& bitmap, std::mt19937& random) {
+void randomise(TBitmapObject& bitmap, std::mt19937& random) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     uint8_t* row = bitmap.Row(y);
     for (int i = 0; i < bitmap.Stride(); ++i)
@@ -29,7 +29,7 @@ void randomise(BitmapObject& bitmap, std::mt19937& random) {
   for (RGBQUAD& q : bitmap.colorTable) q = {uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
 }
 
-std::vector<uint8_t> bytesOf(BitmapObject& bitmap) {
+std::vector<uint8_t> bytesOf(TBitmapObject& bitmap) {
   std::vector<uint8_t> bytes;
   for (int y = 0; y < bitmap.Height(); ++y) bytes.insert(bytes.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Stride());
   return bytes;
@@ -49,7 +49,7 @@ TEST(RowCopies, MatchThePerPixelRoad) {
     randomise(mask.Pixels(), random);
     // Masks of pictures are mostly whole bytes of kept or drawn pixels.
     if (random() % 2) {
-      BitmapObject& bits = mask.Pixels();
+      TBitmapObject& bits = mask.Pixels();
       for (int y = 0; y < bits.Height(); ++y)
         for (int i = 0; i < bits.Stride(); ++i)
           if (random() % 4) bits.Row(y)[i] = random() % 2 ? 0xFF : 0x00;

@@ -96,7 +96,7 @@ TEST(Thread, StoppingReleasesAWorkerWaitingForTheGuiThread) {
     released = !w.Synchronize([&] { stepRan = true; });
   };
   worker.Start();
-  while (!GuiThreadQueue::HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!TGuiThreadQueue::HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   worker.Terminate();  // before the GUI thread looked at the request
   worker.WaitFor();
   EXPECT_TRUE(released);
@@ -112,14 +112,14 @@ TEST(Thread, ThousandStartStopCyclesLeaveNothingBehind) {
   for (int cycle = 0; cycle < 1000; ++cycle) {
     auto* looper = new Looper(live, frames);  // frees itself after its handler
     if (cycle % 3 != 2) looper->Start();
-    if (cycle % 3 == 1) GuiThreadQueue::WaitUntil([&] { return frames > cycle / 3; }, 10000);
+    if (cycle % 3 == 1) TGuiThreadQueue::WaitUntil([&] { return frames > cycle / 3; }, 10000);
     {
       // Stopping and waiting while holding the live list, as a draw does.
       TThreadList<Looper>::Locked hold(live);
       looper->Stop();
-      ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return live.Count() == 0; }, 10000)) << cycle;
+      ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return live.Count() == 0; }, 10000)) << cycle;
     }
   }
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() == before; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() == before; }, 10000));
   EXPECT_GE(frames, 333);
 }

@@ -47,7 +47,7 @@ TEST(FrameBitmap, BuildsIndicesPaletteAndMaskTogether) {
   BITMAP info{};
   ASSERT_TRUE(GetBitmapInfo(frame.Mask, &info));
   EXPECT_EQ(info.bmBitsPixel, 1);
-  auto* mask = LookupGdiObjectAs<BitmapObject>(frame.Mask);
+  auto* mask = LookupGdiObjectAs<TBitmapObject>(frame.Mask);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 17; ++x) EXPECT_EQ(mask->BitAt(x, y), (y * 17 + x) % 3 == 2) << x << "," << y;
 }

@@ -42,7 +42,7 @@ struct Scene {
     image->OnChange = [this](TGraphic*) { ++changes; };
   }
   bool WaitBlocked() {
-    return GuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000);
+    return TGuiThreadQueue::WaitUntil([&] { return clock.BlockedWaiters() == 1; }, 10000);
   }
 };
 }  // namespace
@@ -58,7 +58,7 @@ TEST(PictureDraw, SameTargetKeepsThePainterAnotherRestartsIt) {
   s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
   EXPECT_EQ(s.image->ActivePainter, first);
   s.clock.AdvanceToNextDeadline();
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return PixelRGB(*s.canvas, 1, 1) == 0x00FF00u; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return PixelRGB(*s.canvas, 1, 1) == 0x00FF00u; }, 10000));
 
   std::vector<int> starts;
   s.image->OnBeforeFrame = [&](TGIFPainter* p) { starts.push_back(p->FrameIndex); };
@@ -140,7 +140,7 @@ TEST(PictureDraw, DestroyedWhileAThreadedPainterWaits) {
   s.image.reset();
   EXPECT_EQ(s.clock.BlockedWaiters(), 0);
   EXPECT_EQ(s.clock.NowMs(), 0);
-  GuiThreadQueue::Service();
+  TGuiThreadQueue::Service();
 }
 
 TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
@@ -155,7 +155,7 @@ TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
     s.image->Draw(*s.canvas, Rect(0, 0, 4 + (i & 1), 4));
     s.image->StopAnimation();
   }
-  GuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() <= threads; }, 20000);
+  TGuiThreadQueue::WaitUntil([&] { return LiveThreadObjectCount() <= threads; }, 20000);
   EXPECT_EQ(LiveThreadObjectCount(), threads);
   EXPECT_EQ(s.image->LivePainters.Count(), 0u);
   s.image->SetPaintOptions(kViewerPaintOptions | paTile);  // drops the frame caches
@@ -174,7 +174,7 @@ TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
   ASSERT_TRUE(s.WaitBlocked());
   const int before = s.changes;
   s.clock.AdvanceToNextDeadline();
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.image->RenderBitmap()->Canvas().Pixel(0, 0) == MakeColor(0, 255, 0); },
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return s.image->RenderBitmap()->Canvas().Pixel(0, 0) == MakeColor(0, 255, 0); },
                                         10000));
   EXPECT_GT(s.changes, before) << "painting into the render bitmap signals the holder";
   EXPECT_EQ(PixelRGB(*s.canvas, 7, 7), 0xFF0000u) << "the canvas changes only when drawn again";
@@ -208,7 +208,7 @@ TEST(PictureDraw, AbandonWaitsForThreadsInsteadOfKillingThem) {
   auto other = TCanvas::CreateWithPixels(4, 4, clBlack);
   TGIFPainter* second = s.image->CreatePainter(nullptr, *other, Rect(0, 0, 4, 4), kViewerPaintOptions);
   second->Start();
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return s.clock.BlockedWaiters() == 2; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return s.clock.BlockedWaiters() == 2; }, 10000));
   s.image->AbandonPainters();
   EXPECT_EQ(s.image->LivePainters.Count(), 0u);
   EXPECT_EQ(s.clock.BlockedWaiters(), 0);
@@ -219,12 +219,12 @@ TEST(PictureDraw, ChangesFromOtherThreadsArriveThroughTheQueue) {
   std::thread worker([&] { s.image->NotifyChange(s.image.get()); });
   worker.join();  // never blocked on the GUI thread
   EXPECT_EQ(s.changes, 0);
-  GuiThreadQueue::Service();
+  TGuiThreadQueue::Service();
   EXPECT_EQ(s.changes, 1);
   std::thread late([&] { s.image->NotifyChange(nullptr); });
   late.join();
   s.image.reset();
-  GuiThreadQueue::Service();  // the picture is gone: nothing runs
+  TGuiThreadQueue::Service();  // the picture is gone: nothing runs
   EXPECT_EQ(s.changes, 1);
 }
 
@@ -342,7 +342,7 @@ TEST(PictureDraw, RealTimeAnimationKeepsItsPace) {
   image->OnBeforeFrame = [&](TGIFPainter*) { ++frames; };
   const auto start = std::chrono::steady_clock::now();
   image->Draw(*canvas, Rect(0, 0, 4, 4));
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return frames >= 6; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return frames >= 6; }, 10000));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   image->StopAnimation();
   EXPECT_GE(ms, 5 * 36 * 0.8);

@@ -135,7 +135,7 @@ TEST(PainterTiming, SpeedPercent) {
   still.image->SpeedPercent = 0;
   still.image->SetPaintOptions(kThreadedOnce);
   still.image->Draw(*still.canvas, Rect(0, 0, 4, 4));
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return still.clock.BlockedWaiters() == 1; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return still.clock.BlockedWaiters() == 1; }, 10000));
   EXPECT_EQ(still.Trace(), "S0 B0@0 A0");
   still.image->StopAnimation();
   EXPECT_EQ(still.image->ActivePainter, nullptr);
@@ -211,7 +211,7 @@ TEST(PainterEvents, StopWhileWaitingEndsAtOnce) {
   run.clock.SetHeld(true);
   run.image->SetPaintOptions(kViewerPaintOptions);
   run.image->Draw(*run.canvas, Rect(0, 0, 4, 4));
-  ASSERT_TRUE(GuiThreadQueue::WaitUntil([&] { return run.clock.BlockedWaiters() == 1; }, 10000));
+  ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return run.clock.BlockedWaiters() == 1; }, 10000));
   run.image->StopAnimation();
   EXPECT_EQ(run.image->ActivePainter, nullptr);
   EXPECT_EQ(run.clock.NowMs(), 0) << "no time passed";

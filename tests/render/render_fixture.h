@@ -94,7 +94,7 @@ inline std::vector<uint32_t> CanvasPixels(TCanvas& canvas, int width, int height
 
 // Services the GUI-thread queue until no painter of the picture is left.
 inline bool WaitForPainters(TGIFImage& image, int64_t timeoutMs = 20000) {
-  return GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; }, timeoutMs);
+  return TGuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; }, timeoutMs);
 }
 
 }  // namespace render_test

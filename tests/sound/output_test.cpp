@@ -41,7 +41,7 @@ double PowerAt(const std::vector<float>& stereo, size_t start, size_t length, do
 
 }  // namespace
 
-TEST(AudioOutput, MidiThenWavOneSecondLaterOnTheDiskDriver) {
+TEST(TAudioOutput, MidiThenWavOneSecondLaterOnTheDiskDriver) {
   sound_test::ScratchDir dir;
   std::string raw = dir.path() + "/out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -54,7 +54,7 @@ TEST(WaveDecode, RejectsWhatIsNotAWav) {
 }
 
 namespace {
-class ConstantSource : public StereoSource {
+class ConstantSource : public TStereoSource {
 public:
   explicit ConstantSource(size_t frames) : left_(frames) {}
   size_t ReadStereo(float* out, size_t frames) override {
@@ -69,7 +69,7 @@ private:
 };
 }  // namespace
 
-TEST(RateConverter, KeepsTheWholeSound) {
+TEST(TRateConverter, KeepsTheWholeSound) {
   struct Case {
     int in;
     size_t frames;
@@ -77,7 +77,7 @@ TEST(RateConverter, KeepsTheWholeSound) {
   } cases[] = {{22050, 1001, 2002}, {11025, 300, 1200}, {48000, 4800, 4410}, {8000, 7, 39}, {44100, 5000, 5000}};
   for (const Case& c : cases) {
     ConstantSource source(c.frames);
-    RateConverter converter(c.in, 44100);
+    TRateConverter converter(c.in, 44100);
     std::vector<float> out;
     float block[2 * 333];
     size_t got;

@@ -44,7 +44,7 @@ void runLoopWith(TForm& form, std::function<void()> body) {
 }
 
 void closeFromWorker(TForm& form) {
-  GuiThreadQueue::RunInGuiThread([&] { form.Close(); });
+  TGuiThreadQueue::RunInGuiThread([&] { form.Close(); });
 }
 
 BOOL CALLBACK findStaticText(HWND child, LPARAM found) {
@@ -76,7 +76,7 @@ std::string answerMessageBox(const wchar_t* caption) {
 
 class Win32Backend : public ::testing::Test {
 protected:
-  void SetUp() override { GuiThreadQueue::BindToCurrentThread(); }
+  void SetUp() override { TGuiThreadQueue::BindToCurrentThread(); }
   void TearDown() override { Application().ResetBackend(); }
 };
 
@@ -135,18 +135,18 @@ TEST_F(Win32Backend, WorkerRequestsRunInTheMainLoopAndInAModalLoop) {
   std::atomic<int> ranInGui{0};
   main.Menu[1].OnClick = [&](void*) {
     std::thread worker([&] {
-      GuiThreadQueue::RunInGuiThread([&] { ranInGui += GuiThreadQueue::IsGuiThread(); });
+      TGuiThreadQueue::RunInGuiThread([&] { ranInGui += TGuiThreadQueue::IsGuiThread(); });
       closeFromWorker(dialog);
     });
     dialog.ShowModal();  // returns once the worker's request closed it
     worker.join();
-    GuiThreadQueue::WaitUntil([&] { return ranInGui == 2; }, 10000);
+    TGuiThreadQueue::WaitUntil([&] { return ranInGui == 2; }, 10000);
     main.Close();
   };
   main.Show();
   ::PostMessageW(windowOf(main), WM_COMMAND, 2, 0);  // the About command
   runLoopWith(main, [&] {
-    GuiThreadQueue::RunInGuiThread([&] { ranInGui += GuiThreadQueue::IsGuiThread(); });
+    TGuiThreadQueue::RunInGuiThread([&] { ranInGui += TGuiThreadQueue::IsGuiThread(); });
   });
   EXPECT_EQ(ranInGui.load(), 2);
   EXPECT_FALSE(dialog.Visible());
@@ -206,7 +206,7 @@ TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndT
        [](TestForm& f) { ::InvalidateRect(win32::PeerOf(f)->pictures.at(0).window, nullptr, FALSE); }},
       {"queued step",
        [](TestForm&) {},
-       [](TestForm&) { GuiThreadQueue::Post([] { throw EReadError("Step failed"); }); }},
+       [](TestForm&) { TGuiThreadQueue::Post([] { throw EReadError("Step failed"); }); }},
   };
   const char* expected[] = {"Menu failed.", "Key failed.", "Activation failed.", "The picture cannot be drawn.",
                             "Step failed."};

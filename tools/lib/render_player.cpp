@@ -107,7 +107,7 @@ int Play(TGIFImage& image, const Options& options, const std::function<void(cons
     deliver(0, 0, 0);
     return painted;
   }
-  GuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });
+  TGuiThreadQueue::WaitUntil([&] { return image.LivePainters.Count() == 0; });
   image.StopAllPainters();
   // A finished painter is freed by a step it left in the queue.
   WaitForThreadObjectsFreed(10000);

@@ -1,5 +1,6 @@
-// Work ahead in a page, which has one thread: a posted job runs at once,
-// so a later wait for it finds it done.
+// The page's stand-in for platform/threads/background_worker.cpp: the same
+// interface, built for the page in its place. A page has one thread: a
+// posted job runs at once, so a later wait for it finds it done.
 #include "platform/threads/background_worker.h"
 
 namespace pellux {

@@ -1,5 +1,6 @@
-// Thread objects in a page, which has one thread: a started object runs its
-// run method at once, in the caller, to its end. The painter's waits go to
+// The page's stand-in for platform/threads/thread.cpp: the same interface,
+// built for the page in its place. A page has one thread: a started object
+// runs its run method at once, in the caller, to its end. The painter's waits go to
 // the page's clock (page_clock.h), which hands the thread back to the
 // browser while they last, so the page stays live while a painter runs.
 #include <atomic>
@@ -16,7 +17,7 @@ std::atomic<int> liveObjects{0};
 int LiveThreadObjectCount() { return liveObjects.load(); }
 
 bool WaitForThreadObjectsFreed(int64_t timeoutMs) {
-  return GuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, timeoutMs);
+  return TGuiThreadQueue::WaitUntil([] { return LiveThreadObjectCount() == 0; }, timeoutMs);
 }
 
 TThread::TThread(bool createSuspended) {
@@ -34,12 +35,12 @@ void TThread::Resume() {
 
 void TThread::Terminate() {
   terminated_.store(true);
-  GuiThreadQueue::StopFlagChanged();
+  TGuiThreadQueue::StopFlagChanged();
 }
 
 bool TThread::Synchronize(const std::function<void()>& step) {
   if (Terminated()) return false;
-  return GuiThreadQueue::RunInGuiThread(step, &terminated_);
+  return TGuiThreadQueue::RunInGuiThread(step, &terminated_);
 }
 
 int TThread::WaitFor() { return ReturnValue; }
@@ -53,12 +54,12 @@ void TThread::threadMain() {
   try {
     if (OnTerminate) OnTerminate(this);
   } catch (...) {
-    GuiThreadQueue::HandleError(std::current_exception());
+    TGuiThreadQueue::HandleError(std::current_exception());
   }
   finished_.store(true);
   // As in a desktop build, the object goes in a later step, after its
   // starter has let go of it.
-  if (FreeOnTerminate) GuiThreadQueue::Post([this] { delete this; });
+  if (FreeOnTerminate) TGuiThreadQueue::Post([this] { delete this; });
 }
 
 }  // namespace pellux

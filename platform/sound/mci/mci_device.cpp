@@ -20,9 +20,9 @@ bool Status(uint32_t device, DWORD item, DWORD_PTR& value) {
 }
 }  // namespace
 
-MciDevice::~MciDevice() { Close(); }
+TMciDevice::~TMciDevice() { Close(); }
 
-uint32_t MciDevice::Open(const std::string& path) {
+uint32_t TMciDevice::Open(const std::string& path) {
   Close();
   std::wstring element = MciWide(path);
   MCI_OPEN_PARMSW open{};
@@ -35,17 +35,17 @@ uint32_t MciDevice::Open(const std::string& path) {
 
 // No flags, but a zeroed parameter record (no callback): some drivers refuse
 // a command without one.
-uint32_t MciDevice::Play() {
+uint32_t TMciDevice::Play() {
   MCI_PLAY_PARMS play{};
   return IsOpen() ? Send(id_, MCI_PLAY, 0, &play) : MciNotOpenCode();
 }
 
-uint32_t MciDevice::Stop() {
+uint32_t TMciDevice::Stop() {
   MCI_GENERIC_PARMS stop{};
   return IsOpen() ? Send(id_, MCI_STOP, 0, &stop) : MciNotOpenCode();
 }
 
-uint32_t MciDevice::Close() {
+uint32_t TMciDevice::Close() {
   if (!IsOpen()) return MciNotOpenCode();
   MCI_GENERIC_PARMS close{};
   uint32_t result = Send(id_, MCI_CLOSE, 0, &close);
@@ -53,7 +53,7 @@ uint32_t MciDevice::Close() {
   return result;
 }
 
-std::string MciDevice::Mode() const {
+std::string TMciDevice::Mode() const {
   DWORD_PTR mode = 0;
   if (!IsOpen() || !Status(id_, MCI_STATUS_MODE, mode)) return {};
   switch (mode) {
@@ -68,7 +68,7 @@ std::string MciDevice::Mode() const {
   }
 }
 
-int64_t MciDevice::LengthMilliseconds() const {
+int64_t TMciDevice::LengthMilliseconds() const {
   // The time format is the device's default: milliseconds for both kinds
   // unless set otherwise, so ask for it explicitly.
   if (!IsOpen()) return -1;

@@ -7,12 +7,12 @@
 
 namespace pellux::platform_sound {
 
-class MciDevice {
+class TMciDevice {
 public:
-  MciDevice() = default;
-  ~MciDevice();  // closes a device still open
-  MciDevice(const MciDevice&) = delete;
-  MciDevice& operator=(const MciDevice&) = delete;
+  TMciDevice() = default;
+  ~TMciDevice();  // closes a device still open
+  TMciDevice(const TMciDevice&) = delete;
+  TMciDevice& operator=(const TMciDevice&) = delete;
 
   uint32_t Open(const std::string& path);
   uint32_t Play();  // from the current position, without waiting

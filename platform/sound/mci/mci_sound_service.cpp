@@ -12,9 +12,9 @@
 
 namespace pellux::platform_sound {
 
-class WaveClip {
+class TWaveClip {
 public:
-  explicit WaveClip(WaveImage image) : image_(std::move(image)) {}
+  explicit TWaveClip(WaveImage image) : image_(std::move(image)) {}
   const WaveImage& Image() const { return image_; }
 
 private:
@@ -23,9 +23,9 @@ private:
 
 namespace {
 
-class MciFileSound : public FileSound {
+class TMciFileSound : public TFileSound {
 public:
-  explicit MciFileSound(const std::string& path) {
+  explicit TMciFileSound(const std::string& path) {
     if (uint32_t result = device_.Open(path); result != 0) throw SoundError(result);
   }
   uint32_t Play() override { return device_.Play(); }
@@ -36,19 +36,19 @@ public:
   int64_t LengthMilliseconds() const override { return device_.LengthMilliseconds(); }
 
 private:
-  MciDevice device_;
+  TMciDevice device_;
 };
 
 // The one WAV channel. The clip sounding is held here, so its bytes stay
 // while the player reads them; the player is silenced before they go.
-class WaveChannel {
+class TWaveChannel {
 public:
-  static WaveChannel& Instance() {
-    static WaveChannel channel;
+  static TWaveChannel& Instance() {
+    static TWaveChannel channel;
     return channel;
   }
 
-  void Play(std::shared_ptr<const WaveClip> clip) {
+  void Play(std::shared_ptr<const TWaveClip> clip) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutDown_ || !clip) {
       SilenceLocked();
@@ -71,7 +71,7 @@ public:
     SilenceLocked();
   }
 
-  bool Sounding(const WaveClip* clip) {
+  bool Sounding(const TWaveClip* clip) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!clip || current_.get() != clip) return false;
     auto played = std::chrono::steady_clock::now() - started_;
@@ -91,7 +91,7 @@ private:
   }
 
   std::mutex mutex_;
-  std::shared_ptr<const WaveClip> current_;
+  std::shared_ptr<const TWaveClip> current_;
   std::chrono::steady_clock::time_point started_{};
   bool shutDown_ = false;
 };
@@ -104,24 +104,24 @@ uint32_t NotOpenResult() { return MciNotOpenCode(); }
 
 SoundError::SoundError(uint32_t code) : Exception(SoundResultText(code)), code_(code) {}
 
-std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) { return std::make_unique<MciFileSound>(path); }
+std::unique_ptr<TFileSound> OpenMidiFile(const std::string& path) { return std::make_unique<TMciFileSound>(path); }
 
-std::unique_ptr<FileSound> OpenMp3File(const std::string& path) { return std::make_unique<MciFileSound>(path); }
+std::unique_ptr<TFileSound> OpenMp3File(const std::string& path) { return std::make_unique<TMciFileSound>(path); }
 
-std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size) {
+std::shared_ptr<const TWaveClip> DecodeWave(const uint8_t* data, size_t size) {
   std::optional<WaveImage> image = RebuildWave(data, size);
   if (!image) throw SoundError(MCIERR_INVALID_FILE);
-  return std::make_shared<const WaveClip>(std::move(*image));
+  return std::make_shared<const TWaveClip>(std::move(*image));
 }
 
-void PlayWave(std::shared_ptr<const WaveClip> clip) { WaveChannel::Instance().Play(std::move(clip)); }
+void PlayWave(std::shared_ptr<const TWaveClip> clip) { TWaveChannel::Instance().Play(std::move(clip)); }
 
-void StopWave() { WaveChannel::Instance().Stop(); }
+void StopWave() { TWaveChannel::Instance().Stop(); }
 
-bool WaveSounding(const WaveClip* clip) { return WaveChannel::Instance().Sounding(clip); }
+bool WaveSounding(const TWaveClip* clip) { return TWaveChannel::Instance().Sounding(clip); }
 
 // The system's WAV player needs nothing loaded by us.
-uint32_t ClipCondition(const WaveClip&) { return srOk; }
+uint32_t ClipCondition(const TWaveClip&) { return srOk; }
 
 // The system's MIDI device plays with its own instruments: a sound font the
 // presentation carries has no use here.
@@ -132,7 +132,7 @@ bool RenderInsteadOfPlaying() { return false; }
 void RenderSoundUntil(int64_t, std::vector<float>&) {}
 void FinishRenderedSound(std::vector<float>&) {}
 
-void ShutdownSound() { WaveChannel::Instance().Shutdown(); }
+void ShutdownSound() { TWaveChannel::Instance().Shutdown(); }
 void SilenceSoundForExit() { ShutdownSound(); }
 
 std::string OpenAudioOutput() { return waveOutGetNumDevs() > 0 ? "waveOut" : ""; }

@@ -46,16 +46,16 @@ void QuietAudioLibraries(const SdlCalls& sdl) {
 }
 
 void Pull(void* user, Uint8* stream, int length) {
-  auto* mixer = static_cast<Mixer*>(user);
+  auto* mixer = static_cast<TMixer*>(user);
   mixer->Render(reinterpret_cast<float*>(stream), static_cast<size_t>(length) / (2 * sizeof(float)));
 }
 
 }  // namespace
 
-struct AudioOutput::Device {
-  std::shared_ptr<Mixer> mixer;
+struct TAudioOutput::Device {
+  std::shared_ptr<TMixer> mixer;
   const SdlCalls* sdl = SdlLibrary();
-  std::unique_ptr<PacedSilentOutput> silent;  // when no SDL output opened
+  std::unique_ptr<TPacedSilentOutput> silent;  // when no SDL output opened
   SDL_AudioDeviceID id = 0;
   bool subsystem = false;  // SDL_InitSubSystem succeeded
   bool dummyDriver = false;  // SDL_AudioInit("dummy") in use
@@ -81,7 +81,7 @@ struct AudioOutput::Device {
 
   void Open() {
     if (sdl && OpenSdl()) return;
-    silent = std::make_unique<PacedSilentOutput>(mixer);
+    silent = std::make_unique<TPacedSilentOutput>(mixer);
   }
 
   bool OpenSdl() {
@@ -112,23 +112,23 @@ struct AudioOutput::Device {
   }
 };
 
-AudioOutput::AudioOutput(std::shared_ptr<Mixer> mixer) : device_(std::make_unique<Device>()) {
+TAudioOutput::TAudioOutput(std::shared_ptr<TMixer> mixer) : device_(std::make_unique<Device>()) {
   device_->mixer = std::move(mixer);
   device_->Open();
 }
 
-AudioOutput::~AudioOutput() = default;
+TAudioOutput::~TAudioOutput() = default;
 
-void AudioOutput::silenceForever() {
+void TAudioOutput::silenceForever() {
   // A paused device fills its buffers with silence itself: the callback,
   // which reads the mixer, is not entered again once this returns.
   if (device_->id) device_->sdl->SDL_PauseAudioDevice(device_->id, 1);
   device_->silent.reset();  // our own paced output's thread ends here
 }
 
-bool AudioOutput::running() const { return device_->id != 0 || device_->silent; }
-std::string AudioOutput::driver() const { return device_->driver; }
-bool AudioOutput::fallback() const { return device_->dummyDriver; }
+bool TAudioOutput::running() const { return device_->id != 0 || device_->silent; }
+std::string TAudioOutput::driver() const { return device_->driver; }
+bool TAudioOutput::fallback() const { return device_->dummyDriver; }
 
 }  // namespace platform_sound
 

@@ -7,18 +7,18 @@ namespace pellux {
 
 namespace platform_sound {
 
-class Mixer;
+class TMixer;
 
-class AudioOutput {
+class TAudioOutput {
 public:
   // Opens the system's audio device, or, when none opens, SDL's silent dummy
   // output; without SDL, or when even that fails, a silent output of our own.
   // Time advances in each, and nothing is printed.
-  explicit AudioOutput(std::shared_ptr<Mixer> mixer);
+  explicit TAudioOutput(std::shared_ptr<TMixer> mixer);
   // Closes the device; its callback thread has ended when this returns.
-  ~AudioOutput();
-  AudioOutput(const AudioOutput&) = delete;
-  AudioOutput& operator=(const AudioOutput&) = delete;
+  ~TAudioOutput();
+  TAudioOutput(const TAudioOutput&) = delete;
+  TAudioOutput& operator=(const TAudioOutput&) = delete;
 
   // Stops the callbacks for good (none runs when this returns) and leaves
   // the device open; the destructor still closes it.

@@ -6,15 +6,15 @@ namespace pellux {
 
 namespace platform_sound {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& soname) {
+std::unique_ptr<TDynamicLibrary> TDynamicLibrary::Open(const std::string& soname) {
   void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
-  return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+  return std::unique_ptr<TDynamicLibrary>(new TDynamicLibrary(handle));
 }
 
-DynamicLibrary::~DynamicLibrary() { dlclose(handle_); }
+TDynamicLibrary::~TDynamicLibrary() { dlclose(handle_); }
 
-void* DynamicLibrary::Address(const char* name) const { return dlsym(handle_, name); }
+void* TDynamicLibrary::Address(const char* name) const { return dlsym(handle_, name); }
 
 namespace {
 SoundLibraryNames& Names() {

@@ -11,13 +11,13 @@ namespace pellux {
 
 namespace platform_sound {
 
-class DynamicLibrary {
+class TDynamicLibrary {
 public:
   // Null when the library is not installed (nothing is printed).
-  static std::unique_ptr<DynamicLibrary> Open(const std::string& soname);
-  ~DynamicLibrary();
-  DynamicLibrary(const DynamicLibrary&) = delete;
-  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+  static std::unique_ptr<TDynamicLibrary> Open(const std::string& soname);
+  ~TDynamicLibrary();
+  TDynamicLibrary(const TDynamicLibrary&) = delete;
+  TDynamicLibrary& operator=(const TDynamicLibrary&) = delete;
 
   // Binds `slot` to the exported function `name`; false when it is absent.
   template <typename Function>
@@ -27,7 +27,7 @@ public:
   }
 
 private:
-  explicit DynamicLibrary(void* handle) : handle_(handle) {}
+  explicit TDynamicLibrary(void* handle) : handle_(handle) {}
   void* Address(const char* name) const;
   void* handle_;
 };
@@ -35,13 +35,13 @@ private:
 // A library with its calls bound, or null when it or any call is missing.
 template <typename Calls>
 struct BoundLibrary {
-  std::unique_ptr<DynamicLibrary> library;
+  std::unique_ptr<TDynamicLibrary> library;
   Calls calls;
 };
 template <typename Calls, typename BindAll>
 std::unique_ptr<BoundLibrary<Calls>> BindLibrary(const std::string& soname, BindAll bindAll) {
   auto bound = std::make_unique<BoundLibrary<Calls>>();
-  bound->library = DynamicLibrary::Open(soname);
+  bound->library = TDynamicLibrary::Open(soname);
   if (!bound->library || !bindAll(*bound->library, bound->calls)) return nullptr;
   return bound;
 }
@@ -52,7 +52,7 @@ std::unique_ptr<BoundLibrary<Calls>> BindLibrary(const std::string& soname, Bind
 #define PELLUX_DEFINE_LIBRARY_LOADER(Calls, Loader, field, LIST)                                       \
   const Calls* Loader() {                                                                            \
     static const BoundLibrary<Calls>* bound =                                                        \
-        BindLibrary<Calls>(CurrentSoundLibraryNames().field, [](const DynamicLibrary& library, Calls& calls) { \
+        BindLibrary<Calls>(CurrentSoundLibraryNames().field, [](const TDynamicLibrary& library, Calls& calls) { \
           bool all = true;                                                                           \
           LIST(PELLUX_BIND_CALL)                                                                     \
           return all;                                                                                \

@@ -58,7 +58,7 @@ bool LooksLikeWholeSoundFont(const std::string& path) {
 
 }  // namespace
 
-struct SoundFontBank::Parts {
+struct TSoundFontBank::Parts {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* loader = nullptr;  // owns the sound font
   fluid_sfont_t* font = nullptr;
@@ -76,11 +76,11 @@ void QuietSynthesizerLogging() {
   });
 }
 
-SoundFontBank::SoundFontBank(std::unique_ptr<Parts> parts, std::string path)
+TSoundFontBank::TSoundFontBank(std::unique_ptr<Parts> parts, std::string path)
     : parts_(std::move(parts)), path_(std::move(path)) {}
-SoundFontBank::~SoundFontBank() = default;
+TSoundFontBank::~TSoundFontBank() = default;
 
-std::shared_ptr<SoundFontBank> SoundFontBank::Load(const std::vector<std::string>& candidates, int sampleRate) {
+std::shared_ptr<TSoundFontBank> TSoundFontBank::Load(const std::vector<std::string>& candidates, int sampleRate) {
   if (!SynthLibrary()) return nullptr;
   QuietSynthesizerLogging();
   for (const std::string& path : candidates) {
@@ -99,12 +99,12 @@ std::shared_ptr<SoundFontBank> SoundFontBank::Load(const std::vector<std::string
     if (id == FLUID_FAILED) continue;
     parts->font = Fluid().fluid_synth_get_sfont_by_id(parts->loader, id);
     if (!parts->font) continue;
-    return std::shared_ptr<SoundFontBank>(new SoundFontBank(std::move(parts), path));
+    return std::shared_ptr<TSoundFontBank>(new TSoundFontBank(std::move(parts), path));
   }
   return nullptr;
 }
 
-struct MidiVoice::Synth {
+struct TMidiVoice::Synth {
   fluid_synth_t* synth = nullptr;
   fluid_sfont_t* font = nullptr;  // borrowed from the bank
   ~Synth() {
@@ -115,7 +115,7 @@ struct MidiVoice::Synth {
   }
 };
 
-MidiVoice::MidiVoice(MidiSequence sequence, std::shared_ptr<SoundFontBank> bank)
+TMidiVoice::TMidiVoice(MidiSequence sequence, std::shared_ptr<TSoundFontBank> bank)
     : sequence_(std::move(sequence)), bank_(std::move(bank)) {
   if (!bank_) return;
   auto synth = std::make_unique<Synth>();
@@ -128,21 +128,21 @@ MidiVoice::MidiVoice(MidiSequence sequence, std::shared_ptr<SoundFontBank> bank)
   synth_ = std::move(synth);
 }
 
-MidiVoice::~MidiVoice() = default;
+TMidiVoice::~TMidiVoice() = default;
 
-uint32_t MidiVoice::Condition() const {
+uint32_t TMidiVoice::Condition() const {
   if (synth_) return srOk;
   return SynthLibrary() ? srNoSoundFont : srNoSynthesizer;
 }
 
-void MidiVoice::Release() {
+void TMidiVoice::Release() {
   synth_.reset();
   bank_.reset();
   sequence_ = MidiSequence{};
   finished_ = true;
 }
 
-void MidiVoice::Dispatch(const MidiEvent& e) {
+void TMidiVoice::Dispatch(const MidiEvent& e) {
   if (!synth_) return;
   fluid_synth_t* s = synth_->synth;
   int channel = e.status & 0x0F;
@@ -163,7 +163,7 @@ void MidiVoice::Dispatch(const MidiEvent& e) {
   }
 }
 
-void MidiVoice::Synthesize(float* out, size_t frames) {
+void TMidiVoice::Synthesize(float* out, size_t frames) {
   if (!synth_) {
     std::fill(out, out + frames * 2, 0.0f);
     return;
@@ -171,14 +171,14 @@ void MidiVoice::Synthesize(float* out, size_t frames) {
   Fluid().fluid_synth_write_float(synth_->synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
 }
 
-bool MidiVoice::TailDone() const {
+bool TMidiVoice::TailDone() const {
   if (frame_ < sequence_.endFrame) return false;
   if (!synth_) return true;
   if (frame_ >= sequence_.endFrame + kMaxTailSeconds * kOutputRate) return true;
   return Fluid().fluid_synth_get_active_voice_count(synth_->synth) == 0;
 }
 
-size_t MidiVoice::Render(float* out, size_t frames) {
+size_t TMidiVoice::Render(float* out, size_t frames) {
   size_t done = 0;
   while (done < frames && !finished_) {
     while (next_ < sequence_.events.size() && sequence_.events[next_].frame <= frame_) Dispatch(sequence_.events[next_++]);

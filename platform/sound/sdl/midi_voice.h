@@ -13,20 +13,20 @@ namespace pellux {
 namespace platform_sound {
 
 // The General MIDI sound font, loaded once; every MIDI voice holds a share.
-class SoundFontBank {
+class TSoundFontBank {
 public:
   // The first candidate that loads, or nullptr when none does.
-  static std::shared_ptr<SoundFontBank> Load(const std::vector<std::string>& candidates, int sampleRate);
-  ~SoundFontBank();
-  SoundFontBank(const SoundFontBank&) = delete;
-  SoundFontBank& operator=(const SoundFontBank&) = delete;
+  static std::shared_ptr<TSoundFontBank> Load(const std::vector<std::string>& candidates, int sampleRate);
+  ~TSoundFontBank();
+  TSoundFontBank(const TSoundFontBank&) = delete;
+  TSoundFontBank& operator=(const TSoundFontBank&) = delete;
 
   struct Parts;
   Parts& parts() { return *parts_; }
   const std::string& path() const { return path_; }
 
 private:
-  SoundFontBank(std::unique_ptr<Parts> parts, std::string path);
+  TSoundFontBank(std::unique_ptr<Parts> parts, std::string path);
   std::unique_ptr<Parts> parts_;
   std::string path_;
 };
@@ -34,11 +34,11 @@ private:
 // Silences the synthesizer library's own logging; idempotent.
 void QuietSynthesizerLogging();
 
-class MidiVoice : public Voice {
+class TMidiVoice : public TVoice {
 public:
   // `bank` may be null: the sequence then runs silently, its time advancing.
-  MidiVoice(MidiSequence sequence, std::shared_ptr<SoundFontBank> bank);
-  ~MidiVoice() override;
+  TMidiVoice(MidiSequence sequence, std::shared_ptr<TSoundFontBank> bank);
+  ~TMidiVoice() override;
   size_t Render(float* out, size_t frames) override;
   bool Finished() const override { return finished_; }
   void Release() override;
@@ -52,7 +52,7 @@ private:
   bool TailDone() const;
 
   MidiSequence sequence_;
-  std::shared_ptr<SoundFontBank> bank_;
+  std::shared_ptr<TSoundFontBank> bank_;
   struct Synth;
   std::unique_ptr<Synth> synth_;
   size_t next_ = 0;      // next event to send

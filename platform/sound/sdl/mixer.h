@@ -12,18 +12,18 @@ namespace pellux {
 
 namespace platform_sound {
 
-class WaveVoice;
+class TWaveVoice;
 
-class Mixer {
+class TMixer {
 public:
   // A voice that is already playing, or has finished, is left as it is.
-  void Start(const std::shared_ptr<Voice>& voice);
-  void Halt(const Voice* voice);
+  void Start(const std::shared_ptr<TVoice>& voice);
+  void Halt(const TVoice* voice);
   // Halts the voice and frees its decoder, out of the audio thread's way.
-  void Release(Voice* voice);
-  bool Sounding(const Voice* voice) const;
+  void Release(TVoice* voice);
+  bool Sounding(const TVoice* voice) const;
 
-  void StartWave(std::shared_ptr<WaveVoice> voice);
+  void StartWave(std::shared_ptr<TWaveVoice> voice);
   void StopWave();
   bool WaveSounding(const void* clip) const;
 
@@ -34,8 +34,8 @@ public:
 
 private:
   mutable std::mutex lock_;
-  std::vector<std::shared_ptr<Voice>> playing_;
-  std::shared_ptr<WaveVoice> wave_;
+  std::vector<std::shared_ptr<TVoice>> playing_;
+  std::shared_ptr<TWaveVoice> wave_;
   std::vector<float> scratch_;
 };
 

@@ -18,10 +18,10 @@ constexpr auto kPeriod = std::chrono::milliseconds(10);
 constexpr size_t kMaxChunk = 4096;
 }  // namespace
 
-PacedSilentOutput::PacedSilentOutput(std::shared_ptr<Mixer> mixer)
+TPacedSilentOutput::TPacedSilentOutput(std::shared_ptr<TMixer> mixer)
     : mixer_(std::move(mixer)), thread_([this] { Run(); }) {}
 
-PacedSilentOutput::~PacedSilentOutput() {
+TPacedSilentOutput::~TPacedSilentOutput() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     stop_ = true;
@@ -30,7 +30,7 @@ PacedSilentOutput::~PacedSilentOutput() {
   thread_.join();
 }
 
-void PacedSilentOutput::Run() {
+void TPacedSilentOutput::Run() {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::vector<float> discard(kMaxChunk * 2);

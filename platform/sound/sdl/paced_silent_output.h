@@ -11,19 +11,19 @@ namespace pellux {
 
 namespace platform_sound {
 
-class Mixer;
+class TMixer;
 
-class PacedSilentOutput {
+class TPacedSilentOutput {
 public:
-  explicit PacedSilentOutput(std::shared_ptr<Mixer> mixer);
+  explicit TPacedSilentOutput(std::shared_ptr<TMixer> mixer);
   // Its thread has ended when this returns.
-  ~PacedSilentOutput();
-  PacedSilentOutput(const PacedSilentOutput&) = delete;
-  PacedSilentOutput& operator=(const PacedSilentOutput&) = delete;
+  ~TPacedSilentOutput();
+  TPacedSilentOutput(const TPacedSilentOutput&) = delete;
+  TPacedSilentOutput& operator=(const TPacedSilentOutput&) = delete;
 
 private:
   void Run();
-  std::shared_ptr<Mixer> mixer_;
+  std::shared_ptr<TMixer> mixer_;
   std::mutex lock_;
   std::condition_variable wake_;
   bool stop_ = false;

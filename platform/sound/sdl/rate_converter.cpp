@@ -10,10 +10,10 @@ namespace {
 constexpr size_t kReadChunk = 4096;
 }
 
-RateConverter::RateConverter(int inputRate, int outputRate)
+TRateConverter::TRateConverter(int inputRate, int outputRate)
     : inputRate_(static_cast<uint64_t>(inputRate)), outputRate_(static_cast<uint64_t>(outputRate)) {}
 
-void RateConverter::Buffer(StereoSource& source, uint64_t lastIndex) {
+void TRateConverter::Buffer(TStereoSource& source, uint64_t lastIndex) {
   while (total_ == UINT64_MAX && base_ + frames_.size() / 2 <= lastIndex) {
     size_t old = frames_.size();
     frames_.resize(old + kReadChunk * 2);
@@ -23,13 +23,13 @@ void RateConverter::Buffer(StereoSource& source, uint64_t lastIndex) {
   }
 }
 
-float RateConverter::Sample(uint64_t index, int channel) const {
+float TRateConverter::Sample(uint64_t index, int channel) const {
   if (index < base_ || index >= total_) return 0.0f;
   uint64_t at = (index - base_) * 2 + static_cast<uint64_t>(channel);
   return at < frames_.size() ? frames_[at] : 0.0f;
 }
 
-size_t RateConverter::Render(StereoSource& source, float* out, size_t frames) {
+size_t TRateConverter::Render(TStereoSource& source, float* out, size_t frames) {
   if (finished_) return 0;
   if (inputRate_ == outputRate_) {
     size_t done = 0;

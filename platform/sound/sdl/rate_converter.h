@@ -9,23 +9,23 @@ namespace pellux {
 
 namespace platform_sound {
 
-class StereoSource {
+class TStereoSource {
 public:
-  virtual ~StereoSource() = default;
+  virtual ~TStereoSource() = default;
   // Reads up to `frames` stereo frames (2 floats each) into `out`; returns how
   // many were read, 0 once the source has ended.
   virtual size_t ReadStereo(float* out, size_t frames) = 0;
 };
 
-class RateConverter {
+class TRateConverter {
 public:
-  RateConverter(int inputRate, int outputRate);
+  TRateConverter(int inputRate, int outputRate);
   // Writes up to `frames` output frames; fewer only at the end of the source.
-  size_t Render(StereoSource& source, float* out, size_t frames);
+  size_t Render(TStereoSource& source, float* out, size_t frames);
   bool Finished() const { return finished_; }
 
 private:
-  void Buffer(StereoSource& source, uint64_t lastIndex);
+  void Buffer(TStereoSource& source, uint64_t lastIndex);
   float Sample(uint64_t index, int channel) const;
 
   uint64_t inputRate_;

@@ -16,10 +16,10 @@ constexpr int64_t kInputStep = 147;
 constexpr int64_t kOutputStep = 160;
 static_assert(kOutputRate * kOutputStep == kRenderedRate * kInputStep);
 
-class RenderedTrack {
+class TRenderedTrack {
 public:
-  static RenderedTrack& Instance() {
-    static RenderedTrack track;
+  static TRenderedTrack& Instance() {
+    static TRenderedTrack track;
     return track;
   }
 
@@ -87,9 +87,9 @@ bool RenderInsteadOfPlaying() {
   return true;
 }
 
-void RenderSoundUntil(int64_t ms, std::vector<float>& out) { RenderedTrack::Instance().Until(ms, out); }
+void RenderSoundUntil(int64_t ms, std::vector<float>& out) { TRenderedTrack::Instance().Until(ms, out); }
 
-void FinishRenderedSound(std::vector<float>& out) { RenderedTrack::Instance().Finish(out); }
+void FinishRenderedSound(std::vector<float>& out) { TRenderedTrack::Instance().Finish(out); }
 
 }  // namespace platform_sound
 

@@ -83,12 +83,12 @@ bool StartsLikeMpegAudio(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size) {
+std::shared_ptr<const TWaveClip> DecodeWave(const uint8_t* data, size_t size) {
   if (!data || size == 0) throw SoundError(srBadWave);
   if (!SndfileLibrary()) {
     std::optional<WaveLength> length = ReadWaveLength(data, size);
     if (!length || length->frames == 0) throw SoundError(srBadWave);
-    return std::make_shared<const WaveClip>(static_cast<size_t>(length->frames), length->rate, srNoWaveDecoder);
+    return std::make_shared<const TWaveClip>(static_cast<size_t>(length->frames), length->rate, srNoWaveDecoder);
   }
   MemoryFile file{data, static_cast<sf_count_t>(size)};
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
@@ -108,13 +108,13 @@ std::shared_ptr<const WaveClip> DecodeWave(const uint8_t* data, size_t size) {
   }
   Sndfile().sf_close(sf);
   if (frames.empty()) throw SoundError(srBadWave);
-  return std::make_shared<const WaveClip>(std::move(frames), info.samplerate);
+  return std::make_shared<const TWaveClip>(std::move(frames), info.samplerate);
 }
 
-WaveVoice::WaveVoice(std::shared_ptr<const WaveClip> clip)
+TWaveVoice::TWaveVoice(std::shared_ptr<const TWaveClip> clip)
     : clip_(std::move(clip)), converter_(clip_->rate(), kOutputRate) {}
 
-size_t WaveVoice::ReadStereo(float* out, size_t frames) {
+size_t TWaveVoice::ReadStereo(float* out, size_t frames) {
   size_t n = std::min(frames, clip_->FrameCount() - position_);
   if (clip_->frames().empty()) std::fill(out, out + n * 2, 0.0f);
   else std::copy_n(clip_->frames().data() + position_ * 2, n * 2, out);
@@ -122,7 +122,7 @@ size_t WaveVoice::ReadStereo(float* out, size_t frames) {
   return n;
 }
 
-size_t WaveVoice::Render(float* out, size_t frames) {
+size_t TWaveVoice::Render(float* out, size_t frames) {
   if (released_) return 0;
   return converter_.Render(*this, out, frames);
 }
@@ -135,7 +135,7 @@ uint32_t CheckSoundFile(const std::string& path) {
   return srOk;
 }
 
-std::shared_ptr<Voice> SilentMp3Voice(const std::string& path) {
+std::shared_ptr<TVoice> SilentMp3Voice(const std::string& path) {
   if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw SoundError(srFileUnreadable);
@@ -147,10 +147,10 @@ std::shared_ptr<Voice> SilentMp3Voice(const std::string& path) {
   if (failed) throw SoundError(srFileUnreadable);
   std::optional<uint64_t> frames = ReadMpegAudioLength(bytes);
   if (!frames) throw SoundError(srNotMp3);
-  return std::make_shared<SilentVoice>(*frames, srNoMp3Decoder);
+  return std::make_shared<TSilentVoice>(*frames, srNoMp3Decoder);
 }
 
-struct Mp3Voice::Decoder {
+struct TMp3Voice::Decoder {
   SNDFILE* file = nullptr;
   int channels = 0;
   std::vector<float> chunk;
@@ -161,7 +161,7 @@ struct Mp3Voice::Decoder {
   }
 };
 
-Mp3Voice::Mp3Voice(const std::string& path) {
+TMp3Voice::TMp3Voice(const std::string& path) {
   if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
   if (!StartsLikeMpegAudio(path)) throw SoundError(srNotMp3);
   auto decoder = std::make_unique<Decoder>();
@@ -178,14 +178,14 @@ Mp3Voice::Mp3Voice(const std::string& path) {
   decoder->pending.resize(static_cast<size_t>(got) * 2);
   ToStereo(decoder->chunk.data(), info.channels, static_cast<size_t>(got), decoder->pending.data());
   decoder_ = std::move(decoder);
-  converter_ = std::make_unique<RateConverter>(info.samplerate, kOutputRate);
+  converter_ = std::make_unique<TRateConverter>(info.samplerate, kOutputRate);
 }
 
-Mp3Voice::~Mp3Voice() = default;
+TMp3Voice::~TMp3Voice() = default;
 
-void Mp3Voice::Release() { decoder_.reset(); }
+void TMp3Voice::Release() { decoder_.reset(); }
 
-size_t Mp3Voice::ReadStereo(float* out, size_t frames) {
+size_t TMp3Voice::ReadStereo(float* out, size_t frames) {
   Decoder& d = *decoder_;
   if (d.pendingAt < d.pending.size()) {
     size_t n = std::min(frames, (d.pending.size() - d.pendingAt) / 2);
@@ -201,7 +201,7 @@ size_t Mp3Voice::ReadStereo(float* out, size_t frames) {
   return static_cast<size_t>(got);
 }
 
-size_t Mp3Voice::Render(float* out, size_t frames) {
+size_t TMp3Voice::Render(float* out, size_t frames) {
   if (!decoder_) return 0;
   return converter_->Render(*this, out, frames);
 }

@@ -23,20 +23,20 @@ namespace {
 // The one mixer, the one output and the one sound font of the process. The
 // output is opened when the first sound plays and closed before anything it
 // reads goes away.
-class SoundSystem {
+class TSoundSystem {
 public:
-  static SoundSystem& Instance() {
-    static SoundSystem system;
+  static TSoundSystem& Instance() {
+    static TSoundSystem system;
     return system;
   }
-  ~SoundSystem() { Shutdown(); }
+  ~TSoundSystem() { Shutdown(); }
 
-  const std::shared_ptr<Mixer>& mixer() const { return mixer_; }
+  const std::shared_ptr<TMixer>& mixer() const { return mixer_; }
 
   void EnsureOutput() {
     std::lock_guard<std::mutex> hold(lock_);
     if (output_ || offline_ || shutDown_) return;
-    output_ = std::make_unique<AudioOutput>(mixer_);
+    output_ = std::make_unique<TAudioOutput>(mixer_);
   }
 
   std::string OutputDriver() {
@@ -53,7 +53,7 @@ public:
   }
 
   void Shutdown() {
-    std::unique_ptr<AudioOutput> output;
+    std::unique_ptr<TAudioOutput> output;
     {
       std::lock_guard<std::mutex> hold(lock_);
       shutDown_ = true;
@@ -64,7 +64,7 @@ public:
   }
 
   void SilenceForExit() {
-    std::unique_ptr<AudioOutput> output;
+    std::unique_ptr<TAudioOutput> output;
     {
       std::lock_guard<std::mutex> hold(lock_);
       shutDown_ = true;
@@ -74,7 +74,7 @@ public:
     output->silenceForever();
     // Never destroyed, not even by the static destructors: the device
     // closes with the process. A global keeps it reachable.
-    static AudioOutput* leftOpen = nullptr;
+    static TAudioOutput* leftOpen = nullptr;
     leftOpen = output.release();
     (void)leftOpen;
     mixer_->Clear();
@@ -100,26 +100,26 @@ public:
     font_.reset();
   }
 
-  std::shared_ptr<SoundFontBank> Font() {
+  std::shared_ptr<TSoundFontBank> Font() {
     std::lock_guard<std::mutex> hold(lock_);
     if (!fontTried_) {
       fontTried_ = true;
-      font_ = SoundFontBank::Load(candidates_, kOutputRate);
+      font_ = TSoundFontBank::Load(candidates_, kOutputRate);
     }
     return font_;
   }
 
 private:
-  SoundSystem() : candidates_(DefaultSoundFontCandidates()) {}
+  TSoundSystem() : candidates_(DefaultSoundFontCandidates()) {}
 
   std::mutex lock_;
-  std::shared_ptr<Mixer> mixer_ = std::make_shared<Mixer>();
-  std::unique_ptr<AudioOutput> output_;
+  std::shared_ptr<TMixer> mixer_ = std::make_shared<TMixer>();
+  std::unique_ptr<TAudioOutput> output_;
   bool offline_ = false;
   bool shutDown_ = false;
   std::vector<std::string> candidates_;
   bool fontTried_ = false;
-  std::shared_ptr<SoundFontBank> font_;
+  std::shared_ptr<TSoundFontBank> font_;
 };
 
 std::vector<std::string> SoundFontsIn(const std::string& folder) {
@@ -139,10 +139,10 @@ std::vector<std::string> SoundFontsIn(const std::string& folder) {
 }
 
 // A MIDI or MP3 sound: one voice of the mixer.
-class MixerSound final : public FileSound {
+class TMixerSound final : public TFileSound {
 public:
-  explicit MixerSound(std::shared_ptr<Voice> voice);
-  ~MixerSound() override;
+  explicit TMixerSound(std::shared_ptr<TVoice> voice);
+  ~TMixerSound() override;
 
   uint32_t Play() override;
   uint32_t Stop() override;
@@ -151,8 +151,8 @@ public:
   uint32_t Condition() const override { return condition_; }
 
 private:
-  std::shared_ptr<Voice> voice_;
-  std::shared_ptr<Mixer> mixer_;  // held so that destruction is safe at any time
+  std::shared_ptr<TVoice> voice_;
+  std::shared_ptr<TMixer> mixer_;  // held so that destruction is safe at any time
   uint32_t condition_ = srOk;
   bool closed_ = false;
 };
@@ -183,39 +183,39 @@ std::string SoundResultText(uint32_t code) {
 
 SoundError::SoundError(uint32_t code) : Exception(SoundResultText(code)), code_(code) {}
 
-MixerSound::MixerSound(std::shared_ptr<Voice> voice)
-    : voice_(std::move(voice)), mixer_(SoundSystem::Instance().mixer()) {
-  condition_ = SoundSystem::Instance().CanBeHeard() ? voice_->Condition() : srNoAudioOutput;
+TMixerSound::TMixerSound(std::shared_ptr<TVoice> voice)
+    : voice_(std::move(voice)), mixer_(TSoundSystem::Instance().mixer()) {
+  condition_ = TSoundSystem::Instance().CanBeHeard() ? voice_->Condition() : srNoAudioOutput;
 }
 
-MixerSound::~MixerSound() {
+TMixerSound::~TMixerSound() {
   // Off the mixer first: the audio thread must not touch a voice being freed.
   mixer_->Release(voice_.get());
 }
 
-uint32_t MixerSound::Play() {
+uint32_t TMixerSound::Play() {
   if (closed_) return srNotOpen;
-  SoundSystem::Instance().EnsureOutput();
+  TSoundSystem::Instance().EnsureOutput();
   mixer_->Start(voice_);
   return condition_;
 }
 
-uint32_t MixerSound::Stop() {
+uint32_t TMixerSound::Stop() {
   if (closed_) return srNotOpen;
   mixer_->Halt(voice_.get());
   return srOk;
 }
 
-uint32_t MixerSound::Close() {
+uint32_t TMixerSound::Close() {
   if (closed_) return srNotOpen;
   closed_ = true;
   mixer_->Release(voice_.get());
   return srOk;
 }
 
-bool MixerSound::Sounding() const { return mixer_->Sounding(voice_.get()); }
+bool TMixerSound::Sounding() const { return mixer_->Sounding(voice_.get()); }
 
-std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
+std::unique_ptr<TFileSound> OpenMidiFile(const std::string& path) {
   if (uint32_t check = CheckSoundFile(path); check != srOk) throw SoundError(check);
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -223,16 +223,16 @@ std::unique_ptr<FileSound> OpenMidiFile(const std::string& path) {
   MidiSequence sequence;
   if (uint32_t read = ReadMidiSequence(bytes.data(), bytes.size(), kOutputRate, sequence); read != srOk)
     throw SoundError(read);
-  auto voice = std::make_shared<MidiVoice>(std::move(sequence), SoundSystem::Instance().Font());
-  return std::make_unique<MixerSound>(std::move(voice));
+  auto voice = std::make_shared<TMidiVoice>(std::move(sequence), TSoundSystem::Instance().Font());
+  return std::make_unique<TMixerSound>(std::move(voice));
 }
 
-std::unique_ptr<FileSound> OpenMp3File(const std::string& path) {
-  if (!SndfileLibrary()) return std::make_unique<MixerSound>(SilentMp3Voice(path));
-  return std::make_unique<MixerSound>(std::make_shared<Mp3Voice>(path));
+std::unique_ptr<TFileSound> OpenMp3File(const std::string& path) {
+  if (!SndfileLibrary()) return std::make_unique<TMixerSound>(SilentMp3Voice(path));
+  return std::make_unique<TMixerSound>(std::make_shared<TMp3Voice>(path));
 }
 
-std::string OpenAudioOutput() { return SoundSystem::Instance().OutputDriver(); }
+std::string OpenAudioOutput() { return TSoundSystem::Instance().OutputDriver(); }
 
 namespace {
 // MPEG audio layer III at a constant bit rate: the first frame's rate over
@@ -275,26 +275,26 @@ double SoundSeconds(uint8_t kind, const uint8_t* data, size_t size) {
   return -1;
 }
 
-void PlayWave(std::shared_ptr<const WaveClip> clip) {
+void PlayWave(std::shared_ptr<const TWaveClip> clip) {
   if (!clip) {
     StopWave();
     return;
   }
-  SoundSystem::Instance().EnsureOutput();
-  SoundSystem::Instance().mixer()->StartWave(std::make_shared<WaveVoice>(std::move(clip)));
+  TSoundSystem::Instance().EnsureOutput();
+  TSoundSystem::Instance().mixer()->StartWave(std::make_shared<TWaveVoice>(std::move(clip)));
 }
 
-uint32_t ClipCondition(const WaveClip& clip) {
-  return SoundSystem::Instance().CanBeHeard() ? clip.condition() : srNoAudioOutput;
+uint32_t ClipCondition(const TWaveClip& clip) {
+  return TSoundSystem::Instance().CanBeHeard() ? clip.condition() : srNoAudioOutput;
 }
 
-void StopWave() { SoundSystem::Instance().mixer()->StopWave(); }
+void StopWave() { TSoundSystem::Instance().mixer()->StopWave(); }
 
-bool WaveSounding(const WaveClip* clip) { return clip && SoundSystem::Instance().mixer()->WaveSounding(clip); }
+bool WaveSounding(const TWaveClip* clip) { return clip && TSoundSystem::Instance().mixer()->WaveSounding(clip); }
 
-void SetSoundFontCandidates(std::vector<std::string> paths) { SoundSystem::Instance().SetCandidates(std::move(paths)); }
+void SetSoundFontCandidates(std::vector<std::string> paths) { TSoundSystem::Instance().SetCandidates(std::move(paths)); }
 
-void PreferSoundFont(const std::string& path) { SoundSystem::Instance().Prefer(path); }
+void PreferSoundFont(const std::string& path) { TSoundSystem::Instance().Prefer(path); }
 
 std::vector<std::string> DefaultSoundFontCandidates() {
   std::vector<std::string> paths = {
@@ -309,13 +309,13 @@ std::vector<std::string> DefaultSoundFontCandidates() {
   return paths;
 }
 
-void UseOfflineOutput() { SoundSystem::Instance().UseOffline(); }
+void UseOfflineOutput() { TSoundSystem::Instance().UseOffline(); }
 
-void RenderOffline(float* out, size_t frames) { SoundSystem::Instance().mixer()->Render(out, frames); }
+void RenderOffline(float* out, size_t frames) { TSoundSystem::Instance().mixer()->Render(out, frames); }
 
-void ShutdownSound() { SoundSystem::Instance().Shutdown(); }
+void ShutdownSound() { TSoundSystem::Instance().Shutdown(); }
 
-void SilenceSoundForExit() { SoundSystem::Instance().SilenceForExit(); }
+void SilenceSoundForExit() { TSoundSystem::Instance().SilenceForExit(); }
 
 }  // namespace platform_sound
 

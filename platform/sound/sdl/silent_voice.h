@@ -10,9 +10,9 @@ namespace pellux {
 
 namespace platform_sound {
 
-class SilentVoice : public Voice {
+class TSilentVoice : public TVoice {
 public:
-  SilentVoice(uint64_t frames, uint32_t condition) : left_(frames), condition_(condition) {}
+  TSilentVoice(uint64_t frames, uint32_t condition) : left_(frames), condition_(condition) {}
   size_t Render(float* out, size_t frames) override {
     size_t n = static_cast<size_t>(std::min<uint64_t>(frames, left_));
     std::fill(out, out + n * 2, 0.0f);

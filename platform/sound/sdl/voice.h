@@ -7,9 +7,9 @@ namespace pellux {
 
 namespace platform_sound {
 
-class Voice {
+class TVoice {
 public:
-  virtual ~Voice() = default;
+  virtual ~TVoice() = default;
   // Writes the next `frames` frames of interleaved stereo into `out` and
   // returns how many it wrote; fewer than asked only when the sound has ended.
   virtual size_t Render(float* out, size_t frames) = 0;

@@ -19,9 +19,9 @@ constexpr UINT kServiceRequests = WM_APP + 1;
 
 // Workers wake the GUI thread by posting one message to this window; every
 // loop of the thread (ours, the system's message boxes) dispatches it.
-class RequestWindow {
+class TRequestWindow {
 public:
-  RequestWindow() {
+  TRequestWindow() {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = Proc;
@@ -31,11 +31,11 @@ public:
     window_ = ::CreateWindowExW(0, kRequestClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
   }
-  ~RequestWindow() {
+  ~TRequestWindow() {
     if (window_) ::DestroyWindow(window_);
   }
-  RequestWindow(const RequestWindow&) = delete;
-  RequestWindow& operator=(const RequestWindow&) = delete;
+  TRequestWindow(const TRequestWindow&) = delete;
+  TRequestWindow& operator=(const TRequestWindow&) = delete;
 
   // Any thread. One message stands for any number of requests.
   void Wake() {
@@ -55,7 +55,7 @@ private:
 
   HWND window_ = nullptr;
 };
-std::atomic<bool> RequestWindow::posted_{false};
+std::atomic<bool> TRequestWindow::posted_{false};
 
 // Keys typed anywhere in one of our forms go to the form (its child
 // controls take none), as the form's key handlers expect.
@@ -85,13 +85,13 @@ static BOOL CALLBACK closeMessageBox(HWND window, LPARAM) {
 }
 void CloseMessageBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), closeMessageBox, 0); }
 
-class Win32Backend : public TUiBackend {
+class TWin32Backend : public TUiBackend {
 public:
-  Win32Backend() {
+  TWin32Backend() {
     RegisterWindowClasses();
     SetGuiWakeHook([this] { requests_.Wake(); });
   }
-  ~Win32Backend() override { SetGuiWakeHook(nullptr); }
+  ~TWin32Backend() override { SetGuiWakeHook(nullptr); }
 
   void ShowForm(TForm& form) override {
     Win32Peer& peer = RealiseForm(form);
@@ -238,11 +238,11 @@ private:
     ::SetWindowPos(peer.window, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  RequestWindow requests_;
+  TRequestWindow requests_;
 };
 
 }  // namespace win32
 
-std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<win32::Win32Backend>(); }
+std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<win32::TWin32Backend>(); }
 
 }  // namespace pellux

@@ -94,7 +94,7 @@ TEST(WaveImage, KeepsOnlyTheBytesPresent) {
   EXPECT_THROW(DecodeWave(cases[3].image.data(), cases[3].image.size()), SoundError);
 }
 
-TEST(WaveChannel, ASoundReplacesTheOneSoundingAndStopSilencesIt) {
+TEST(TWaveChannel, ASoundReplacesTheOneSoundingAndStopSilencesIt) {
   std::vector<uint8_t> bytes = Wave(16000, 16000);
   auto first = DecodeWave(bytes.data(), bytes.size());
   auto second = DecodeWave(bytes.data(), bytes.size());
@@ -111,7 +111,7 @@ TEST(WaveChannel, ASoundReplacesTheOneSoundingAndStopSilencesIt) {
 TEST_F(MciTest, MidiOpensByItsElementNameAndPlaysWithoutWaiting) {
   // Wine's MIDI device needs a sequencer this machine may lack: it is not
   // heard here, but the device opens, plays and reports its length.
-  MciDevice midi;
+  TMciDevice midi;
   uint32_t opened = midi.Open(Write("bg1.MiD", kOneNoteMidi));
   ASSERT_EQ(opened, 0u) << MciErrorText(opened);
   EXPECT_EQ(midi.LengthMilliseconds(), 1000);
@@ -128,7 +128,7 @@ TEST_F(MciTest, MidiOpensByItsElementNameAndPlaysWithoutWaiting) {
 TEST_F(MciTest, Mp3OpensAndPlays) {
   std::string mp3 = PELLUX_TEST_MP3;
   if (!fs::exists(mp3)) SKIP_WITHOUT_TOOL("no MP3 fixture (lame missing at build time): " << mp3);
-  std::unique_ptr<FileSound> sound = OpenMp3File(mp3);
+  std::unique_ptr<TFileSound> sound = OpenMp3File(mp3);
   EXPECT_EQ(sound->Play(), 0u);
   EXPECT_TRUE(sound->Sounding());
   EXPECT_EQ(sound->Stop(), 0u);

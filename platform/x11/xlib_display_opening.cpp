@@ -1,4 +1,4 @@
-#include "platform/fltk/display_opening.h"
+#include "platform/x11/xlib_display_opening.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fltk/fltk_canvas_display.h"
-#include "platform/fltk/lost_display.h"
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_canvas_display.h"
+#include "platform/x11/xlib_lost_display.h"
+#include "platform/x11/xlib_desktop.h"
 
 namespace pellux {
 
@@ -68,9 +68,9 @@ thread_local bool tOpeningThread = false;
 
 }  // namespace
 
-DisplayOpening* DisplayOpening::current_ = nullptr;
+TDisplayOpening* TDisplayOpening::current_ = nullptr;
 
-DisplayOpening::DisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl::warning) {
+TDisplayOpening::TDisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl::warning) {
   // Locale state is process-wide and not safe to change beside a running
   // thread: it is set here, before the thread starts.
   std::setlocale(LC_CTYPE, "");
@@ -86,7 +86,7 @@ DisplayOpening::DisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl:
   thread_ = std::thread([this] { open(); });
 }
 
-DisplayOpening::~DisplayOpening() {
+TDisplayOpening::~TDisplayOpening() {
   if (!thread_.joinable()) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return finished_ || failed_; });
@@ -104,7 +104,7 @@ DisplayOpening::~DisplayOpening() {
   }
 }
 
-void DisplayOpening::open() {
+void TDisplayOpening::open() {
   tOpeningThread = true;
   Display* display = XOpenDisplay(nullptr);
   if (display) {
@@ -134,7 +134,7 @@ void DisplayOpening::open() {
   changed_.notify_all();
 }
 
-std::optional<TRect> DisplayOpening::OpeningWorkArea() {
+std::optional<TRect> TDisplayOpening::OpeningWorkArea() {
   if (awaited_) return std::nullopt;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return workAreaKnown_ || finished_ || failed_; });
@@ -142,7 +142,7 @@ std::optional<TRect> DisplayOpening::OpeningWorkArea() {
   return workArea_;
 }
 
-void DisplayOpening::Await() {
+void TDisplayOpening::Await() {
   if (awaited_) return;
   awaited_ = true;
   {
@@ -166,7 +166,7 @@ void DisplayOpening::Await() {
   }
 }
 
-void DisplayOpening::failOnOpeningThread(const std::string& message) {
+void TDisplayOpening::failOnOpeningThread(const std::string& message) {
   std::unique_lock lock(mutex_);
   fatalMessage_ = message;
   failed_ = true;
@@ -175,7 +175,7 @@ void DisplayOpening::failOnOpeningThread(const std::string& message) {
   for (;;) changed_.wait(lock);
 }
 
-std::string DisplayOpening::formatted(const char* format, va_list arguments) {
+std::string TDisplayOpening::formatted(const char* format, va_list arguments) {
   va_list copy;
   va_copy(copy, arguments);
   const int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -186,12 +186,12 @@ std::string DisplayOpening::formatted(const char* format, va_list arguments) {
   return std::string(text.data(), static_cast<size_t>(length));
 }
 
-void DisplayOpening::fatalHandler(const char* format, ...) {
+void TDisplayOpening::fatalHandler(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const std::string message = formatted(format, arguments);
   va_end(arguments);
-  DisplayOpening* self = current_;
+  TDisplayOpening* self = current_;
   if (self && tOpeningThread) self->failOnOpeningThread(message);
   // Not the opening thread: as the toolkit would have it.
   if (self && self->toolkitFatal_) self->toolkitFatal_("%s", message.c_str());
@@ -199,13 +199,13 @@ void DisplayOpening::fatalHandler(const char* format, ...) {
   std::exit(1);
 }
 
-void DisplayOpening::warningHandler(const char* format, ...) {
+void TDisplayOpening::warningHandler(const char* format, ...) {
   if (std::strcmp(format, kNoInputMethodWarning) == 0) return;  // chosen, see kLocaleModifiers
   va_list arguments;
   va_start(arguments, format);
   const std::string message = formatted(format, arguments);
   va_end(arguments);
-  DisplayOpening* self = current_;
+  TDisplayOpening* self = current_;
   void (*toolkitWarning)(const char*, ...) = self ? self->toolkitWarning_ : nullptr;
   if (toolkitWarning) {
     toolkitWarning("%s", message.c_str());

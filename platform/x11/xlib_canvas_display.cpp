@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_canvas_display.h"
+#include "platform/x11/xlib_canvas_display.h"
 
 #include <bit>
 #include <vector>
@@ -54,10 +54,10 @@ GC plainGc() {
 // woken for the reply. Requests on it stay in order among themselves, so
 // areas reach the window in the order shown. Null when it cannot be
 // opened: the toolkit's connection serves.
-class ShowConnection {
+class TShowConnection {
 public:
-  static ShowConnection& Get() {
-    static ShowConnection connection;
+  static TShowConnection& Get() {
+    static TShowConnection connection;
     return connection;
   }
   // Left open: it ends with the process. Closing it at exit would talk to
@@ -74,7 +74,7 @@ public:
   }
 
 private:
-  ShowConnection() : display_(XOpenDisplay(DisplayString(fl_display))) {
+  TShowConnection() : display_(XOpenDisplay(DisplayString(fl_display))) {
     if (display_) gc_ = makePlainGc(display_);
   }
   Display* display_;
@@ -116,33 +116,33 @@ int trapAttachError(Display*, XErrorEvent* event) {
 }
 
 // A canvas store the display shows from; stores live in the GUI thread.
-class DisplayPixelStore : public PixelStore {
+class TDisplayPixelStore : public TPixelStore {
 public:
-  DisplayPixelStore() { live().push_back(this); }
-  ~DisplayPixelStore() override { std::erase(live(), this); }
-  DisplayPixelStore(const DisplayPixelStore&) = delete;
-  DisplayPixelStore& operator=(const DisplayPixelStore&) = delete;
+  TDisplayPixelStore() { live().push_back(this); }
+  ~TDisplayPixelStore() override { std::erase(live(), this); }
+  TDisplayPixelStore(const TDisplayPixelStore&) = delete;
+  TDisplayPixelStore& operator=(const TDisplayPixelStore&) = delete;
 
   // Puts `area` at (x, y) of `window`, whole.
   virtual void Put(const TRect& area, int x, int y, Window window) = 0;
 
-  static DisplayPixelStore* Holding(const uint32_t* pixels) {
-    for (DisplayPixelStore* store : live())
+  static TDisplayPixelStore* Holding(const uint32_t* pixels) {
+    for (TDisplayPixelStore* store : live())
       if (store->Pixels() == pixels) return store;
     return nullptr;
   }
 
 private:
-  static std::vector<DisplayPixelStore*>& live() {
-    static std::vector<DisplayPixelStore*> stores;
+  static std::vector<TDisplayPixelStore*>& live() {
+    static std::vector<TDisplayPixelStore*> stores;
     return stores;
   }
 };
 
-class SharedPixelStore : public DisplayPixelStore {
+class TSharedPixelStore : public TDisplayPixelStore {
 public:
-  SharedPixelStore() = default;
-  ~SharedPixelStore() override {
+  TSharedPixelStore() = default;
+  ~TSharedPixelStore() override {
     if (attached_) {
       XShmDetach(connection_.display(), &segment_);
       XSync(connection_.display(), False);
@@ -205,7 +205,7 @@ public:
   }
 
 private:
-  ShowConnection& connection_ = ShowConnection::Get();
+  TShowConnection& connection_ = TShowConnection::Get();
   int width_ = 0, height_ = 0;
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
@@ -215,11 +215,11 @@ private:
 // Where memory cannot be shared: the pixels stay with us, a large area goes
 // to a pixmap of the server's first (the client library cuts large images
 // into several requests) and from there to the window in one copy.
-class PixmapPixelStore : public DisplayPixelStore {
+class TPixmapPixelStore : public TDisplayPixelStore {
 public:
-  PixmapPixelStore(int width, int height)
+  TPixmapPixelStore(int width, int height)
       : width_(width), height_(height), pixels_(size_t(width) * size_t(height)) {}
-  ~PixmapPixelStore() override {
+  ~TPixmapPixelStore() override {
     if (pixmap_) XFreePixmap(fl_display, pixmap_);
   }
 
@@ -248,22 +248,22 @@ private:
 }  // namespace
 
 void PrepareCanvasDisplay() {
-  if (visualTakesOurWords() && XShmQueryExtension(fl_display)) ShowConnection::Get();
+  if (visualTakesOurWords() && XShmQueryExtension(fl_display)) TShowConnection::Get();
 }
 
-std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height) {
+std::unique_ptr<TPixelStore> CreateDisplayPixelStore(int width, int height) {
   if (width <= 0 || height <= 0 || !visualTakesOurWords()) return nullptr;
   if (XShmQueryExtension(fl_display)) {
-    auto shared = std::make_unique<SharedPixelStore>();
+    auto shared = std::make_unique<TSharedPixelStore>();
     if (shared->Open(width, height)) return shared;
   }
-  return std::make_unique<PixmapPixelStore>(width, height);
+  return std::make_unique<TPixmapPixelStore>(width, height);
 }
 
-bool CanShowCanvasDirectly(const uint32_t* pixels) { return DisplayPixelStore::Holding(pixels) != nullptr; }
+bool CanShowCanvasDirectly(const uint32_t* pixels) { return TDisplayPixelStore::Holding(pixels) != nullptr; }
 
 bool ShowCanvasArea(const uint32_t* pixels, const TRect& area, int x, int y, unsigned long window) {
-  DisplayPixelStore* store = DisplayPixelStore::Holding(pixels);
+  TDisplayPixelStore* store = TDisplayPixelStore::Holding(pixels);
   if (!store) return false;
   store->Put(area, x, y, Window(window));
   return true;

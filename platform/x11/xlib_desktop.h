@@ -31,12 +31,12 @@ void FocusWithoutWindowManager(const Fl_Window& window);
 // Hands the frame a window manager reports around a shown window to
 // `place` once it has (a centred window is placed again with it). Gives up
 // after a second; lives no longer than the window.
-class FramePlacement {
+class TFramePlacement {
 public:
-  FramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place);
-  ~FramePlacement();
-  FramePlacement(const FramePlacement&) = delete;
-  FramePlacement& operator=(const FramePlacement&) = delete;
+  TFramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place);
+  ~TFramePlacement();
+  TFramePlacement(const TFramePlacement&) = delete;
+  TFramePlacement& operator=(const TFramePlacement&) = delete;
 
 private:
   static void poll(void* self);

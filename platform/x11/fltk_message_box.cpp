@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_dialog.h"
+#include "platform/x11/fltk_message_box.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -10,15 +10,15 @@
 #include <algorithm>
 
 #include "platform/core/ansi_text.h"
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_desktop.h"
 #include "platform/ui/application.h"
 
 namespace pellux {
 
 namespace {
-class MessageText : public Fl_Widget {
+class TMessageText : public Fl_Widget {
 public:
-  MessageText(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
+  TMessageText(int x, int y, int w, int h, std::string text) : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
   void draw() override {
     fl_font(FL_HELVETICA, 14);
     fl_color(FL_BLACK);
@@ -74,7 +74,7 @@ TModalResult RunFltkMessageBox(const std::string& rawText, const std::string& ca
     box->labelfont(FL_HELVETICA_BOLD);
     box->labelsize(22);
   }
-  new MessageText(20 + iconSpace, 20, tw + 4, th + 4, text);
+  new TMessageText(20 + iconSpace, 20, tw + 4, th + 4, text);
   if (buttons == mbOKCancel) {
     auto* ok = new Fl_Return_Button(w - 190, h - 40, 80, 28, "OK");
     ok->callback(answer, reinterpret_cast<void*>(static_cast<intptr_t>(mrOk)));

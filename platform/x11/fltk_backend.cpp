@@ -1,4 +1,5 @@
-// The desktop backend: real windows, menu bar, dialogs and the event loop.
+// The desktop backend: shows the forms (fltk_form), runs their dialogs and
+// the event loop.
 // FLTK groups own the widgets created into them (the toolkit's own lists).
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
@@ -12,14 +13,14 @@
 #include <vector>
 
 #include "platform/os/web_opener.h"
-#include "platform/fltk/close_requests.h"
-#include "platform/fltk/display_opening.h"
-#include "platform/fltk/fltk_canvas_display.h"
-#include "platform/fltk/fltk_dialog.h"
-#include "platform/fltk/fltk_options.h"
-#include "platform/fltk/fltk_widgets.h"
-#include "platform/fltk/gui_thread_wake.h"
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/fltk_close_requests.h"
+#include "platform/x11/xlib_display_opening.h"
+#include "platform/x11/xlib_canvas_display.h"
+#include "platform/x11/fltk_message_box.h"
+#include "platform/x11/fltk_options.h"
+#include "platform/x11/fltk_form.h"
+#include "platform/x11/fltk_gui_thread_wake.h"
+#include "platform/x11/xlib_desktop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
@@ -29,144 +30,16 @@ namespace pellux {
 
 namespace {
 
-int menuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }
-
-// Maps an FLTK key to the virtual key the forms see.
-int virtualKey(int key) {
-  switch (key) {
-    case FL_Escape: return vkEscape;
-    case FL_Enter:
-    case FL_KP_Enter: return vkReturn;
-    case FL_BackSpace: return vkBack;
-    case FL_Tab: return vkTab;
-    case FL_Left: return vkLeft;
-    case FL_Right: return vkRight;
-    case FL_Up: return vkUp;
-    case FL_Down: return vkDown;
-    default:
-      if (key >= FL_F + 1 && key <= FL_F + 24) return vkF1 + (key - FL_F - 1);
-      if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
-      return key;
-  }
-}
-
-class FormWindow : public Fl_Window {
+class TFltkBackend : public TUiBackend {
 public:
-  FormWindow(TForm& form, int w, int h) : Fl_Window(w, h), form_(form) {}
-
-  int handle(int event) override {
-    switch (event) {
-      case FL_FOCUS:
-        Fl_Window::handle(event);
-        form_.Activate();
-        return 1;
-      case FL_UNFOCUS:
-        return 1;
-      case FL_SHORTCUT:
-      case FL_KEYDOWN: {
-        // The menu bar takes Alt shortcuts first.
-        if (Fl::event_state(FL_ALT)) return Fl_Window::handle(event);
-        if (event == FL_SHORTCUT) return 0;
-        TKeyEvent key;
-        key.key = virtualKey(Fl::event_key());
-        key.shift = (Fl::event_state(FL_SHIFT) ? 1u * ssShift : 0u) | (Fl::event_state(FL_CTRL) ? 1u * ssCtrl : 0u) |
-                    (Fl::event_state(FL_ALT) ? 1u * ssAlt : 0u);
-        key.meta = Fl::event_state(FL_META) != 0;
-        if (Fl::event_length() > 0) key.text.assign(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
-        form_.HandleKeyEvent(key);
-        return 1;
-      }
-      default:
-        return Fl_Window::handle(event);
-    }
-  }
-
-private:
-  TForm& form_;
-};
-
-struct FltkPeer : TForm::Peer {
-  std::unique_ptr<FormWindow> window;
-  std::vector<Fl_Menu_Item> menuItems;
-  std::vector<std::string> menuLabels;
-  std::vector<LiteralLabel*> labels;
-  std::vector<ImageArea*> images;
-  std::unique_ptr<FramePlacement> placement;  // goes before the window
-};
-
-void menuCallback(Fl_Widget*, void* data) {
-  auto* item = static_cast<TMenuItem*>(data);
-  item->Click();
-}
-
-void buildMenu(TForm& form, FltkPeer& peer) {
-  // Labels are kept alive by the peer; FLTK reads them in place.
-  size_t count = 1;
-  for (const auto& top : form.Menu) count += 1 + (top.Items.empty() ? 0 : top.Items.size() + 1);
-  peer.menuLabels.reserve(count);
-  for (auto& top : form.Menu) {
-    peer.menuLabels.push_back(top.Caption);
-    Fl_Menu_Item item{};
-    item.text = peer.menuLabels.back().c_str();
-    auto amp = top.Caption.find('&');
-    if (amp != std::string::npos && amp + 1 < top.Caption.size()) {
-      char m = top.Caption[amp + 1];
-      if (m >= 'A' && m <= 'Z') m = static_cast<char>(m - 'A' + 'a');
-      item.shortcut_ = FL_ALT + m;
-    }
-    if (top.Items.empty()) {
-      item.callback_ = menuCallback;
-      item.user_data_ = &top;
-      peer.menuItems.push_back(item);
-      continue;
-    }
-    item.flags = FL_SUBMENU;
-    item.shortcut_ = 0;  // the menu bar opens a submenu by its mnemonic
-    peer.menuItems.push_back(item);
-    for (auto& sub : top.Items) {
-      peer.menuLabels.push_back(sub.Caption);
-      Fl_Menu_Item subItem{};
-      subItem.text = peer.menuLabels.back().c_str();
-      subItem.callback_ = menuCallback;
-      subItem.user_data_ = &sub;
-      peer.menuItems.push_back(subItem);
-    }
-    peer.menuItems.push_back(Fl_Menu_Item{});
-  }
-  peer.menuItems.push_back(Fl_Menu_Item{});
-}
-
-void addChildren(TControl& control, FltkPeer& peer, int originX, int originY, int clipW, int clipH) {
-  // Children are drawn inside their parent; a panel's bevel takes 2 px.
-  const int inset = dynamic_cast<TPanel*>(&control) ? 2 : 0;
-  for (TControl* child : control.Children()) {
-    int x = originX + child->Left, y = originY + child->Top;
-    if (auto* image = dynamic_cast<TImage*>(child)) {
-      image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
-      peer.images.push_back(new ImageArea(*image, x, y, image->Width, image->Height));
-    } else if (auto* label = dynamic_cast<TLabel*>(child)) {
-      peer.labels.push_back(new LiteralLabel(*label, x, y, originX + inset, originY + inset, clipW - 2 * inset,
-                                             clipH - 2 * inset));
-    } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
-      auto* box = new Fl_Box(x, y, panel->Width, panel->Height);
-      box->box(panel->BevelOuter == TBevelKind::bvLowered ? FL_THIN_DOWN_BOX : FL_THIN_UP_BOX);
-    } else if (auto* button = dynamic_cast<TSpeedButton*>(child)) {
-      new GlyphButton(*button, x, y);
-    }
-    addChildren(*child, peer, x, y, child->Width, child->Height);
-  }
-}
-
-class FltkBackend : public TUiBackend {
-public:
-  FltkBackend() {
+  TFltkBackend() {
     // First of all: no widget may make the toolkit read its preferences.
     UseDefaultToolkitOptions();
     // Workers hand their steps to this thread and never call the toolkit,
     // so its own lock is not switched on.
     wake_ = std::make_shared<TGuiThreadWake>();
     // The display opens beside the reading of the picture (opening_).
-    opening_ = std::make_unique<DisplayOpening>();
+    opening_ = std::make_unique<TDisplayOpening>();
     Fl_Tooltip::enable(1);
     EndProgramOnMainWindowClose();
     // A worker may still hold the hook as the backend goes.
@@ -174,7 +47,7 @@ public:
     // Requests queued before the hook was set (an early end request).
     wake_->Wake();
   }
-  ~FltkBackend() override { SetGuiWakeHook(nullptr); }
+  ~TFltkBackend() override { SetGuiWakeHook(nullptr); }
 
   void ShowForm(TForm& form) override {
     displayReady();
@@ -183,7 +56,7 @@ public:
     place(form, peer);
     ShowOnDesktop(*peer.window);
     if (mapping && form.Position == TPosition::poScreenCenter)
-      peer.placement = std::make_unique<FramePlacement>(
+      peer.placement = std::make_unique<TFramePlacement>(
           *peer.window, [this, &form, &peer](const TFrameExtents& frame) { place(form, peer, frame); });
   }
 
@@ -264,7 +137,7 @@ public:
 
   int ScreenBitsPerPixel() override { return 32; }
 
-  std::unique_ptr<PixelStore> CreatePixelStore(int width, int height) override {
+  std::unique_ptr<TPixelStore> CreatePixelStore(int width, int height) override {
     displayReady();
     if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
     return MakeHeapPixelStore(width, height);
@@ -275,7 +148,7 @@ private:
   void displayReady() { opening_->Await(); }
 
   std::shared_ptr<TGuiThreadWake> wake_;
-  std::unique_ptr<DisplayOpening> opening_;
+  std::unique_ptr<TDisplayOpening> opening_;
 
   // A window above the main window has gone: without a window manager the
   // keyboard would stay with nobody.
@@ -288,20 +161,20 @@ private:
   FltkPeer& realise(TForm& form) {
     if (auto* existing = dynamic_cast<FltkPeer*>(form.peer.get())) return *existing;
     auto peer = std::make_unique<FltkPeer>();
-    const int bar = menuBarHeight(form);
-    peer->window = std::make_unique<FormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
+    const int bar = MenuBarHeight(form);
+    peer->window = std::make_unique<TFormWindow>(form, form.ClientWidth(), bar + form.ClientHeight());
     peer->window->copy_label(form.Caption.c_str());
     TColor c = form.Color;
     peer->window->color(fl_rgb_color(RedOf(c), GreenOf(c), BlueOf(c)));
     peer->window->callback([](Fl_Widget*, void* data) { static_cast<TForm*>(data)->Close(); }, &form);
     peer->window->begin();
     if (bar) {
-      buildMenu(form, *peer);
+      BuildMenu(form, *peer);
       auto* menu = new Fl_Menu_Bar(0, 0, form.ClientWidth(), bar);
       menu->menu(peer->menuItems.data());
       menu->box(FL_FLAT_BOX);
     }
-    addChildren(form, *peer, 0, bar, form.ClientWidth(), form.ClientHeight());
+    AddChildren(form, *peer, 0, bar, form.ClientWidth(), form.ClientHeight());
     peer->window->end();
     FltkPeer& ref = *peer;
     form.peer = std::move(peer);
@@ -313,7 +186,7 @@ private:
   // frame. The frame is the one the window manager reported, else the one it
   // tells beforehand, else the nominal one until it reports its own.
   void place(TForm& form, FltkPeer& peer, std::optional<TFrameExtents> reported = std::nullopt) {
-    const int bar = menuBarHeight(form);
+    const int bar = MenuBarHeight(form);
     TFrameExtents frame = NominalFrameExtents(bar);
     if (reported)
       frame = *reported;
@@ -340,6 +213,6 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<FltkBackend>(); }
+std::unique_ptr<TUiBackend> CreateUiBackend() { return std::make_unique<TFltkBackend>(); }
 
 }  // namespace pellux

@@ -1,4 +1,4 @@
-#include "platform/fltk/x11_desktop.h"
+#include "platform/x11/xlib_desktop.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -141,15 +141,15 @@ constexpr double kFramePollSeconds = 0.01;
 constexpr int kFramePolls = 100;
 }  // namespace
 
-FramePlacement::FramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place)
+TFramePlacement::TFramePlacement(Fl_Window& window, std::function<void(const TFrameExtents&)> place)
     : window_(window), place_(std::move(place)), attemptsLeft_(kFramePolls) {
   if (WindowManagerReportsFrames()) Fl::add_timeout(kFramePollSeconds, poll, this);
 }
 
-FramePlacement::~FramePlacement() { Fl::remove_timeout(poll, this); }
+TFramePlacement::~TFramePlacement() { Fl::remove_timeout(poll, this); }
 
-void FramePlacement::poll(void* data) {
-  auto* self = static_cast<FramePlacement*>(data);
+void TFramePlacement::poll(void* data) {
+  auto* self = static_cast<TFramePlacement*>(data);
   if (!self->window_.shown() || --self->attemptsLeft_ < 0) return;
   std::optional<TFrameExtents> frame = ReportedFrameExtents(self->window_);
   if (!frame) {
@@ -188,17 +188,17 @@ std::optional<TFrameExtents> frameExtentsOf(Window xid) {
 }
 
 // An unmapped window of our own that goes with its scope.
-class ProbeWindow {
+class TProbeWindow {
 public:
-  ProbeWindow(int width, int height)
+  TProbeWindow(int width, int height)
       : xid_(XCreateSimpleWindow(fl_display, rootWindow(), 0, 0, static_cast<unsigned>(std::max(width, 1)),
                                  static_cast<unsigned>(std::max(height, 1)), 0, 0, 0)) {}
-  ~ProbeWindow() {
+  ~TProbeWindow() {
     XDestroyWindow(fl_display, xid_);
     XFlush(fl_display);
   }
-  ProbeWindow(const ProbeWindow&) = delete;
-  ProbeWindow& operator=(const ProbeWindow&) = delete;
+  TProbeWindow(const TProbeWindow&) = delete;
+  TProbeWindow& operator=(const TProbeWindow&) = delete;
   Window xid() const { return xid_; }
 
 private:
@@ -213,7 +213,7 @@ std::optional<TFrameExtents> PredictedFrameExtents(int width, int height) {
   if (!windowManagerSupports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
   // The window manager answers from the hints it would see: a fixed size
   // and a close box only.
-  ProbeWindow probe(width, height);
+  TProbeWindow probe(width, height);
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return std::nullopt;
   hints->flags = PMinSize | PMaxSize;

@@ -1,19 +1,22 @@
-#include "platform/fltk/fltk_widgets.h"
+#include "platform/x11/fltk_form.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include "platform/core/ansi_text.h"
-#include "platform/fltk/fltk_canvas_display.h"
+#include "platform/ui/application.h"
+#include "platform/ui/keys.h"
+#include "platform/x11/xlib_canvas_display.h"
 #include "platform/ui/controls.h"
 
 namespace pellux {
 
-ImageArea::ImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
+TImageArea::TImageArea(TImage& image, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), image_(image) {}
 
-void ImageArea::draw() {
+void TImageArea::draw() {
   // An expose or first show is a paint request of the control and shows the
   // whole canvas; a change of the canvas shows what was drawn on.
   const bool whole = (damage() & ~FL_DAMAGE_USER1) != 0;
@@ -43,7 +46,7 @@ void ImageArea::draw() {
   fl_draw_image(rgb_.data(), x() + area.Left, y() + area.Top, area.Width(), area.Height(), 3, 0);
 }
 
-TRect ImageArea::shownArea(bool whole, const TRect& changed) const {
+TRect TImageArea::shownArea(bool whole, const TRect& changed) const {
   const int w = std::min(image_.CanvasWidth(), this->w());
   const int h = std::min(image_.CanvasHeight(), this->h());
   if (w <= 0 || h <= 0) return TRect{};
@@ -52,7 +55,7 @@ TRect ImageArea::shownArea(bool whole, const TRect& changed) const {
               std::min(changed.Bottom, h));
 }
 
-bool ImageArea::ShowChangeNow() {
+bool TImageArea::ShowChangeNow() {
   if (damage() != FL_DAMAGE_USER1 || !window() || !window()->shown()) return false;
   const uint32_t* pixels = image_.Pixels();
   if (!pixels || !CanShowCanvasDirectly(pixels)) return false;
@@ -70,7 +73,7 @@ bool showCanvasChanges(Fl_Group& group) {
   for (int i = 0; i < group.children(); ++i) {
     Fl_Widget* child = group.child(i);
     if (!child->damage()) continue;
-    if (auto* area = dynamic_cast<ImageArea*>(child)) {
+    if (auto* area = dynamic_cast<TImageArea*>(child)) {
       onlyCanvases &= area->ShowChangeNow();
     } else if (auto* inner = child->as_group(); inner && !inner->as_window() && child->damage() == FL_DAMAGE_CHILD) {
       if (showCanvasChanges(*inner))
@@ -95,12 +98,12 @@ namespace {
 constexpr int kLabelFontSize = 11;
 }  // namespace
 
-LiteralLabel::LiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH)
+TLiteralLabel::TLiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, int clipW, int clipH)
     : Fl_Widget(x, y, 1, 1), label_(label), clipX_(clipX), clipY_(clipY), clipW_(clipW), clipH_(clipH) {
   refresh();
 }
 
-void LiteralLabel::refresh() {
+void TLiteralLabel::refresh() {
   text_ = DisplayText(label_.Caption());
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   int tw = 0, th = 0;
@@ -111,7 +114,7 @@ void LiteralLabel::refresh() {
   redraw();
 }
 
-void LiteralLabel::draw() {
+void TLiteralLabel::draw() {
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
   fl_color(RedOf(c), GreenOf(c), BlueOf(c));
@@ -121,7 +124,7 @@ void LiteralLabel::draw() {
   fl_pop_clip();
 }
 
-int LiteralLabel::handle(int event) {
+int TLiteralLabel::handle(int event) {
   if (!label_.OnClick) return Fl_Widget::handle(event);
   switch (event) {
     case FL_ENTER:
@@ -140,7 +143,7 @@ int LiteralLabel::handle(int event) {
   }
 }
 
-GlyphButton::GlyphButton(TSpeedButton& button, int x, int y)
+TGlyphButton::TGlyphButton(TSpeedButton& button, int x, int y)
     : Fl_Button(x, y, button.Width, button.Height), button_(button) {
   clear_visible_focus();
   if (!button.GlyphRGB.empty())
@@ -168,7 +171,7 @@ void bevelRing(int x, int y, int w, int h, Fl_Color topLeft, Fl_Color bottomRigh
 }
 }  // namespace
 
-void GlyphButton::draw() {
+void TGlyphButton::draw() {
   const bool pushed = value() != 0;
   fl_color(window() ? window()->color() : color());
   fl_rectf(x(), y(), w(), h());
@@ -182,6 +185,123 @@ void GlyphButton::draw() {
   if (glyph_) {
     const int shift = pushed ? 1 : 0;
     glyph_->draw(x() + (w() - glyph_->w()) / 2 + shift, y() + (h() - glyph_->h()) / 2 + shift);
+  }
+}
+
+// The form's window, its menu bar and its children.
+
+namespace {
+
+// Maps an FLTK key to the virtual key the forms see.
+int virtualKey(int key) {
+  switch (key) {
+    case FL_Escape: return vkEscape;
+    case FL_Enter:
+    case FL_KP_Enter: return vkReturn;
+    case FL_BackSpace: return vkBack;
+    case FL_Tab: return vkTab;
+    case FL_Left: return vkLeft;
+    case FL_Right: return vkRight;
+    case FL_Up: return vkUp;
+    case FL_Down: return vkDown;
+    default:
+      if (key >= FL_F + 1 && key <= FL_F + 24) return vkF1 + (key - FL_F - 1);
+      if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+      return key;
+  }
+}
+
+void menuCallback(Fl_Widget*, void* data) {
+  auto* item = static_cast<TMenuItem*>(data);
+  item->Click();
+}
+
+}  // namespace
+
+int TFormWindow::handle(int event) {
+  switch (event) {
+    case FL_FOCUS:
+      Fl_Window::handle(event);
+      form_.Activate();
+      return 1;
+    case FL_UNFOCUS:
+      return 1;
+    case FL_SHORTCUT:
+    case FL_KEYDOWN: {
+      // The menu bar takes Alt shortcuts first.
+      if (Fl::event_state(FL_ALT)) return Fl_Window::handle(event);
+      if (event == FL_SHORTCUT) return 0;
+      TKeyEvent key;
+      key.key = virtualKey(Fl::event_key());
+      key.shift = (Fl::event_state(FL_SHIFT) ? 1u * ssShift : 0u) | (Fl::event_state(FL_CTRL) ? 1u * ssCtrl : 0u) |
+                  (Fl::event_state(FL_ALT) ? 1u * ssAlt : 0u);
+      key.meta = Fl::event_state(FL_META) != 0;
+      if (Fl::event_length() > 0) key.text.assign(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
+      form_.HandleKeyEvent(key);
+      return 1;
+    }
+    default:
+      return Fl_Window::handle(event);
+  }
+}
+
+int MenuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }
+
+void BuildMenu(TForm& form, FltkPeer& peer) {
+  // Labels are kept alive by the peer; FLTK reads them in place.
+  size_t count = 1;
+  for (const auto& top : form.Menu) count += 1 + (top.Items.empty() ? 0 : top.Items.size() + 1);
+  peer.menuLabels.reserve(count);
+  for (auto& top : form.Menu) {
+    peer.menuLabels.push_back(top.Caption);
+    Fl_Menu_Item item{};
+    item.text = peer.menuLabels.back().c_str();
+    auto amp = top.Caption.find('&');
+    if (amp != std::string::npos && amp + 1 < top.Caption.size()) {
+      char m = top.Caption[amp + 1];
+      if (m >= 'A' && m <= 'Z') m = static_cast<char>(m - 'A' + 'a');
+      item.shortcut_ = FL_ALT + m;
+    }
+    if (top.Items.empty()) {
+      item.callback_ = menuCallback;
+      item.user_data_ = &top;
+      peer.menuItems.push_back(item);
+      continue;
+    }
+    item.flags = FL_SUBMENU;
+    item.shortcut_ = 0;  // the menu bar opens a submenu by its mnemonic
+    peer.menuItems.push_back(item);
+    for (auto& sub : top.Items) {
+      peer.menuLabels.push_back(sub.Caption);
+      Fl_Menu_Item subItem{};
+      subItem.text = peer.menuLabels.back().c_str();
+      subItem.callback_ = menuCallback;
+      subItem.user_data_ = &sub;
+      peer.menuItems.push_back(subItem);
+    }
+    peer.menuItems.push_back(Fl_Menu_Item{});
+  }
+  peer.menuItems.push_back(Fl_Menu_Item{});
+}
+
+void AddChildren(TControl& control, FltkPeer& peer, int originX, int originY, int clipW, int clipH) {
+  // Children are drawn inside their parent; a panel's bevel takes 2 px.
+  const int inset = dynamic_cast<TPanel*>(&control) ? 2 : 0;
+  for (TControl* child : control.Children()) {
+    int x = originX + child->Left, y = originY + child->Top;
+    if (auto* image = dynamic_cast<TImage*>(child)) {
+      image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
+      peer.images.push_back(new TImageArea(*image, x, y, image->Width, image->Height));
+    } else if (auto* label = dynamic_cast<TLabel*>(child)) {
+      peer.labels.push_back(new TLiteralLabel(*label, x, y, originX + inset, originY + inset, clipW - 2 * inset,
+                                             clipH - 2 * inset));
+    } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
+      auto* box = new Fl_Box(x, y, panel->Width, panel->Height);
+      box->box(panel->BevelOuter == TBevelKind::bvLowered ? FL_THIN_DOWN_BOX : FL_THIN_UP_BOX);
+    } else if (auto* button = dynamic_cast<TSpeedButton*>(child)) {
+      new TGlyphButton(*button, x, y);
+    }
+    AddChildren(*child, peer, x, y, child->Width, child->Height);
   }
 }
 

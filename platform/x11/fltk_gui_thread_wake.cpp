@@ -1,4 +1,4 @@
-#include "platform/fltk/gui_thread_wake.h"
+#include "platform/x11/fltk_gui_thread_wake.h"
 
 #include <FL/Fl.H>
 #include <sys/eventfd.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/core/errors.h"
-#include "platform/fltk/fltk_widgets.h"
+#include "platform/x11/fltk_form.h"
 #include "platform/os/error_text.h"
 #include "platform/ui/application.h"
 

@@ -21,7 +21,7 @@ void PrepareCanvasDisplay();
 // A canvas pixel store the display shows from (in memory shared with the X
 // server when it can), or null when the display's visual needs our words
 // converted.
-std::unique_ptr<PixelStore> CreateDisplayPixelStore(int width, int height);
+std::unique_ptr<TPixelStore> CreateDisplayPixelStore(int width, int height);
 
 // True when `pixels` are a store made above.
 bool CanShowCanvasDirectly(const uint32_t* pixels);

@@ -1,4 +1,4 @@
-#include "platform/fltk/lost_display.h"
+#include "platform/x11/xlib_lost_display.h"
 
 #include <string>
 

@@ -18,14 +18,14 @@
 
 namespace pellux {
 
-class DisplayOpening {
+class TDisplayOpening {
 public:
   // On the GUI thread, after the GUI thread's wake is set up (which registers
   // a descriptor with the toolkit, as opening the display does).
-  DisplayOpening();
-  ~DisplayOpening();
-  DisplayOpening(const DisplayOpening&) = delete;
-  DisplayOpening& operator=(const DisplayOpening&) = delete;
+  TDisplayOpening();
+  ~TDisplayOpening();
+  TDisplayOpening(const TDisplayOpening&) = delete;
+  TDisplayOpening& operator=(const TDisplayOpening&) = delete;
 
   // The desktop's work area as the opening thread found it, for the
   // questions asked before the display is handed over (the window's design
@@ -46,7 +46,7 @@ private:
   static void warningHandler(const char* format, ...);
   static std::string formatted(const char* format, va_list arguments);
 
-  static DisplayOpening* current_;
+  static TDisplayOpening* current_;
   void (*toolkitFatal_)(const char*, ...);
   void (*toolkitWarning_)(const char*, ...);
 

@@ -1,4 +1,4 @@
-#include "platform/fltk/close_requests.h"
+#include "platform/x11/fltk_close_requests.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

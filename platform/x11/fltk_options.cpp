@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_options.h"
+#include "platform/x11/fltk_options.h"
 
 #include <FL/Fl.H>
 
