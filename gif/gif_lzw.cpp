@@ -172,7 +172,7 @@ private:
   }
   int ReadCodeSlow(int width);
   // A code of up to 12 bits starting at any bit of the block.
-  static uint32_t CodeAt(const uint8_t* block, int bitPos, uint32_t mask) {
+  static uint32_t CodeAt(const uint8_t* block, uint32_t bitPos, uint32_t mask) {
     uint32_t word;
     std::memcpy(&word, block + (bitPos >> 3), 4);  // little-endian, as the bit order wants
     return (word >> (bitPos & 7)) & mask;
@@ -496,6 +496,34 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   };
 
   for (;;) {
+    // The hot loop: defined strings whose code is wholly in the block, with
+    // room for the string and its overrun. Anything else falls through to
+    // the general road below, which reads the same code again.
+    if (pos < safeEnd) {
+      uint8_t* dst = out + pos;
+      uint8_t* const dstEnd = out + safeEnd;
+      int fastLimit = blockBits - codeWidth;  // below it the code's bits are in
+      while (dst < dstEnd && bitPos < fastLimit) {
+        const uint32_t code = CodeAt(block_, bitPos, mask);
+        const uint32_t length = length_[code];
+        if (length == 0) break;
+        bitPos += codeWidth;
+        CopyStringFast(dst, entrySource_[code], length);
+        prefix_[nextCode] = static_cast<uint16_t>(oldCode);
+        entrySource_[nextCode] = oldSource;
+        length_[nextCode] = static_cast<uint16_t>(oldLength + 1);
+        if (++nextCode >= growAt) [[unlikely]] {
+          Grow(nextCode, codeWidth, codeLimit, mask, growAt);
+          fastLimit = blockBits - codeWidth;
+        }
+        oldCode = static_cast<int>(code);
+        oldSource = dst;
+        oldLength = length;
+        dst += length;
+      }
+      pos = static_cast<uint32_t>(dst - out);
+    }
+
     // Below safeEnd any string fits with its overrun (and pos < count).
     const bool roomy = pos < safeEnd;
     if (!roomy && pos >= count) break;
