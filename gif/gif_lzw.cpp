@@ -25,9 +25,9 @@ constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 // The bytes of the image data: straight from memory for a memory stream,
 // else through the stream. Positions are tracked here and handed back to the
 // stream by Sync.
-class ImageDataSource {
+class TImageDataSource {
 public:
-  explicit ImageDataSource(TStream& stream) : stream_(&stream) {
+  explicit TImageDataSource(TStream& stream) : stream_(&stream) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
       memory_ = memory->Memory();
       inMemory_ = true;
@@ -36,7 +36,7 @@ public:
     size_ = stream.Size();
   }
   // Bytes no stream owns: the position stays here (see Position).
-  ImageDataSource(const uint8_t* memory, int64_t size, int64_t position)
+  TImageDataSource(const uint8_t* memory, int64_t size, int64_t position)
       : memory_(memory), inMemory_(true), position_(position), size_(size) {}
 
   bool ReadByte(uint8_t& value) {
@@ -115,11 +115,11 @@ inline void ZeroLengths(uint16_t* begin, uint16_t* end) {
   while (begin < end) *begin++ = 0;
 }
 
-class LzwDecoder {
+class TLzwDecoder {
 public:
   // Prepares for one frame's data. The literal part of the table is kept
   // from the previous frame when the code size is the same.
-  void Start(ImageDataSource& source, int codeSize, TDecodeWarningSink* warnings) {
+  void Start(TImageDataSource& source, int codeSize, TDecodeWarningSink* warnings) {
     warnings_ = warnings;
     source_ = &source;
     written_ = 0;
@@ -205,7 +205,7 @@ private:
   int ReadFirstCodeAfterClear();
 
   TDecodeWarningSink* warnings_ = nullptr;
-  ImageDataSource* source_ = nullptr;
+  TImageDataSource* source_ = nullptr;
   int codeSize_ = -1;
   int clearCode_ = 0, endCode_ = 0, codeWidth_ = 0, codeLimit_ = 0, nextCode_ = 0;
   int oldCode_ = 0;
@@ -247,7 +247,7 @@ private:
   uint32_t written_ = 0;  // pixels written by the last Run
 };
 
-int LzwDecoder::ReadCodeSlow(int width) {
+int TLzwDecoder::ReadCodeSlow(int width) {
   if (resetPending_) {
     resetPending_ = false;
     return clearCode_;
@@ -267,7 +267,7 @@ int LzwDecoder::ReadCodeSlow(int width) {
   return code;
 }
 
-bool LzwDecoder::Refill() {
+bool TLzwDecoder::Refill() {
   // Keep the bytes that hold bits not yet read (fewer than a code's).
   const int blockBytes = blockBits_ >> 3;
   const int keptFrom = std::min(bitPos_ >> 3, blockBytes);
@@ -295,7 +295,7 @@ bool LzwDecoder::Refill() {
   return true;
 }
 
-void LzwDecoder::SkipToTerminator() {
+void TLzwDecoder::SkipToTerminator() {
   if (!terminatorSeen_) {
     uint8_t length = 0;
     while (source_->ReadByte(length) && length != 0) source_->Skip(length);
@@ -304,7 +304,7 @@ void LzwDecoder::SkipToTerminator() {
   terminatorSeen_ = true;
 }
 
-void LzwDecoder::ResetTable() {
+void TLzwDecoder::ResetTable() {
   if (!tableReady_) {
     for (int i = 0; i < clearCode_; ++i) {
       prefix_[i] = 0;
@@ -337,13 +337,13 @@ void LzwDecoder::ResetTable() {
   stackTop_ = 0;
 }
 
-void LzwDecoder::SyncSuffixes() {
+void TLzwDecoder::SyncSuffixes() {
   const int end = std::min(nextCode_, kTableSize);
   for (int e = clearCode_ + 2; e < end; ++e)
     if (length_[e] != 0) suffix_[e] = entrySource_[e][length_[e] - 1];
 }
 
-void LzwDecoder::EnterIrregular() {
+void TLzwDecoder::EnterIrregular() {
   SyncSuffixes();
   irregular_ = true;
   undefinedZeroed_ = false;
@@ -351,7 +351,7 @@ void LzwDecoder::EnterIrregular() {
   literalLengthsZeroed_ = true;
 }
 
-void LzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const {
+void TLzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const {
   if (nextCode > kTableSize) {
     nextCode = kTableSize;  // full: that definition went to the spare slot
     return;
@@ -364,12 +364,12 @@ void LzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& m
   growAt = GrowAt(codeLimit);
 }
 
-void LzwDecoder::ZeroUndefinedEntries() {
+void TLzwDecoder::ZeroUndefinedEntries() {
   std::fill(prefix_ + nextCode_, prefix_ + kTableSize, 0);
   std::fill(suffix_ + nextCode_, suffix_ + kTableSize, 0);
 }
 
-int LzwDecoder::ReadFirstCodeAfterClear() {
+int TLzwDecoder::ReadFirstCodeAfterClear() {
   ResetTable();
   int code;
   do code = ReadCode(codeWidth_);
@@ -378,7 +378,7 @@ int LzwDecoder::ReadFirstCodeAfterClear() {
   return code;
 }
 
-void LzwDecoder::DecodeCodeOnStack(int code) {
+void TLzwDecoder::DecodeCodeOnStack(int code) {
   if (oldCode_ < 0) return;  // no earlier code to build on
   const int inCode = code;
   if (code >= nextCode_) {
@@ -425,7 +425,7 @@ inline void CopyStringFast(uint8_t* dst, const uint8_t* src, uint32_t length) {
 }
 
 
-void LzwDecoder::Run(uint8_t* out, uint32_t count) {
+void TLzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
   int bitPos = bitPos_, blockBits = blockBits_;
@@ -601,7 +601,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   spill();
 }
 
-void LzwDecoder::Finish() {
+void TLzwDecoder::Finish() {
   // The request pops a pixel already decoded: one the buffer had no room
   // for, or one a table walk pushed before it failed.
   if (leftover_ || stackTop_ > 0) return;
@@ -708,7 +708,7 @@ void FinishPixels(uint8_t* pixels, uint32_t count, uint32_t delivered, uint8_t f
 
 // Decodes from the source's position into pixels[0..count) (zero-filled);
 // the pixels delivered. The source is synced on every way out.
-uint32_t RunDecoder(ImageDataSource& source, uint8_t* pixels, uint32_t count, uint8_t fill,
+uint32_t RunDecoder(TImageDataSource& source, uint8_t* pixels, uint32_t count, uint8_t fill,
                     TDecodeWarningSink* warnings) {
   uint8_t codeSize = 0;
   if (!source.ReadByte(codeSize)) {
@@ -725,9 +725,9 @@ uint32_t RunDecoder(ImageDataSource& source, uint8_t* pixels, uint32_t count, ui
 
   // The tables are reused by the next frame of this thread; a nested decode
   // (from a warning handler) finds none and makes its own.
-  thread_local std::unique_ptr<LzwDecoder> spare;
-  std::unique_ptr<LzwDecoder> decoder = std::move(spare);
-  if (!decoder) decoder = std::make_unique<LzwDecoder>();
+  thread_local std::unique_ptr<TLzwDecoder> spare;
+  std::unique_ptr<TLzwDecoder> decoder = std::move(spare);
+  if (!decoder) decoder = std::make_unique<TLzwDecoder>();
   decoder->Start(source, codeSize, warnings);
   try {
     try {
@@ -760,7 +760,7 @@ private:
 
 void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink* warnings) {
   frame.AllocatePixels();  // zero-filled
-  ImageDataSource source(stream);
+  TImageDataSource source(stream);
   const uint32_t delivered =
       RunDecoder(source, frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), FillValue(frame), warnings);
   FinishPixels(frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), delivered, FillValue(frame),
@@ -784,7 +784,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warni
 
 TImageDataResult DecodeImageData(const uint8_t* memory, int64_t size, int64_t position, uint8_t* pixels,
                                  const TFrameLayout& layout, TDecodeWarningSink* warnings) {
-  ImageDataSource source(memory, size, position);
+  TImageDataSource source(memory, size, position);
   const uint32_t count = static_cast<uint32_t>(int64_t{layout.Width} * layout.Height);
   TImageDataResult result;
   try {
