@@ -22,14 +22,15 @@ constexpr int kKeptBytes = 4;  // bytes of earlier sub-blocks kept for a code th
 constexpr int kPadding = 32;  // zero bytes after a sub-block's data for wide loads
 constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 
-// The bytes of the image data: straight from memory for a memory stream,
-// else through the stream. Positions are tracked here and handed back to the
-// stream by Sync.
+// The bytes of the image data: straight from memory when the caller gave the
+// stream's content, else through the stream. Positions are tracked here and
+// handed back to the stream by Sync.
 class TImageDataSource {
 public:
-  explicit TImageDataSource(TStream& stream) : stream_(&stream) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-      memory_ = memory->Memory();
+  // `streamBytes` is used only when it holds the whole stream.
+  TImageDataSource(TStream& stream, std::span<const uint8_t> streamBytes) : stream_(&stream) {
+    if (!streamBytes.empty() && static_cast<int64_t>(streamBytes.size()) == stream.Size()) {
+      memory_ = streamBytes.data();
       inMemory_ = true;
     }
     position_ = stream.Position();
@@ -758,9 +759,10 @@ private:
   TGIFSubImage& frame_;
 };
 
-void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink* warnings) {
+void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                   TDecodeWarningSink* warnings) {
   frame.AllocatePixels();  // zero-filled
-  TImageDataSource source(stream);
+  TImageDataSource source(stream, streamBytes);
   const uint32_t delivered =
       RunDecoder(source, frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), FillValue(frame), warnings);
   FinishPixels(frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), delivered, FillValue(frame),
@@ -774,12 +776,21 @@ TFrameLayout DecodeLayout(const TGIFSubImage& frame) {
 }
 
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
-  FrameWarnings warnings(frame);
-  DecodeFrameTo(frame, stream, reportWarnings ? &warnings : nullptr);
+  DecodeFrame(frame, stream, {}, reportWarnings);
 }
 
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warnings) {
-  DecodeFrameTo(frame, stream, &warnings);
+  DecodeFrameTo(frame, stream, {}, &warnings);
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes, bool reportWarnings) {
+  FrameWarnings warnings(frame);
+  DecodeFrameTo(frame, stream, streamBytes, reportWarnings ? &warnings : nullptr);
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                 TDecodeWarningSink& warnings) {
+  DecodeFrameTo(frame, stream, streamBytes, &warnings);
 }
 
 TImageDataResult DecodeImageData(const uint8_t* memory, int64_t size, int64_t position, uint8_t* pixels,
