@@ -79,6 +79,10 @@ void TGIFImage::LoadFromStream(TStream& stream) {
 
 void TGIFImage::LoadFromStream(TStream& stream, std::span<const uint8_t> streamBytes) {
   if (static_cast<int64_t>(streamBytes.size()) != stream.Size()) streamBytes = {};
+  ++readDepth_;
+  ScopeExit endRead([this] {
+    if (--readDepth_ == 0) readPixelPool_.Clear();
+  });
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, gif_strings::sLoading);
   try {
     Clear();

@@ -11,6 +11,7 @@
 
 #include "gif/gif_header.h"
 #include "gif/gif_paint_options.h"
+#include "gif/gif_pixel_pool.h"
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
 #include "platform/threads/thread.h"
@@ -156,6 +157,9 @@ public:
   // The content of the stream LoadFromStream reads, when its caller gave it;
   // else empty.
   std::span<const uint8_t> StreamBytes() const { return streamBytes_; }
+  // While LoadFromStream runs, the pixel buffers frames give up, for the
+  // frames read next; else null (buffers go back to the system).
+  TPixelBufferPool* ReadPixelPool() { return readDepth_ > 0 ? &readPixelPool_ : nullptr; }
   bool ClaimPixelBytes(int64_t bytes);
   void ReleasePixelBytes(int64_t bytes);
   int64_t PixelBytesInUse() const { return pixelBytesInUse_; }
@@ -167,6 +171,8 @@ private:
   int64_t pixelBytesInUse_ = 0;
   std::unique_ptr<TFrameDecodeAhead> decodeAhead_;
   std::span<const uint8_t> streamBytes_;
+  TPixelBufferPool readPixelPool_;
+  int readDepth_ = 0;  // LoadFromStream calls under way (a handler may nest one)
   std::unique_ptr<TFrameDecodeAhead> startDecodeAhead(TStream& stream);
 
   struct BitmapDeleter {

@@ -67,6 +67,13 @@ void TGIFSubImage::ReleaseDecodedPixels() {
   if (!compact_ || !pixels_ || keptUntilBuilt_) return;
   // The claim on the picture's pixel budget stays: the frame is as large as
   // it was, wherever its pixels are.
+  givePixelBuffer();
+}
+
+void TGIFSubImage::givePixelBuffer() {
+  TGIFImage* image = OwnerImage();
+  if (TPixelBufferPool* pool = image ? image->ReadPixelPool() : nullptr)
+    pool->Give(std::move(pixels_), pixelDataSize_);
   pixels_.reset();
 }
 
@@ -139,6 +146,9 @@ void TGIFSubImage::adoptPixels(TPixelBuffer pixels) {
   if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
   TGIFImage* image = OwnerImage();
   if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
+  if (!pixels && image) {
+    if (TPixelBufferPool* pool = image->ReadPixelPool()) pixels = pool->TakeZeroed(size);
+  }
   if (!pixels) {
     pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
     if (!pixels) {
@@ -218,7 +228,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
 void TGIFSubImage::FreePixels() {
   if (!restoring_) dropEncodedData();
   if ((pixels_ || compact_) && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
-  pixels_.reset();
+  givePixelBuffer();
   pixelDataSize_ = 0;
 }
 
