@@ -72,6 +72,17 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {
+  std::span<const uint8_t> bytes;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) bytes = memory->Bytes();
+  LoadFromStream(stream, bytes);
+}
+
+void TGIFImage::LoadFromStream(TStream& stream, std::span<const uint8_t> streamBytes) {
+  if (static_cast<int64_t>(streamBytes.size()) != stream.Size()) streamBytes = {};
+  ++readDepth_;
+  ScopeExit endRead([this] {
+    if (--readDepth_ == 0) readPixelPool_.Clear();
+  });
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, gif_strings::sLoading);
   try {
     Clear();
@@ -82,7 +93,12 @@ void TGIFImage::LoadFromStream(TStream& stream) {
         // A handler may read another picture into this one meanwhile; each
         // load keeps its own helpers, stopped when its frames are read.
         std::unique_ptr<TFrameDecodeAhead> outer = std::move(decodeAhead_);
-        ScopeExit restore([&] { decodeAhead_ = std::move(outer); });
+        const std::span<const uint8_t> outerBytes = streamBytes_;
+        ScopeExit restore([&] {
+          decodeAhead_ = std::move(outer);
+          streamBytes_ = outerBytes;
+        });
+        streamBytes_ = streamBytes;
         decodeAhead_ = startDecodeAhead(stream);
         frames_->LoadFromStream(stream, *this);
       }
@@ -100,12 +116,11 @@ void TGIFImage::LoadFromStream(TStream& stream) {
 }
 
 std::unique_ptr<TFrameDecodeAhead> TGIFImage::startDecodeAhead(TStream& stream) {
-  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
-  if (!memory || DecodeThreads == 0) return nullptr;
+  if (streamBytes_.empty() || DecodeThreads == 0) return nullptr;
   const int workers = DecodeThreads > 0 ? DecodeThreads : TFrameDecodeAhead::AutomaticWorkers();
   if (workers <= 0) return nullptr;
-  auto ahead = std::make_unique<TFrameDecodeAhead>(memory->Memory(), memory->Size(), stream.Position(), GetWidth(),
-                                                   GetHeight());
+  auto ahead = std::make_unique<TFrameDecodeAhead>(streamBytes_.data(), static_cast<int64_t>(streamBytes_.size()),
+                                                   stream.Position(), GetWidth(), GetHeight());
   if (DecodeThreads < 0 && ahead->ScannedPixels() < kDecodeAheadPixels) return nullptr;
   ahead->SetReaderWaits(WaitForDecodeAhead);
   if (ahead->Start(workers) == 0) return nullptr;

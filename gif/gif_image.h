@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "gif/gif_header.h"
 #include "gif/gif_paint_options.h"
+#include "gif/gif_pixel_pool.h"
 #include "gif/gif_subimage.h"
 #include "gif/gif_unit.h"
 #include "platform/threads/thread.h"
@@ -54,7 +56,13 @@ public:
 
   // Replaces the content with the GIF at the stream's position. On failure
   // the stream is back where it was and what was read before stays.
+  // A memory stream's bytes are read directly; a caller that wraps one
+  // gives them with the overload below.
   void LoadFromStream(TStream& stream) override;
+  // The same for a caller that holds the stream's whole content in memory
+  // (`streamBytes`, as many bytes as the stream has): the frames are decoded
+  // from those bytes, ahead on threads where that pays.
+  void LoadFromStream(TStream& stream, std::span<const uint8_t> streamBytes);
   void SaveToStream(TStream& stream) override;
   // Frame 0 at once, or an animation painter (gif_image_draw.cpp).
   void Draw(TCanvas& canvas, const TRect& rect) override;
@@ -146,6 +154,12 @@ public:
   static constexpr int64_t kDecodeAheadPixels = int64_t{2} << 20;
   // The frames being decoded ahead while LoadFromStream runs, else null.
   TFrameDecodeAhead* DecodeAhead() const { return decodeAhead_.get(); }
+  // The content of the stream LoadFromStream reads, when its caller gave it;
+  // else empty.
+  std::span<const uint8_t> StreamBytes() const { return streamBytes_; }
+  // While LoadFromStream runs, the pixel buffers frames give up, for the
+  // frames read next; else null (buffers go back to the system).
+  TPixelBufferPool* ReadPixelPool() { return readDepth_ > 0 ? &readPixelPool_ : nullptr; }
   bool ClaimPixelBytes(int64_t bytes);
   void ReleasePixelBytes(int64_t bytes);
   int64_t PixelBytesInUse() const { return pixelBytesInUse_; }
@@ -156,6 +170,9 @@ private:
   HPALETTE palette_ = nullptr;
   int64_t pixelBytesInUse_ = 0;
   std::unique_ptr<TFrameDecodeAhead> decodeAhead_;
+  std::span<const uint8_t> streamBytes_;
+  TPixelBufferPool readPixelPool_;
+  int readDepth_ = 0;  // LoadFromStream calls under way (a handler may nest one)
   std::unique_ptr<TFrameDecodeAhead> startDecodeAhead(TStream& stream);
 
   struct BitmapDeleter {

@@ -22,21 +22,22 @@ constexpr int kKeptBytes = 4;  // bytes of earlier sub-blocks kept for a code th
 constexpr int kPadding = 32;  // zero bytes after a sub-block's data for wide loads
 constexpr uint32_t kOverrun = 16;  // bytes a string copy may write past its end
 
-// The bytes of the image data: straight from memory for a memory stream,
-// else through the stream. Positions are tracked here and handed back to the
-// stream by Sync.
-class ImageDataSource {
+// The bytes of the image data: straight from memory when the caller gave the
+// stream's content, else through the stream. Positions are tracked here and
+// handed back to the stream by Sync.
+class TImageDataSource {
 public:
-  explicit ImageDataSource(TStream& stream) : stream_(&stream) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-      memory_ = memory->Memory();
+  // `streamBytes` is used only when it holds the whole stream.
+  TImageDataSource(TStream& stream, std::span<const uint8_t> streamBytes) : stream_(&stream) {
+    if (!streamBytes.empty() && static_cast<int64_t>(streamBytes.size()) == stream.Size()) {
+      memory_ = streamBytes.data();
       inMemory_ = true;
     }
     position_ = stream.Position();
     size_ = stream.Size();
   }
   // Bytes no stream owns: the position stays here (see Position).
-  ImageDataSource(const uint8_t* memory, int64_t size, int64_t position)
+  TImageDataSource(const uint8_t* memory, int64_t size, int64_t position)
       : memory_(memory), inMemory_(true), position_(position), size_(size) {}
 
   bool ReadByte(uint8_t& value) {
@@ -115,11 +116,11 @@ inline void ZeroLengths(uint16_t* begin, uint16_t* end) {
   while (begin < end) *begin++ = 0;
 }
 
-class LzwDecoder {
+class TLzwDecoder {
 public:
   // Prepares for one frame's data. The literal part of the table is kept
   // from the previous frame when the code size is the same.
-  void Start(ImageDataSource& source, int codeSize, TDecodeWarningSink* warnings) {
+  void Start(TImageDataSource& source, int codeSize, TDecodeWarningSink* warnings) {
     warnings_ = warnings;
     source_ = &source;
     written_ = 0;
@@ -172,7 +173,7 @@ private:
   }
   int ReadCodeSlow(int width);
   // A code of up to 12 bits starting at any bit of the block.
-  static uint32_t CodeAt(const uint8_t* block, int bitPos, uint32_t mask) {
+  static uint32_t CodeAt(const uint8_t* block, uint32_t bitPos, uint32_t mask) {
     uint32_t word;
     std::memcpy(&word, block + (bitPos >> 3), 4);  // little-endian, as the bit order wants
     return (word >> (bitPos & 7)) & mask;
@@ -205,7 +206,7 @@ private:
   int ReadFirstCodeAfterClear();
 
   TDecodeWarningSink* warnings_ = nullptr;
-  ImageDataSource* source_ = nullptr;
+  TImageDataSource* source_ = nullptr;
   int codeSize_ = -1;
   int clearCode_ = 0, endCode_ = 0, codeWidth_ = 0, codeLimit_ = 0, nextCode_ = 0;
   int oldCode_ = 0;
@@ -247,7 +248,7 @@ private:
   uint32_t written_ = 0;  // pixels written by the last Run
 };
 
-int LzwDecoder::ReadCodeSlow(int width) {
+int TLzwDecoder::ReadCodeSlow(int width) {
   if (resetPending_) {
     resetPending_ = false;
     return clearCode_;
@@ -267,7 +268,7 @@ int LzwDecoder::ReadCodeSlow(int width) {
   return code;
 }
 
-bool LzwDecoder::Refill() {
+bool TLzwDecoder::Refill() {
   // Keep the bytes that hold bits not yet read (fewer than a code's).
   const int blockBytes = blockBits_ >> 3;
   const int keptFrom = std::min(bitPos_ >> 3, blockBytes);
@@ -295,7 +296,7 @@ bool LzwDecoder::Refill() {
   return true;
 }
 
-void LzwDecoder::SkipToTerminator() {
+void TLzwDecoder::SkipToTerminator() {
   if (!terminatorSeen_) {
     uint8_t length = 0;
     while (source_->ReadByte(length) && length != 0) source_->Skip(length);
@@ -304,7 +305,7 @@ void LzwDecoder::SkipToTerminator() {
   terminatorSeen_ = true;
 }
 
-void LzwDecoder::ResetTable() {
+void TLzwDecoder::ResetTable() {
   if (!tableReady_) {
     for (int i = 0; i < clearCode_; ++i) {
       prefix_[i] = 0;
@@ -337,13 +338,13 @@ void LzwDecoder::ResetTable() {
   stackTop_ = 0;
 }
 
-void LzwDecoder::SyncSuffixes() {
+void TLzwDecoder::SyncSuffixes() {
   const int end = std::min(nextCode_, kTableSize);
   for (int e = clearCode_ + 2; e < end; ++e)
     if (length_[e] != 0) suffix_[e] = entrySource_[e][length_[e] - 1];
 }
 
-void LzwDecoder::EnterIrregular() {
+void TLzwDecoder::EnterIrregular() {
   SyncSuffixes();
   irregular_ = true;
   undefinedZeroed_ = false;
@@ -351,7 +352,7 @@ void LzwDecoder::EnterIrregular() {
   literalLengthsZeroed_ = true;
 }
 
-void LzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const {
+void TLzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& mask, int& growAt) const {
   if (nextCode > kTableSize) {
     nextCode = kTableSize;  // full: that definition went to the spare slot
     return;
@@ -364,12 +365,12 @@ void LzwDecoder::Grow(int& nextCode, int& codeWidth, int& codeLimit, uint32_t& m
   growAt = GrowAt(codeLimit);
 }
 
-void LzwDecoder::ZeroUndefinedEntries() {
+void TLzwDecoder::ZeroUndefinedEntries() {
   std::fill(prefix_ + nextCode_, prefix_ + kTableSize, 0);
   std::fill(suffix_ + nextCode_, suffix_ + kTableSize, 0);
 }
 
-int LzwDecoder::ReadFirstCodeAfterClear() {
+int TLzwDecoder::ReadFirstCodeAfterClear() {
   ResetTable();
   int code;
   do code = ReadCode(codeWidth_);
@@ -378,7 +379,7 @@ int LzwDecoder::ReadFirstCodeAfterClear() {
   return code;
 }
 
-void LzwDecoder::DecodeCodeOnStack(int code) {
+void TLzwDecoder::DecodeCodeOnStack(int code) {
   if (oldCode_ < 0) return;  // no earlier code to build on
   const int inCode = code;
   if (code >= nextCode_) {
@@ -425,7 +426,7 @@ inline void CopyStringFast(uint8_t* dst, const uint8_t* src, uint32_t length) {
 }
 
 
-void LzwDecoder::Run(uint8_t* out, uint32_t count) {
+void TLzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
   int bitPos = bitPos_, blockBits = blockBits_;
@@ -496,6 +497,34 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   };
 
   for (;;) {
+    // The hot loop: defined strings whose code is wholly in the block, with
+    // room for the string and its overrun. Anything else falls through to
+    // the general road below, which reads the same code again.
+    if (pos < safeEnd) {
+      uint8_t* dst = out + pos;
+      uint8_t* const dstEnd = out + safeEnd;
+      int fastLimit = blockBits - codeWidth;  // below it the code's bits are in
+      while (dst < dstEnd && bitPos < fastLimit) {
+        const uint32_t code = CodeAt(block_, bitPos, mask);
+        const uint32_t length = length_[code];
+        if (length == 0) break;
+        bitPos += codeWidth;
+        CopyStringFast(dst, entrySource_[code], length);
+        prefix_[nextCode] = static_cast<uint16_t>(oldCode);
+        entrySource_[nextCode] = oldSource;
+        length_[nextCode] = static_cast<uint16_t>(oldLength + 1);
+        if (++nextCode >= growAt) [[unlikely]] {
+          Grow(nextCode, codeWidth, codeLimit, mask, growAt);
+          fastLimit = blockBits - codeWidth;
+        }
+        oldCode = static_cast<int>(code);
+        oldSource = dst;
+        oldLength = length;
+        dst += length;
+      }
+      pos = static_cast<uint32_t>(dst - out);
+    }
+
     // Below safeEnd any string fits with its overrun (and pos < count).
     const bool roomy = pos < safeEnd;
     if (!roomy && pos >= count) break;
@@ -573,7 +602,7 @@ void LzwDecoder::Run(uint8_t* out, uint32_t count) {
   spill();
 }
 
-void LzwDecoder::Finish() {
+void TLzwDecoder::Finish() {
   // The request pops a pixel already decoded: one the buffer had no room
   // for, or one a table walk pushed before it failed.
   if (leftover_ || stackTop_ > 0) return;
@@ -680,7 +709,7 @@ void FinishPixels(uint8_t* pixels, uint32_t count, uint32_t delivered, uint8_t f
 
 // Decodes from the source's position into pixels[0..count) (zero-filled);
 // the pixels delivered. The source is synced on every way out.
-uint32_t RunDecoder(ImageDataSource& source, uint8_t* pixels, uint32_t count, uint8_t fill,
+uint32_t RunDecoder(TImageDataSource& source, uint8_t* pixels, uint32_t count, uint8_t fill,
                     TDecodeWarningSink* warnings) {
   uint8_t codeSize = 0;
   if (!source.ReadByte(codeSize)) {
@@ -697,9 +726,9 @@ uint32_t RunDecoder(ImageDataSource& source, uint8_t* pixels, uint32_t count, ui
 
   // The tables are reused by the next frame of this thread; a nested decode
   // (from a warning handler) finds none and makes its own.
-  thread_local std::unique_ptr<LzwDecoder> spare;
-  std::unique_ptr<LzwDecoder> decoder = std::move(spare);
-  if (!decoder) decoder = std::make_unique<LzwDecoder>();
+  thread_local std::unique_ptr<TLzwDecoder> spare;
+  std::unique_ptr<TLzwDecoder> decoder = std::move(spare);
+  if (!decoder) decoder = std::make_unique<TLzwDecoder>();
   decoder->Start(source, codeSize, warnings);
   try {
     try {
@@ -730,9 +759,10 @@ private:
   TGIFSubImage& frame_;
 };
 
-void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink* warnings) {
+void DecodeFrameTo(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                   TDecodeWarningSink* warnings) {
   frame.AllocatePixels();  // zero-filled
-  ImageDataSource source(stream);
+  TImageDataSource source(stream, streamBytes);
   const uint32_t delivered =
       RunDecoder(source, frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), FillValue(frame), warnings);
   FinishPixels(frame.PixelData(), static_cast<uint32_t>(frame.PixelDataSize()), delivered, FillValue(frame),
@@ -746,17 +776,26 @@ TFrameLayout DecodeLayout(const TGIFSubImage& frame) {
 }
 
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings) {
-  FrameWarnings warnings(frame);
-  DecodeFrameTo(frame, stream, reportWarnings ? &warnings : nullptr);
+  DecodeFrame(frame, stream, {}, reportWarnings);
 }
 
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warnings) {
-  DecodeFrameTo(frame, stream, &warnings);
+  DecodeFrameTo(frame, stream, {}, &warnings);
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes, bool reportWarnings) {
+  FrameWarnings warnings(frame);
+  DecodeFrameTo(frame, stream, streamBytes, reportWarnings ? &warnings : nullptr);
+}
+
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                 TDecodeWarningSink& warnings) {
+  DecodeFrameTo(frame, stream, streamBytes, &warnings);
 }
 
 TImageDataResult DecodeImageData(const uint8_t* memory, int64_t size, int64_t position, uint8_t* pixels,
                                  const TFrameLayout& layout, TDecodeWarningSink* warnings) {
-  ImageDataSource source(memory, size, position);
+  TImageDataSource source(memory, size, position);
   const uint32_t count = static_cast<uint32_t>(int64_t{layout.Width} * layout.Height);
   TImageDataResult result;
   try {

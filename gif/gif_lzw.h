@@ -2,6 +2,7 @@
 // The LZW decoder of a frame's image data.
 #include <cstdint>
 #include <exception>
+#include <span>
 
 #include "platform/core/streams.h"
 
@@ -39,6 +40,13 @@ TFrameLayout DecodeLayout(const TGIFSubImage& frame);
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, bool reportWarnings = true);
 // The same with the warnings going to `warnings` rather than the frame.
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warnings);
+// The same for a caller that holds the stream's whole content in memory
+// (`streamBytes`, as many bytes as the stream has): the data is read from
+// those bytes directly, and the stream is left where it would be.
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                 bool reportWarnings = true);
+void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes,
+                 TDecodeWarningSink& warnings);
 
 // Where a decode of bytes in memory stopped, and the error that stopped it.
 struct TImageDataResult {

@@ -58,7 +58,7 @@ uint8_t* TGIFSubImage::ReadablePixels() {
     restoring_ = true;
     ScopeExit done([this] { restoring_ = false; });
     encoded_.SetPosition(0);
-    DecodeFrame(*this, encoded_, false);
+    DecodeFrame(*this, encoded_, encoded_.Bytes(), false);
   }
   return pixels_.get();
 }
@@ -67,6 +67,13 @@ void TGIFSubImage::ReleaseDecodedPixels() {
   if (!compact_ || !pixels_ || keptUntilBuilt_) return;
   // The claim on the picture's pixel budget stays: the frame is as large as
   // it was, wherever its pixels are.
+  givePixelBuffer();
+}
+
+void TGIFSubImage::givePixelBuffer() {
+  TGIFImage* image = OwnerImage();
+  if (TPixelBufferPool* pool = image ? image->ReadPixelPool() : nullptr)
+    pool->Give(std::move(pixels_), pixelDataSize_);
   pixels_.reset();
 }
 
@@ -139,6 +146,9 @@ void TGIFSubImage::adoptPixels(TPixelBuffer pixels) {
   if (size > std::numeric_limits<int32_t>::max()) throw EOutOfMemory(SOutOfMemory);
   TGIFImage* image = OwnerImage();
   if (image && !image->ClaimPixelBytes(size)) throw EOutOfMemory(SOutOfMemory);
+  if (!pixels && image) {
+    if (TPixelBufferPool* pool = image->ReadPixelPool()) pixels = pool->TakeZeroed(size);
+  }
   if (!pixels) {
     pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
     if (!pixels) {
@@ -183,10 +193,10 @@ private:
 bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
   TGIFImage* image = OwnerImage();
   TFrameDecodeAhead* ahead = image ? image->DecodeAhead() : nullptr;
-  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
-  if (!ahead || !memory) return false;
+  const std::span<const uint8_t> bytes = image->StreamBytes();
+  if (!ahead || bytes.empty()) return false;
   const TFrameLayout layout = DecodeLayout(*this);
-  std::unique_ptr<TDecodedAhead> decoded = ahead->Take(memory->Memory(), dataStart, layout);
+  std::unique_ptr<TDecodedAhead> decoded = ahead->Take(bytes.data(), dataStart, layout);
   if (!decoded) return false;
 
   adoptPixels(std::move(decoded->Pixels));
@@ -198,7 +208,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
       // there; it is deterministic, so running it again shows how.
       ResumedWarnings resumed(*this, i, std::current_exception());
       stream.SetPosition(dataStart);
-      DecodeFrame(*this, stream, resumed);
+      DecodeFrame(*this, stream, bytes, resumed);
       return true;
     }
   }
@@ -207,7 +217,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
     // frame as it is now, the warnings already given.
     ResumedWarnings resumed(*this, decoded->Warnings.size(), nullptr);
     stream.SetPosition(dataStart);
-    DecodeFrame(*this, stream, resumed);
+    DecodeFrame(*this, stream, bytes, resumed);
     return true;
   }
   stream.SetPosition(decoded->End);
@@ -218,7 +228,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
 void TGIFSubImage::FreePixels() {
   if (!restoring_) dropEncodedData();
   if ((pixels_ || compact_) && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
-  pixels_.reset();
+  givePixelBuffer();
   pixelDataSize_ = 0;
 }
 
@@ -311,7 +321,10 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   if (ImageDescriptor.ImageFlags & 0x80)
     localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.ImageFlags & 7));
   const int64_t dataStart = stream.Position();
-  if (!takeDecodedAhead(stream, dataStart)) DecodeFrame(*this, stream);
+  if (!takeDecodedAhead(stream, dataStart)) {
+    TGIFImage* owner = OwnerImage();
+    DecodeFrame(*this, stream, owner ? owner->StreamBytes() : std::span<const uint8_t>{});
+  }
   TGIFImage* image = OwnerImage();
   if (image && image->CompactFrames) compactAfterDecode(stream, dataStart);
 }

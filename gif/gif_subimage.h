@@ -175,6 +175,8 @@ private:
   // AllocatePixels with a buffer decoded elsewhere (of at least Width x
   // Height bytes) in place of a new zero-filled one; the same claim, errors.
   void adoptPixels(TPixelBuffer pixels);
+  // Drops pixels_, into the picture's read pool while it reads.
+  void givePixelBuffer();
 
   TPixelBuffer pixels_;
   int32_t pixelDataSize_ = 0;

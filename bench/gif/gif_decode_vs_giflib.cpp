@@ -100,7 +100,7 @@ double SecondsPerRun(F&& run, int repeats) {
 }  // namespace
 
 // Our reader alone, for instruction counts:
-//   valgrind --tool=callgrind --toggle-collect="pellux::TGIFImage::LoadFromStream*"
+//   valgrind --tool=callgrind --toggle-collect="pellux::TGIFImage::LoadFromStream(pellux::TStream&)"
 //     gif_decode_vs_giflib --ours-only FILE
 // then instructions / (frame pixels x runs) is the cost per pixel.
 int OursOnly(const char* file, int runs) {

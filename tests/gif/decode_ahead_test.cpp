@@ -12,6 +12,7 @@
 
 #include "gif/gif_decode_ahead.h"
 #include "gif/gif_image.h"
+#include "tests/support/forwarding_stream.h"
 #include "tools/lib/gif_writer.h"
 
 using namespace pellux;
@@ -56,13 +57,14 @@ int g_framesTakenAhead = 0;
 enum class Scheduling {
   Waiting,  // the reader leaves every frame it can to the threads
   Free,     // whatever the threads get done before the reader comes
+  Wrapped,  // as Waiting, through a wrapping stream with its bytes given
 };
 
 Trace Read(const Bytes& gif, int threads, bool compact, Stop stop = {},
            Scheduling scheduling = Scheduling::Waiting) {
   TGIFImage image;
   image.DecodeThreads = threads;
-  image.WaitForDecodeAhead = scheduling == Scheduling::Waiting;
+  image.WaitForDecodeAhead = scheduling != Scheduling::Free;
   image.CompactFrames = compact;
   image.PixelBudget = stop.budget;
   TMemoryStream stream;
@@ -85,7 +87,11 @@ Trace Read(const Bytes& gif, int threads, bool compact, Stop stop = {},
     if (progress++ == stop.atProgress) throw EAbort("stopped at progress");
   };
   try {
-    image.LoadFromStream(stream);
+    TForwardingStream wrapper(stream);
+    if (scheduling == Scheduling::Wrapped)
+      image.LoadFromStream(wrapper, stream.Bytes());
+    else
+      image.LoadFromStream(stream);
   } catch (const std::exception& e) {
     t.error = std::string(typeid(e).name()) + ": " + e.what();
   }
@@ -182,6 +188,16 @@ TEST(DecodeAhead, FramesCutShortReadTheSameWhateverTheHandlersDo) {
   for (bool compact : {false, true}) {
     SCOPED_TRACE(compact ? "compact" : "plain");
     ExpectSameRead(FramesCutShort(), compact, 12);
+  }
+  EXPECT_GT(g_framesTakenAhead, 0);
+}
+
+TEST(DecodeAhead, WrappedStreamWithItsBytesGivenReadsAhead) {
+  g_framesTakenAhead = 0;
+  for (bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "plain");
+    const Bytes gif = FramesCutShort();
+    EXPECT_EQ(Read(gif, 3, compact, Stop{}, Scheduling::Wrapped), Read(gif, 0, compact));
   }
   EXPECT_GT(g_framesTakenAhead, 0);
 }

@@ -13,6 +13,7 @@
 #include "gif/gif_subimage.h"
 #include "lzw_reference_decoder.h"
 #include "platform/core/errors.h"
+#include "tests/support/forwarding_stream.h"
 #include "tools/lib/gif_writer.h"
 
 using namespace pellux;
@@ -131,21 +132,9 @@ TReferenceDecode OursFromMemory(const TCase& c) {
   return ours;
 }
 
-// A stream that is not a memory stream, so the decoder reads through the
-// stream calls.
-class TForwardingStream final : public TStream {
-public:
-  explicit TForwardingStream(TStream& inner) : inner_(inner) {}
-  int64_t Read(void* buffer, int64_t count) override { return inner_.Read(buffer, count); }
-  int64_t Write(const void* buffer, int64_t count) override { return inner_.Write(buffer, count); }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return inner_.Seek(offset, origin); }
-  void SetSize(int64_t size) override { inner_.SetSize(size); }
-
-private:
-  TStream& inner_;
-};
-
-TReferenceDecode OursThroughAStream(const TCase& c) {
+// As a frame reads its data: through a wrapping stream, with or without the
+// stream's bytes given.
+TReferenceDecode OursThroughAStream(const TCase& c, bool bytesGiven) {
   TMemoryStream memory;
   memory.Write(c.Data.data(), static_cast<int64_t>(c.Data.size()));
   memory.SetPosition(1);
@@ -158,7 +147,10 @@ TReferenceDecode OursThroughAStream(const TCase& c) {
   TReferenceDecode ours;
   TRecordedWarnings warnings;
   try {
-    DecodeFrame(frame, stream, warnings);
+    if (bytesGiven)
+      DecodeFrame(frame, stream, memory.Bytes(), warnings);
+    else
+      DecodeFrame(frame, stream, warnings);
   } catch (const Exception& e) {
     ours.Error = e.Message();
   }
@@ -204,8 +196,9 @@ TEST(LzwDifferential, AgreesWithTheReferenceOnRandomAndCorruptedData) {
     EXPECT_TRUE(agree) << "seed " << seed;
     if (!agree) ++failures;
     if (c.Layout.Fill == 0 && seed % 4 == 0) {
-      const auto agreeStream = Agree(OursThroughAStream(c), reference);
-      EXPECT_TRUE(agreeStream) << "seed " << seed << " through a stream";
+      const bool bytesGiven = seed % 8 == 0;
+      const auto agreeStream = Agree(OursThroughAStream(c, bytesGiven), reference);
+      EXPECT_TRUE(agreeStream) << "seed " << seed << " through a stream" << (bytesGiven ? ", its bytes given" : "");
       if (!agreeStream) ++failures;
     }
   }
