@@ -1,0 +1,109 @@
+"""pellux-pack view: a presentation from any builder, for Windows or Linux, is
+shown by the installed viewer from its payload, and never run itself."""
+import os
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+from payload_writer import AUTHOR, GIF, HOMEPAGE, WINDOWS_PROGRAM, presentation, sections_of
+from xsession import XSession
+
+BIN = os.environ["PELLUX_BIN"]
+PACK = os.path.join(BIN, "pellux-pack")
+MAIN_TITLE = r"Pellux Executable Viewer 1\.1b"
+
+
+class ViewTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XSession()
+        self.gif = os.path.join(self.x.tmp.name, "pic.gif")
+        self.x.run("convert", "-size", "64x48", "gradient:red-blue", self.gif)
+        with open(self.gif, "rb") as f:
+            self.gif_bytes = f.read()
+        self.private = os.path.join(self.x.tmp.name, "private")
+        os.mkdir(self.private)
+        self.marker = os.path.join(self.x.tmp.name, "ran")
+
+    def tearDown(self):
+        self.x.close()
+
+    def write(self, name, data, mode=0o644):
+        path = os.path.join(self.x.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+        return path
+
+    def view(self, *args):
+        log = open(os.path.join(self.x.tmp.name, f"view-{time.time_ns()}.log"), "wb")
+        proc = subprocess.Popen([PACK, "view", *args], env=dict(self.x.env, TMPDIR=self.private),
+                                stdout=log, stderr=subprocess.STDOUT)
+        proc.log_path = log.name
+        log.close()
+        self.x.programs.append(proc)
+        return proc
+
+    def private_copy(self):
+        copies = [os.path.join(self.private, folder, name) for folder in os.listdir(self.private)
+                  for name in os.listdir(os.path.join(self.private, folder)) if name == "preview"]
+        self.assertEqual(len(copies), 1, "the viewer copy is not in a private folder")
+        with open(copies[0], "rb") as f:
+            return f.read()
+
+    def shows_and_closes(self, proc, sections):
+        main = self.x.find_window(MAIN_TITLE)
+        self.assertIsNotNone(main, "the viewer's window did not appear: " + self.x.log_of(proc)[-2000:])
+        # The copy carries SHOW's sections exactly, in SHOW's order.
+        self.assertEqual(sections_of(self.private_copy()), sections)
+        self.x.focus_and_key(main, "q")
+        self.assertEqual(proc.wait(timeout=15), 0, self.x.log_of(proc)[-2000:])
+        self.assertEqual(os.listdir(self.private), [], "view left files behind")
+
+    def test_windows_copy_from_another_builder_plays_on_linux(self):
+        # Texts first, an unknown kind between, the picture last; Windows-1252 texts.
+        sections = [(HOMEPAGE, b"http://example.org/caf\xe9"), (AUTHOR, b"Ren\xe9e \x80 2001"),
+                    (9, b"\x01\x02unknown"), (GIF, self.gif_bytes)]
+        show = self.write("card.exe", presentation(WINDOWS_PROGRAM, sections))
+        self.shows_and_closes(self.view(show), sections)
+
+    def test_linux_copy_is_read_and_never_run(self):
+        # Its program part would leave a marker if it ran; executable or not.
+        program = b"#!/bin/sh\ntouch '" + self.marker.encode() + b"'\nexit 0\n"
+        sections = [(GIF, self.gif_bytes), (AUTHOR, b"E2E")]
+        for mode in (0o644, 0o755):
+            with self.subTest(mode=oct(mode)):
+                show = self.write(f"card-{mode:o}", presentation(program, sections), mode)
+                self.shows_and_closes(self.view(show), sections)
+                self.assertFalse(os.path.exists(self.marker), "view ran SHOW")
+        # The marker test itself works: run as a program, SHOW leaves it.
+        subprocess.run([show], check=True, timeout=30)
+        self.assertTrue(os.path.exists(self.marker))
+
+    def test_a_gif_is_shown_as_a_presentation_of_that_picture(self):
+        self.shows_and_closes(self.view(self.gif), [(GIF, self.gif_bytes)])
+
+    def test_file_without_payload_is_refused_on_the_terminal_and_in_a_dialog(self):
+        notes = self.write("notes.exe", WINDOWS_PROGRAM + b"no payload here")
+        damaged = self.write("damaged", b"\x7fELF" + bytes(20) + bytes([0x88, 0x32, 0xFF, 0xFF, 0, 0]))
+        for path, reason in ((notes, "not a presentation: it carries no pictures or sounds to show"),
+                             (damaged, "not a presentation that can be shown: its payload is damaged")):
+            r = subprocess.run([PACK, "view", path], env=dict(self.x.env, TMPDIR=self.private),
+                               capture_output=True, text=True, timeout=30)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stderr, f"pellux-pack: view: {path}: {reason}\n")
+            self.assertEqual(os.listdir(self.private), [])
+        # As the desktop entry starts it: the message in a box of its own, on a
+        # plain X display with only the X toolkit's message program.
+        proc = self.view("--dialog", notes)
+        box = self.x.find_window("Pellux presentation viewer")
+        self.assertIsNotNone(box, "no dialog appeared: " + self.x.log_of(proc)[-2000:])
+        self.assertIsNone(proc.poll(), "pellux-pack did not wait for the dialog")
+        self.x.focus_and_key(box, "Return")
+        self.assertEqual(proc.wait(timeout=15), 1)
+        self.assertIn(notes + ": not a presentation", self.x.log_of(proc))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
