@@ -105,5 +105,24 @@ class ViewTest(unittest.TestCase):
         self.assertIn(notes + ": not a presentation", self.x.log_of(proc))
 
 
+    def test_extract_and_inspect_read_another_builders_payload(self):
+        sections = [(HOMEPAGE, b"http://example.org/caf\xe9"), (AUTHOR, b"Ren\xe9e \x80 2001"),
+                    (9, b"\x01\x02unknown"), (GIF, self.gif_bytes)]
+        show = self.write("card.exe", presentation(WINDOWS_PROGRAM, sections))
+        out = os.path.join(self.x.tmp.name, "out")
+        self.x.run(PACK, "extract", show, out)
+        expected = {"homepage.txt": sections[0][1], "author.txt": sections[1][1],
+                    "section-3-kind-9.bin": sections[2][1], "picture.gif": self.gif_bytes}
+        found = {}
+        for name in os.listdir(out):
+            with open(os.path.join(out, name), "rb") as f:
+                found[name] = f.read()
+        self.assertEqual(found, expected)
+        report = self.x.run(PACK, "inspect", show).stdout
+        self.assertIn('homepage: "http://example.org/caf\u00e9"', report)
+        self.assertIn('author: "Ren\u00e9e \u20ac 2001"', report)
+        self.assertIn("section 2: kind 9, 9 bytes", report)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
