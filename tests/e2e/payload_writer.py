@@ -29,3 +29,31 @@ def sections_of(file_bytes):
         out.append((kind, file_bytes[at + 5:at + 5 + length]))
         at += 5 + length
     return out
+
+
+def archive(entries, title=b"another builder"):
+    """An archive of stored blocks (method "EC2"): a title, the total size,
+    then per entry its name, a file date and the data in blocks of at most
+    16384 bytes, and an end record. An empty record and the file list come
+    first, as some builders write them; the restore passes over both."""
+    records = struct.pack("<i", -1)
+    records += struct.pack("<i", 9) + b"FILE:LIST" + struct.pack("<I", 0) + b"EC2\0" + \
+        struct.pack("<i", -5) + b"a.snd" + struct.pack("<i", 0)
+    total = 0
+    for name, data in entries:
+        blocks = b"".join(struct.pack("<i", -len(data[at:at + 16384])) + data[at:at + 16384]
+                          for at in range(0, len(data), 16384))
+        records += struct.pack("<i", len(name)) + name + struct.pack("<I", 0x5A210000) + b"EC2\0" + blocks + \
+            struct.pack("<i", 0)
+        total += len(data)
+    return struct.pack("<i", len(title)) + title + struct.pack("<ii", total, 0) + records + struct.pack("<i", 0)
+
+
+MIDI, WAV, MP3 = 100, 101, 102
+
+
+def package_layout2(items):
+    """(kind, data, frames) items one after another."""
+    return struct.pack("<H", len(items)) + b"".join(
+        bytes([kind]) + struct.pack("<i", len(data)) + data + struct.pack("<H", len(frames)) +
+        b"".join(struct.pack("<H", f) for f in frames) for kind, data, frames in items)

@@ -7,7 +7,8 @@ import sys
 import time
 import unittest
 
-from payload_writer import AUTHOR, GIF, HOMEPAGE, WINDOWS_PROGRAM, presentation, sections_of
+from payload_writer import (AUTHOR, GIF, HOMEPAGE, MEDIA, MIDI, WAV, WINDOWS_PROGRAM, archive, package_layout2,
+                            presentation, sections_of)
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -122,6 +123,30 @@ class ViewTest(unittest.TestCase):
         self.assertIn('homepage: "http://example.org/caf\u00e9"', report)
         self.assertIn('author: "Ren\u00e9e \u20ac 2001"', report)
         self.assertIn("section 2: kind 9, 9 bytes", report)
+
+
+    def test_media_package_of_another_builder_extracts_and_plays(self):
+        track = bytes([0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00])
+        midi = (b"MThd" + (6).to_bytes(4, "big") + bytes([0, 0, 0, 1, 1, 0xE0]) +
+                b"MTrk" + len(track).to_bytes(4, "big") + track)
+        samples = bytes(range(256)) * 80  # more than one block of the archive
+        wav = (b"RIFF" + (36 + len(samples)).to_bytes(4, "little") + b"WAVEfmt " + (16).to_bytes(4, "little") +
+               bytes([1, 0, 1, 0]) + (8000).to_bytes(4, "little") + (8000).to_bytes(4, "little") +
+               bytes([1, 0, 8, 0]) + b"data" + len(samples).to_bytes(4, "little") + samples)
+        package = package_layout2([(WAV, wav, [0, 3]), (MIDI, midi, [])])
+        # The media section before the picture, the texts after it.
+        sections = [(MEDIA, archive([(b"sounds.pak", package)])), (GIF, self.gif_bytes), (AUTHOR, b"Other")]
+        show = self.write("sounds.exe", presentation(WINDOWS_PROGRAM, sections))
+        out = os.path.join(self.x.tmp.name, "out")
+        self.x.run(PACK, "extract", show, out)
+        for name, data in (("media-1-sound-01.wav", wav), ("media-1-sound-02.mid", midi)):
+            with open(os.path.join(out, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        with open(os.path.join(out, "sounds.tsv")) as f:
+            manifest = f.read()
+        self.assertIn("media-1-sound-01.wav\tWAV\t0,3\t", manifest)
+        self.assertIn("media-1-sound-02.mid\tMIDI\t-\t", manifest)
+        self.shows_and_closes(self.view(show), sections)
 
 
 if __name__ == "__main__":
