@@ -57,3 +57,50 @@ def package_layout2(items):
     return struct.pack("<H", len(items)) + b"".join(
         bytes([kind]) + struct.pack("<i", len(data)) + data + struct.pack("<H", len(frames)) +
         b"".join(struct.pack("<H", f) for f in frames) for kind, data, frames in items)
+
+
+def package_layout1(midi, wav, wav_frames, extension=b".MID"):
+    out = bytes([len(extension)]) + extension + struct.pack("<i", len(midi)) + midi + struct.pack("<i", len(wav))
+    if wav:
+        out += wav + struct.pack("<H", len(wav_frames)) + b"".join(struct.pack("<H", f) for f in wav_frames)
+    return out
+
+
+def gif_with_hidden(data, package_kind, flags, width=96):
+    """A one-frame GIF of 256 colours whose pixel indices carry `data` in
+    their least significant bits (1 bit per sample): the 2-byte length, the
+    292-byte header, then the data; the other bits of the indices vary."""
+    header = bytearray(292)
+    struct.pack_into("<HxxH", header, 0, 0xFCCF, package_kind)
+    header[6:6 + 6] = b"\x05hello"
+    struct.pack_into("<iH", header, 268, len(data), 0xA88A)
+    header[274] = 0x10  # 1 bit per sample
+    header[288] = flags
+    hidden = struct.pack(">H", 292) + bytes(header) + data
+    bits = [(byte >> (7 - i)) & 1 for byte in hidden for i in range(8)]
+    height = (len(bits) + width - 1) // width + 1
+    pixels = [((n * 37) & 0xFE) | (bits[n] if n < len(bits) else 0) for n in range(width * height)]
+    # Uncompressed LZW at 9 bits: a clear code often enough that the code
+    # size never grows.
+    codes = []
+    for n, index in enumerate(pixels):
+        if n % 200 == 0:
+            codes.append(256)
+        codes.append(index)
+    codes.append(257)
+    acc, nbits, lzw = 0, 0, bytearray()
+    for code in codes:
+        acc |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            lzw.append(acc & 0xFF)
+            acc >>= 8
+            nbits -= 8
+    if nbits:
+        lzw.append(acc)
+    palette = b"".join(bytes([i, i, 255 - i]) for i in range(256))
+    out = bytearray(b"GIF89a" + struct.pack("<HH", width, height) + b"\xF7\x00\x00" + palette)
+    out += b"\x2C" + struct.pack("<HHHH", 0, 0, width, height) + b"\x00\x08"
+    for at in range(0, len(lzw), 255):
+        out += bytes([len(lzw[at:at + 255])]) + lzw[at:at + 255]
+    return bytes(out + b"\x00\x3B")

@@ -7,8 +7,8 @@ import sys
 import time
 import unittest
 
-from payload_writer import (AUTHOR, GIF, HOMEPAGE, MEDIA, MIDI, WAV, WINDOWS_PROGRAM, archive, package_layout2,
-                            presentation, sections_of)
+from payload_writer import (AUTHOR, GIF, HOMEPAGE, MEDIA, MIDI, WAV, WINDOWS_PROGRAM, archive, gif_with_hidden,
+                            package_layout1, package_layout2, presentation, sections_of)
 from xsession import XSession
 
 BIN = os.environ["PELLUX_BIN"]
@@ -147,6 +147,43 @@ class ViewTest(unittest.TestCase):
         self.assertIn("media-1-sound-01.wav\tWAV\t0,3\t", manifest)
         self.assertIn("media-1-sound-02.mid\tMIDI\t-\t", manifest)
         self.shows_and_closes(self.view(show), sections)
+
+
+    def test_hidden_packages_of_both_layouts_extract_as_the_viewer_unpacks_them(self):
+        midi = b"MThd\0\0\0\x06\0\0\0\x01\x01\xe0MTrk\0\0\0\x04\0\xff\x2f\0"
+        wav = (b"RIFF" + (40).to_bytes(4, "little") + b"WAVEfmt " + (16).to_bytes(4, "little") +
+               bytes([1, 0, 1, 0]) + (8000).to_bytes(4, "little") * 2 + bytes([1, 0, 8, 0]) + b"data" +
+               (4).to_bytes(4, "little") + b"\x80\x80\x80\x80")
+        cases = [  # package kind, flags, package, the sound files and their manifest lines
+            (1, 0, package_layout1(midi, wav, [2]),
+             {"hidden-sound-01.mid": midi, "hidden-sound-02.wav": wav},
+             ["hidden-sound-01.mid\tMIDI\t1\thidden package (layout 1)",
+              "hidden-sound-02.wav\tWAV\t2\thidden package (layout 1)"]),
+            (2, 1, package_layout2([(WAV, wav, [0, 4])]), {"hidden-sound-01.wav": wav},
+             ["hidden-sound-01.wav\tWAV\t0,4\thidden package (layout 2)"]),
+            (2, 0, package_layout2([(WAV, wav, [0])]), {}, []),  # marked absent: the viewer takes nothing
+        ]
+        for kind, flags, package, sounds, lines in cases:
+            with self.subTest(kind=kind, flags=flags):
+                data = archive([(b"media.pak", package)])
+                picture = gif_with_hidden(data, kind, flags)
+                show = self.write(f"hidden-{kind}-{flags}.exe", presentation(WINDOWS_PROGRAM, [(GIF, picture)]))
+                out = os.path.join(self.x.tmp.name, f"out-{kind}-{flags}")
+                result = self.x.run(PACK, "extract", show, out)
+                found = {}
+                for name in os.listdir(out):
+                    with open(os.path.join(out, name), "rb") as f:
+                        found[name] = f.read()
+                manifest = found.pop("sounds.tsv", b"").decode()
+                expected = dict(sounds, **{"picture.gif": picture})
+                if sounds:
+                    expected["hidden.arc"] = data
+                else:
+                    self.assertIn("the viewer does not unpack it; not extracted", result.stderr)
+                self.assertEqual(found, expected)
+                for line in lines:
+                    self.assertIn(line, manifest)
+        self.shows_and_closes(self.view(show), [(GIF, picture)])
 
 
 if __name__ == "__main__":
