@@ -146,6 +146,14 @@ class ViewTest(unittest.TestCase):
             manifest = f.read()
         self.assertIn("media-1-sound-01.wav\tWAV\t0,3\t", manifest)
         self.assertIn("media-1-sound-02.mid\tMIDI\t-\t", manifest)
+        # The video carries the picture and the sound, which starts at once
+        # in a one-frame picture and lasts 2.56 s.
+        video = os.path.join(self.x.tmp.name, "sounds.mp4")
+        self.x.run(PACK, "export", show, "-o", video)
+        probe = self.x.run("ffprobe", "-v", "error", "-show_entries", "stream=codec_type:format=duration",
+                           "-of", "csv=p=0", video).stdout.split()
+        self.assertEqual(probe[:2], ["video", "audio"])
+        self.assertAlmostEqual(float(probe[2]), 2.56, delta=0.05)
         self.shows_and_closes(self.view(show), sections)
 
 
