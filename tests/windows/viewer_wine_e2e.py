@@ -368,6 +368,20 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertFalse(os.path.exists(marker), "view ran SHOW")
         self.assertEqual(private_folders() - before, set(), "view left its private folder")
 
+    def test_view_tells_in_a_message_box_what_is_no_presentation(self):
+        notes = self.path("notes.exe")
+        with open(notes, "wb") as f:
+            f.write(b"MZ" + bytes(100))
+        with open(self.path("view-dialog.log"), "wb") as log:
+            proc = subprocess.Popen([WINE, PACK, "view", "--dialog", windows_path(notes)], env=self.env, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertIsNotNone(self.client("Pellux presentation viewer"), "no message box appeared")
+        self.assertEqual(self.probe("key", "Pellux presentation viewer", "{esc}").returncode, 0)
+        self.assertEqual(proc.wait(timeout=30), 1)
+        with open(self.path("view-dialog.log"), "rb") as f:
+            self.assertIn(b"not a presentation", f.read())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
