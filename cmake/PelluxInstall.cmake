@@ -26,6 +26,8 @@ endforeach()
 add_custom_target(man-pages ALL DEPENDS ${PELLUX_MAN_PAGES})
 install(FILES ${PELLUX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES doc/completion/pellux-pack DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# "Open with" for programs in file managers: `pellux-pack view`, which never runs them.
+install(FILES doc/desktop/pellux-view.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(PELLUX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/pellux)
 install(FILES README.md CHANGELOG.md DESTINATION ${PELLUX_DOC_DIR})
 install(FILES LICENSE DESTINATION ${PELLUX_DOC_DIR} RENAME copyright)

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCommands[] = {"archive", "build",   "export",  "extract", "extract-hidden", "hide",   "inspect",
-                                 "package", "play",    "preview", "render",         "restore"};
+                                 "package", "play",    "preview", "render",         "restore", "view"};
 
 TEST(PackCli, EveryCommandAnswersHelpAndVersion) {
   for (const char* command : kCommands) {

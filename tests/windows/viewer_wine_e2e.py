@@ -15,6 +15,7 @@ import time
 import unittest
 
 from check_resources import icon_pictures, problems
+from payload_writer import AUTHOR, GIF, presentation
 from xsession import XSession
 
 WINE = os.environ["PELLUX_WINE"]
@@ -345,6 +346,41 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertTrue(os.path.isdir(unmarked), "a folder without a marker was removed")
         self.probe("key", MAIN_TITLE, "q")
         self.assertEqual(second.wait(timeout=30), 0)
+
+
+    def test_view_plays_a_linux_copy_without_running_it(self):
+        # A Linux copy whose program part would leave a marker if it ran.
+        marker = self.path("ran")
+        program = b"#!/bin/sh\ntouch '" + marker.encode() + b"'\n"
+        with open(self.gif, "rb") as f:
+            sections = [(GIF, f.read()), (AUTHOR, b"Linux copy")]
+        show = self.path("linux-card")
+        with open(show, "wb") as f:
+            f.write(presentation(program, sections))
+        before = private_folders()
+        with open(self.path("view.log"), "wb") as log:
+            proc = subprocess.Popen([WINE, PACK, "view", windows_path(show)], env=self.env, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the viewer's window did not appear")
+        self.assertEqual(self.probe("key", MAIN_TITLE, "q").returncode, 0)
+        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertFalse(os.path.exists(marker), "view ran SHOW")
+        self.assertEqual(private_folders() - before, set(), "view left its private folder")
+
+    def test_view_tells_in_a_message_box_what_is_no_presentation(self):
+        notes = self.path("notes.exe")
+        with open(notes, "wb") as f:
+            f.write(b"MZ" + bytes(100))
+        with open(self.path("view-dialog.log"), "wb") as log:
+            proc = subprocess.Popen([WINE, PACK, "view", "--dialog", windows_path(notes)], env=self.env, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.assertIsNotNone(self.client("Pellux presentation viewer"), "no message box appeared")
+        self.assertEqual(self.probe("key", "Pellux presentation viewer", "{esc}").returncode, 0)
+        self.assertEqual(proc.wait(timeout=30), 1)
+        with open(self.path("view-dialog.log"), "rb") as f:
+            self.assertIn(b"not a presentation", f.read())
 
 
 if __name__ == "__main__":

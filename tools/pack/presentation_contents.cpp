@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "payload/payload_directory.h"
 #include "hidden/fish_image.h"
@@ -25,6 +26,7 @@ std::string numbered(const std::string& base, int n, const std::string& extensio
 
 class Collector {
 public:
+  explicit Collector(std::string name) : name_(std::move(name)) {}
   void Add(std::string name, std::vector<uint8_t> bytes) { files_.push_back({std::move(name), std::move(bytes)}); }
 
   void AddSounds(const std::string& prefix, const std::string& origin, int layout,
@@ -55,6 +57,14 @@ public:
     }
     if (!reader.HasPayload()) return;
     const TFishHeader& header = reader.HiddenHeader();
+    // Unflagged data the reader gives no bytes of, as the viewer takes none:
+    // say so rather than write an empty hidden.arc.
+    if ((header.Flags & TFishHeader::kDataPresent) == 0 && header.PackageKind != 1) {
+      std::fprintf(stderr, "pellux-pack: warning: %s: the shown picture's hidden data is marked as absent "
+                           "(flags bit 0 clear), and the viewer does not unpack it; not extracted\n",
+                   name_.c_str());
+      return;
+    }
     TMemoryStream data;
     reader.ExtractPayload(&data);
     Add("hidden.arc", data.Bytes());
@@ -76,6 +86,7 @@ public:
   static std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 private:
+  std::string name_;
   std::vector<ContentFile> files_;
   std::string manifest_;
 };
@@ -85,7 +96,7 @@ std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, 
   TMemoryStream stream;
   stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
   const TPayloadDirectory directory = ReadPayloadDirectory(stream);
-  Collector out;
+  Collector out(name);
   if (directory.status == TPayloadStatus::psDamaged)
     throw std::runtime_error(name + ": the payload is damaged (its directory reaches past the end of the file)");
   if (directory.status == TPayloadStatus::psNoMagic) {
