@@ -72,15 +72,69 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
   EXPECT_EQ(Base64({'f', 'o', 'o'}), "Zm9v");
   EXPECT_EQ(Base64({'f', 'o', 'o', 'b', 'a', 'r', 0xFF}), "Zm9vYmFy/w==");
   TWebPageContent content;
-  content.sounds.push_back({101, "", {3, 9}, {'R', 'I', 'F', 'F'}, ""});
-  content.sounds.push_back({100, "bg2.mid", {0}, {}, "not included"});
+  content.sounds.push_back({101, {'R', 'I', 'F', 'F'}, ""});
+  content.sounds.push_back({100, {}, "not included"});
+  content.script.opening = {{-1, 2, true}, {3, 1, true}};
+  content.script.steadyFrom = 4;
+  content.script.steadyLength = 5;
+  content.script.steady = {{0, 2, false}};
   const std::string data = dataOf(FillWebPage(kTemplate, content));
-  EXPECT_NE(data.find("{\"kind\":101,\"name\":\"\",\"frames\":[3,9],\"data\":\"UklGRg==\",\"note\":\"\"}"),
+  EXPECT_NE(data.find("\"sounds\":[{\"kind\":101,\"data\":\"UklGRg==\",\"note\":\"\"},"
+                      "{\"kind\":100,\"data\":null,\"note\":\"not included\"}]"),
             std::string::npos)
       << data;
-  EXPECT_NE(data.find("{\"kind\":100,\"name\":\"bg2.mid\",\"frames\":[0],\"data\":null,\"note\":\"not included\"}"),
+  // Slots from 0 in the page.
+  EXPECT_NE(data.find("\"script\":{\"opening\":[[-1,1,1],[3,0,1]],\"steadyFrom\":4,\"steadyLength\":5,"
+                      "\"steady\":[[0,1,0]]}"),
             std::string::npos)
       << data;
+  content.script.steady = {{0, 3, true}};
+  EXPECT_THROW(FillWebPage(kTemplate, content), std::runtime_error) << "a command for a slot the page lacks";
+}
+
+// The viewer's commands over the passes the timeline played: what opens,
+// and the pass that then repeats.
+TEST(WebPage, SoundScriptSettlesIntoTheRepeatingPass) {
+  using timeline::SoundCommand;
+  auto command = [](int sequence, int slot, bool play) { return SoundCommand{0, slot, 0, play, sequence}; };
+  const std::vector<int> threeFrames = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+    std::vector<SoundCommand> commands;
+    int passes;
+    std::vector<TWebPageCue> opening;
+    int steadyFrom;
+    std::vector<TWebPageCue> steady;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"a MIDI sound once, a WAV each pass", threeFrames,
+       {command(1, 1, true), command(2, 2, true), command(5, 2, true), command(8, 2, true), command(11, 2, true),
+        command(14, 2, true)},
+       5, {{1, 1, true}, {2, 2, true}}, 3, {{2, 2, true}}, true},
+      {"a picture that ends after two passes", {0, 1, 2, 0, 1, 2}, {command(-1, 1, true), command(1, 1, true)}, 5,
+       {{-1, 1, true}, {1, 1, true}}, -1, {}, true},
+      {"two MIDI sounds take turns from the second pass", threeFrames,
+       {command(0, 1, true), command(3, 1, false), command(3, 2, true), command(4, 2, false), command(4, 1, true),
+        command(6, 1, false), command(6, 2, true), command(7, 2, false), command(7, 1, true), command(9, 1, false),
+        command(9, 2, true), command(10, 2, false), command(10, 1, true), command(12, 1, false), command(12, 2, true),
+        command(13, 2, false), command(13, 1, true)},
+       5, {{0, 1, true}}, 3, {{0, 1, false}, {0, 2, true}, {1, 2, false}, {1, 1, true}}, true},
+      {"no two passes agree", threeFrames,
+       {command(4, 1, true), command(8, 1, true), command(9, 1, true), command(13, 1, true)}, 5,
+       {{4, 1, true}, {8, 1, true}, {9, 1, true}}, 12, {{1, 1, true}}, false},
+  };
+  for (const Case& c : cases) {
+    const TWebPageSoundScript script = SettleSoundScript(c.frames, c.commands, c.passes);
+    EXPECT_EQ(script.opening, c.opening) << c.what;
+    EXPECT_EQ(script.steadyFrom, c.steadyFrom) << c.what;
+    EXPECT_EQ(script.steady, c.steady) << c.what;
+    EXPECT_EQ(script.settled, c.settled) << c.what;
+    if (c.steadyFrom >= 0) {
+      EXPECT_EQ(script.steadyLength, 3) << c.what;
+    }
+  }
 }
 
 TEST(WebPage, TemplateNeedsOnePlaceForThePresentation) {
