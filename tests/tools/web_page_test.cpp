@@ -9,6 +9,7 @@
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
 #include "tools/lib/web_page.h"
+#include "tools/lib/web_page_wave.h"
 
 using namespace pellux;
 namespace fs = std::filesystem;
@@ -134,6 +135,36 @@ TEST(WebPage, SoundScriptSettlesIntoTheRepeatingPass) {
     if (c.steadyFrom >= 0) {
       EXPECT_EQ(script.steadyLength, 3) << c.what;
     }
+  }
+}
+
+// A rendered sound as 16-bit PCM: one channel when both sides agree, the
+// samples clipped to the format's range.
+TEST(WebPage, RenderedSoundBecomesPcmWave) {
+  auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
+  struct Case {
+    std::vector<float> stereo;
+    unsigned channels;
+    std::vector<unsigned> samples;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.5f, -2.0f, -2.0f}, 1, {16384, 0x8001}},
+      {{0.5f, -0.5f, 1.5f, 0.0f}, 2, {16384, 0x10000 - 16384, 32767, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> wav = PcmWaveOfStereo(c.stereo, 48000);
+    ASSERT_EQ(wav.size(), 44 + 2 * c.samples.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4) + std::string(wav.begin() + 8, wav.begin() + 16), "RIFFWAVEfmt ");
+    EXPECT_EQ(u32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(u16(wav, 20), 1u);  // PCM
+    EXPECT_EQ(u16(wav, 22), c.channels);
+    EXPECT_EQ(u32(wav, 24), 48000u);
+    EXPECT_EQ(u32(wav, 28), 48000u * 2 * c.channels);
+    EXPECT_EQ(u16(wav, 32), 2 * c.channels);
+    EXPECT_EQ(u16(wav, 34), 16u);
+    EXPECT_EQ(u32(wav, 40), 2 * c.samples.size());
+    for (size_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(u16(wav, 44 + 2 * i), c.samples[i]) << i;
   }
 }
 

@@ -32,6 +32,9 @@ std::vector<uint8_t> AsViewerCopy(const std::vector<uint8_t>& file) {
 // No sound can outlast this: a damaged length must not render for ever.
 constexpr int64_t kLongestSoundMs = 3 * 3600 * 1000;
 constexpr int64_t kSoundStepMs = 10;
+// A MIDI sound rendered alone is kept in memory, and a web page carries it:
+// one that plays longer is cut here.
+constexpr int64_t kLongestSoloMs = 10 * 60 * 1000;
 // A still picture without sounds has no length of its own: it stays this long.
 constexpr int64_t kSilentStillMs = 1000;
 
@@ -95,7 +98,7 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
         samples.clear();
         platform_sound::RenderSoundUntil(at, samples);
         sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
-      } while (player->Sounding() && at - from < kLongestSoundMs);
+      } while (player->Sounding() && at - from < kLongestSoloMs);
       player->Stop();
       // The frames the layer held back belong to this sound's end.
       at += kSoundStepMs;

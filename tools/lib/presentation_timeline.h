@@ -50,7 +50,8 @@ struct Summary {
   std::vector<SoundCommand> commands;
   bool hasSound = false;                    // the presentation carries sounds
   // With soloMidi: each MIDI slot's sound alone, interleaved stereo at
-  // kRenderedRate, as the viewer would play it (its sound font, its gain).
+  // kRenderedRate, as the viewer would play it (its sound font, its gain),
+  // for at most ten minutes.
   struct MidiSound {
     int slot = 0;
     std::vector<float> samples;

@@ -5,7 +5,8 @@
 
 namespace pellux {
 
-// `interleaved`: stereo float frames in [-1, 1] (beyond is clipped).
-std::vector<uint8_t> StereoPcmWave(const std::vector<float>& interleaved, int rate);
+// `interleaved`: stereo float frames in [-1, 1] (beyond is clipped); one
+// channel when both sides are the same.
+std::vector<uint8_t> PcmWaveOfStereo(const std::vector<float>& interleaved, int rate);
 
 }  // namespace pellux

@@ -69,7 +69,7 @@ void addViewerSounds(const std::vector<uint8_t>& file, const std::string& show, 
   for (timeline::Summary::MidiSound& midi : summary.midiSounds) {
     checkSlot(midi.slot, mkMidi);
     TWebPageSound& sound = content.sounds[size_t(midi.slot) - 1];
-    sound.data = StereoPcmWave(midi.samples, platform_sound::kRenderedRate);
+    sound.data = PcmWaveOfStereo(midi.samples, platform_sound::kRenderedRate);
     sound.note.clear();
   }
   content.script = SettleSoundScript(frameIndexes, summary.commands, kScriptPasses);
