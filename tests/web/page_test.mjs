@@ -229,7 +229,7 @@ async function checkMidi(browser) {
   const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, events.length]);
   const midiFile = path.join(work, 'note.mid');
   fs.writeFileSync(midiFile, Buffer.concat([header, Buffer.from(events)]));
-  const trigger = 9;
+  const trigger = 11;  // the last frame of the first pass: sound is on by then
   const sounds = path.join(work, 'midi.arc');
   run(pack, ['package', '-o', sounds, '--midi', `${midiFile}@${trigger}`]);
   const show = path.join(work, 'midi-show');
