@@ -9,6 +9,7 @@
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
 #include "tools/lib/web_page.h"
+#include "tools/lib/web_page_wave.h"
 
 using namespace pellux;
 namespace fs = std::filesystem;
@@ -72,15 +73,99 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
   EXPECT_EQ(Base64({'f', 'o', 'o'}), "Zm9v");
   EXPECT_EQ(Base64({'f', 'o', 'o', 'b', 'a', 'r', 0xFF}), "Zm9vYmFy/w==");
   TWebPageContent content;
-  content.sounds.push_back({101, "", {3, 9}, {'R', 'I', 'F', 'F'}, ""});
-  content.sounds.push_back({100, "bg2.mid", {0}, {}, "not included"});
+  content.sounds.push_back({101, {'R', 'I', 'F', 'F'}, ""});
+  content.sounds.push_back({100, {}, "not included"});
+  content.script.opening = {{-1, 2, true}, {3, 1, true}};
+  content.script.steadyFrom = 4;
+  content.script.steadyLength = 5;
+  content.script.steady = {{0, 2, false}};
   const std::string data = dataOf(FillWebPage(kTemplate, content));
-  EXPECT_NE(data.find("{\"kind\":101,\"name\":\"\",\"frames\":[3,9],\"data\":\"UklGRg==\",\"note\":\"\"}"),
+  EXPECT_NE(data.find("\"sounds\":[{\"kind\":101,\"data\":\"UklGRg==\",\"note\":\"\"},"
+                      "{\"kind\":100,\"data\":null,\"note\":\"not included\"}]"),
             std::string::npos)
       << data;
-  EXPECT_NE(data.find("{\"kind\":100,\"name\":\"bg2.mid\",\"frames\":[0],\"data\":null,\"note\":\"not included\"}"),
+  // Slots from 0 in the page.
+  EXPECT_NE(data.find("\"script\":{\"opening\":[[-1,1,1],[3,0,1]],\"steadyFrom\":4,\"steadyLength\":5,"
+                      "\"steady\":[[0,1,0]]}"),
             std::string::npos)
       << data;
+  content.script.steady = {{0, 3, true}};
+  EXPECT_THROW(FillWebPage(kTemplate, content), std::runtime_error) << "a command for a slot the page lacks";
+}
+
+// The viewer's commands over the passes the timeline played: what opens,
+// and the pass that then repeats.
+TEST(WebPage, SoundScriptSettlesIntoTheRepeatingPass) {
+  using timeline::SoundCommand;
+  auto command = [](int sequence, int slot, bool play) { return SoundCommand{0, slot, 0, play, sequence}; };
+  const std::vector<int> threeFrames = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+    std::vector<SoundCommand> commands;
+    int passes;
+    std::vector<TWebPageCue> opening;
+    int steadyFrom;
+    std::vector<TWebPageCue> steady;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"a MIDI sound once, a WAV each pass", threeFrames,
+       {command(1, 1, true), command(2, 2, true), command(5, 2, true), command(8, 2, true), command(11, 2, true),
+        command(14, 2, true)},
+       5, {{1, 1, true}, {2, 2, true}}, 3, {{2, 2, true}}, true},
+      {"a picture that ends after two passes", {0, 1, 2, 0, 1, 2}, {command(-1, 1, true), command(1, 1, true)}, 5,
+       {{-1, 1, true}, {1, 1, true}}, -1, {}, true},
+      {"two MIDI sounds take turns from the second pass", threeFrames,
+       {command(0, 1, true), command(3, 1, false), command(3, 2, true), command(4, 2, false), command(4, 1, true),
+        command(6, 1, false), command(6, 2, true), command(7, 2, false), command(7, 1, true), command(9, 1, false),
+        command(9, 2, true), command(10, 2, false), command(10, 1, true), command(12, 1, false), command(12, 2, true),
+        command(13, 2, false), command(13, 1, true)},
+       5, {{0, 1, true}}, 3, {{0, 1, false}, {0, 2, true}, {1, 2, false}, {1, 1, true}}, true},
+      {"no two passes agree", threeFrames,
+       {command(4, 1, true), command(8, 1, true), command(9, 1, true), command(13, 1, true)}, 5,
+       {{4, 1, true}, {8, 1, true}, {9, 1, true}}, 12, {{1, 1, true}}, false},
+  };
+  for (const Case& c : cases) {
+    const TWebPageSoundScript script = SettleSoundScript(c.frames, c.commands, c.passes);
+    EXPECT_EQ(script.opening, c.opening) << c.what;
+    EXPECT_EQ(script.steadyFrom, c.steadyFrom) << c.what;
+    EXPECT_EQ(script.steady, c.steady) << c.what;
+    EXPECT_EQ(script.settled, c.settled) << c.what;
+    if (c.steadyFrom >= 0) {
+      EXPECT_EQ(script.steadyLength, 3) << c.what;
+    }
+  }
+}
+
+// A rendered sound as 16-bit PCM: one channel when both sides agree, the
+// samples clipped to the format's range.
+TEST(WebPage, RenderedSoundBecomesPcmWave) {
+  auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
+  struct Case {
+    std::vector<float> stereo;
+    unsigned channels;
+    std::vector<unsigned> samples;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.5f, -2.0f, -2.0f}, 1, {16384, 0x8001}},
+      {{0.5f, -0.5f, 1.5f, 0.0f}, 2, {16384, 0x10000 - 16384, 32767, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> wav = PcmWaveOfStereo(c.stereo, 48000);
+    ASSERT_EQ(wav.size(), 44 + 2 * c.samples.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4) + std::string(wav.begin() + 8, wav.begin() + 16), "RIFFWAVEfmt ");
+    EXPECT_EQ(u32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(u16(wav, 20), 1u);  // PCM
+    EXPECT_EQ(u16(wav, 22), c.channels);
+    EXPECT_EQ(u32(wav, 24), 48000u);
+    EXPECT_EQ(u32(wav, 28), 48000u * 2 * c.channels);
+    EXPECT_EQ(u16(wav, 32), 2 * c.channels);
+    EXPECT_EQ(u16(wav, 34), 16u);
+    EXPECT_EQ(u32(wav, 40), 2 * c.samples.size());
+    for (size_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(u16(wav, 44 + 2 * i), c.samples[i]) << i;
+  }
 }
 
 TEST(WebPage, TemplateNeedsOnePlaceForThePresentation) {

@@ -156,7 +156,7 @@ async function checkDemo(browser) {
   const cycle = expected.length / 2;
   const captures = await waitForCaptures(page, startedAt + cycle * 2 + 1, expected.reduce((s, f) => s + f.waitMs, 0) * 3 + 10000);
   const { starts, stamp } = await page.evaluate(() => ({ starts: window.pelluxPage.soundStarts, stamp: window.pelluxPage.audioClock() }));
-  const wave = starts.filter(start => start.kind === 101);
+  const wave = starts.filter(start => start.kind === 101 && !start.joined);
   check(wave.length >= 2, `demo: the chime started at its frames after the click (${wave.length} starts)`);
   check(stamp && stamp.performanceTime > 0, `demo: the audio output gives its timestamp (${JSON.stringify(stamp)})`);
   // When each start is heard, on the page's clock, from the Web Audio start
@@ -170,11 +170,33 @@ async function checkDemo(browser) {
         `demo: each sound is heard when its frame is due (worst off by ${Math.max(...offDue).toFixed(1)} ms)`);
   const offShown = wave.map(start => frameOf(start) ? Math.abs(heardAt(start) - frameOf(start).shownMs) : Infinity);
   console.log(`      demo: sounds heard ${Math.max(...offShown).toFixed(1)} ms (worst) off their frames' paint`);
-  // The demo's chime belongs to frame 6; its MIDI sound is not in the page.
   const chimeFrames = wave.map(start => (captures.find(capture => capture.sequence === start.sequence) || {}).frameIndex);
   check(chimeFrames.every(frame => frame === 6), `demo: the chime starts at frame 6 only (${chimeFrames})`);
+  // The commands are the viewer's, recorded by export from its frame
+  // handler: the MIDI sound once at the first frame (after stopping every
+  // MIDI sound), the chime at frame 6 of every pass; and the page's starts
+  // after the click are exactly those commands at the frames it painted.
+  const script = await page.evaluate(() => JSON.parse(document.getElementById('pellux-data').textContent).script);
+  check(JSON.stringify(script) === JSON.stringify({ opening: [[0, 0, 0], [0, 0, 1], [6, 1, 1]], steadyFrom: 12, steadyLength: 12, steady: [[6, 1, 1]] }),
+        `demo: the page carries the viewer's sound commands (${JSON.stringify(script)})`);
+  const firstHeard = Math.min(...starts.filter(start => !start.joined).map(start => start.sequence), Infinity);
+  const lastPainted = captures[captures.length - 1].sequence;
+  const commanded = await page.evaluate((from, to) => {
+    const plays = [];
+    for (let sequence = from; sequence <= to; ++sequence)
+      for (const cue of window.pelluxPage.cuesAt(sequence)) if (cue.play) plays.push(`${sequence}:${cue.slot}`);
+    return plays;
+  }, firstHeard, lastPainted);
+  const started = starts.filter(start => !start.joined && start.sequence <= lastPainted).map(start => `${start.sequence}:${start.slot}`);
+  check(commanded.length >= 2 && JSON.stringify(started) === JSON.stringify(commanded),
+        `demo: the page's starts are the viewer's commands at its frames (${started.join(' ')} / ${commanded.join(' ')})`);
+  // The MIDI sound began before the click: it is heard from where the
+  // viewer is in it.
+  const midi = starts.filter(start => start.kind === 100);
+  check(midi.length === 1 && midi[0].joined && midi[0].heard && midi[0].offset > 0,
+        `demo: the MIDI sound, started before the click, is joined where the viewer is in it (${JSON.stringify(midi)})`);
   const midiNote = await page.$eval('#sound-notes', element => element.textContent);
-  check(/MIDI/.test(midiNote), 'demo: the About panel lists the MIDI sound as not included');
+  check(midiNote.trim() === '', `demo: every sound is in the page (notes: ${midiNote})`);
 
   // About: the texts and the homepage as a link.
   await page.click('#about-button');
@@ -189,6 +211,53 @@ async function checkDemo(browser) {
         about.rel === 'noopener noreferrer' && about.title === 'Pellux Executable Viewer 1.1b',
         `demo: the About panel shows the author and the homepage link (${JSON.stringify(about)})`);
   check(problems.length === 0, 'demo with sound: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
+  await page.close();
+}
+
+// A MIDI sound goes in rendered at export time by the timeline's renderer
+// (here with the carried sine font, which plays A4 as a 440 Hz sine) and
+// starts at its frame after the click.
+async function checkMidi(browser) {
+  const font = path.join(work, 'sine.sf2');
+  run(path.join(bin, 'make-test-soundfont'), [font]);
+  const events = [0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00];
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, events.length]);
+  const midiFile = path.join(work, 'note.mid');
+  fs.writeFileSync(midiFile, Buffer.concat([header, Buffer.from(events)]));
+  const trigger = 11;  // the last frame of the first pass: sound is on by then
+  const sounds = path.join(work, 'midi.arc');
+  run(pack, ['package', '-o', sounds, '--midi', `${midiFile}@${trigger}`]);
+  const show = path.join(work, 'midi-show');
+  run(pack, ['build', '-o', show, '--viewer', path.join(bin, 'pellux-viewer'), '--gif', path.join(bin, '..', 'demo', 'demo.gif'),
+    '--media', sounds, '--soundfont', font]);
+  const html = path.join(work, 'midi.html');
+  run(pack, ['export', show, '-o', html]);
+  const { page, problems } = await openPage(browser, html);
+  await waitForCaptures(page, 1, 10000);
+  await page.mouse.click(5, 5);
+  await page.waitForFunction(() => document.getElementById('sound').getAttribute('aria-pressed') === 'true', { timeout: 10000 });
+  await page.waitForFunction(n => window.__captures.length > n, { timeout: 20000, polling: 50 }, trigger + 1);
+  const { starts, stamp, captures } = await page.evaluate(() => ({ starts: window.pelluxPage.soundStarts,
+    stamp: window.pelluxPage.audioClock(), captures: window.__captures }));
+  const frame = captures.find(capture => capture.sequence === trigger);
+  const heardAt = start => stamp.performanceTime + (start.audioTime - stamp.contextTime) * 1000;
+  check(starts.length === 1 && starts[0].kind === 100 && starts[0].sequence === trigger && !starts[0].joined &&
+        starts[0].heard && starts[0].offset === 0 && frame && Math.abs(heardAt(starts[0]) - frame.dueMs) <= 3,
+        `midi: the MIDI sound starts when its frame ${trigger} is due after the click (${JSON.stringify(starts)})`);
+  // The rendered note: silence until the synthesiser starts it, then A4.
+  const audio = await page.evaluate(() => {
+    const buffer = window.pelluxPage.soundBuffer(0);
+    if (!buffer) return null;
+    const samples = buffer.getChannelData(0);
+    let onset = samples.findIndex(sample => Math.abs(sample) > 0.02);
+    const from = onset + Math.round(0.05 * buffer.sampleRate), to = from + Math.round(0.1 * buffer.sampleRate);
+    let crossings = 0;
+    for (let i = from + 1; i < to && i < samples.length; ++i) if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+    return { onset: onset / buffer.sampleRate, hertz: crossings / 0.1, seconds: buffer.duration };
+  });
+  check(audio && audio.onset >= 0 && audio.onset < 0.01 && Math.abs(audio.hertz - 440) <= 20 && audio.seconds > 0.45 && audio.seconds < 2,
+        `midi: the page's MIDI sound is the note rendered with the carried font (${JSON.stringify(audio)})`);
+  check(problems.length === 0, 'midi: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
   await page.close();
 }
 
@@ -308,6 +377,7 @@ try {
   if (wanted('demo')) await checkDemo(browser);
   if (wanted('demo')) await checkServed(browser);
   if (wanted('texts')) await checkTexts(browser);
+  if (wanted('midi')) await checkMidi(browser);
   if (!corpus || !fs.existsSync(corpus)) {
     console.log('SKIP  the corpus frames: ../shared/corpus is absent');
   } else {

@@ -32,6 +32,9 @@ std::vector<uint8_t> AsViewerCopy(const std::vector<uint8_t>& file) {
 // No sound can outlast this: a damaged length must not render for ever.
 constexpr int64_t kLongestSoundMs = 3 * 3600 * 1000;
 constexpr int64_t kSoundStepMs = 10;
+// A MIDI sound rendered alone is kept in memory, and a web page carries it:
+// one that plays longer is cut here.
+constexpr int64_t kLongestSoloMs = 10 * 60 * 1000;
 // A still picture without sounds has no length of its own: it stays this long.
 constexpr int64_t kSilentStillMs = 1000;
 
@@ -45,6 +48,7 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
   TScopedClock useClock(clock);
   Summary summary;
   int64_t commandMs = 0;
+  int commandSequence = -1;
 
   std::vector<float> samples;
   auto soundUntil = [&](int64_t ms) {
@@ -64,7 +68,7 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
       },
       [&](int slot, bool play) {
         const uint8_t kind = viewerSeen ? viewerSeen->Media[slot].MediaKind : 0;
-        summary.commands.push_back({commandMs, slot, kind, play});
+        summary.commands.push_back({commandMs, slot, kind, play, commandSequence});
       });
   viewerSeen = viewer.get();
   // The still picture's sounds were started before the listener knew the window.
@@ -75,6 +79,35 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
   if (!viewer->GifStream || !picture || picture->GetEmpty())
     throw std::runtime_error("the presentation carries no picture to show");
   summary.hasSound = viewer->HasSound || viewer->MediaCount > 0;
+  if (options.soloMidi) {
+    // One after another on the sound layer's own clock, which the
+    // animation below no longer advances: nothing else sounds meanwhile.
+    // A still picture's sounds were all started: silenced first (nothing
+    // has sounded yet).
+    for (int s = 1; s <= viewer->MediaCount; ++s)
+      if (viewer->Media[s].Player) viewer->Media[s].Player->Stop();
+    int64_t at = 0;
+    for (int s = 1; s <= viewer->MediaCount; ++s) {
+      TMyMediaPlayer* player = viewer->Media[s].Player.get();
+      if (viewer->Media[s].MediaKind != mkMidi || !player) continue;
+      Summary::MidiSound sound{s, {}};
+      player->Play();
+      const int64_t from = at;
+      do {
+        at += kSoundStepMs;
+        samples.clear();
+        platform_sound::RenderSoundUntil(at, samples);
+        sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
+      } while (player->Sounding() && at - from < kLongestSoloMs);
+      player->Stop();
+      // The frames the layer held back belong to this sound's end.
+      at += kSoundStepMs;
+      samples.clear();
+      platform_sound::RenderSoundUntil(at, samples);
+      sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
+      summary.midiSounds.push_back(std::move(sound));
+    }
+  }
 
   render_player::Options play;
   play.background = options.background;
@@ -87,8 +120,9 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
       painter->Stop();  // the frame is not drawn
       return;
     }
-    soundUntil(shownAt);
+    if (!options.soloMidi) soundUntil(shownAt);
     commandMs = shownAt;
+    commandSequence = summary.frames;
     viewer->OnAnimate(painter);  // the viewer's own rules start the frame's sounds
   };
   int64_t shownUntil = 0;
@@ -100,8 +134,8 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
 
   // The last frame stays up: for its own time, and then while sounds play.
   int64_t end = options.lengthMs >= 0 ? options.lengthMs : shownUntil;
-  soundUntil(end);
-  if (options.lengthMs < 0) {
+  if (!options.soloMidi) soundUntil(end);
+  if (options.lengthMs < 0 && !options.soloMidi) {
     auto sounding = [&] {
       for (int s = 1; s <= viewer->MediaCount; ++s)
         if (viewer->Media[s].Player && viewer->Media[s].Player->Sounding()) return true;
@@ -114,11 +148,13 @@ Summary Play(const std::vector<uint8_t>& file, const Options& options, const Sin
   }
   if (end == 0) {
     end = kSilentStillMs;
-    soundUntil(end);
+    if (!options.soloMidi) soundUntil(end);
   }
-  samples.clear();
-  platform_sound::FinishRenderedSound(samples);
-  if (sink.sound && !samples.empty()) sink.sound(samples.data(), samples.size() / 2);
+  if (!options.soloMidi) {
+    samples.clear();
+    platform_sound::FinishRenderedSound(samples);
+    if (sink.sound && !samples.empty()) sink.sound(samples.data(), samples.size() / 2);
+  }
   summary.lengthMs = end;
   viewer->Close();
   viewer.reset();

@@ -19,6 +19,10 @@ struct Options {
   int loops = 1;                   // passes of the animation, then the sounds end
   int64_t lengthMs = -1;           // the whole timeline's length instead, when >= 0
   uint32_t background = 0x000000;  // 0xRRGGBB behind the picture
+  // For a web page, which plays each sound by itself: no track is mixed;
+  // instead every MIDI slot is rendered alone before the animation
+  // (Summary::midiSounds), and only the commands are recorded.
+  bool soloMidi = false;
 };
 
 // A play or stop the viewer's frame handler gave a media slot.
@@ -27,6 +31,7 @@ struct SoundCommand {
   int slot = 0;
   uint8_t kind = 0;  // 100 MIDI, 101 WAV, 102 MP3
   bool play = false;
+  int sequence = -1;  // the painted frame it came with; -1: before any (a still picture's, at once)
 };
 
 struct Sink {
@@ -44,6 +49,14 @@ struct Summary {
   int64_t lengthMs = 0;
   std::vector<SoundCommand> commands;
   bool hasSound = false;                    // the presentation carries sounds
+  // With soloMidi: each MIDI slot's sound alone, interleaved stereo at
+  // kRenderedRate, as the viewer would play it (its sound font, its gain),
+  // for at most ten minutes.
+  struct MidiSound {
+    int slot = 0;
+    std::vector<float> samples;
+  };
+  std::vector<MidiSound> midiSounds;
 };
 
 // `file` is a viewer copy (ours or any with the payload format) or a GIF,

@@ -22,11 +22,16 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string frameList(const std::vector<uint16_t>& frames) {
+// [[sequence, slot from 0, 1 play / 0 stop], ...]
+std::string cueList(const std::vector<TWebPageCue>& cues, size_t slots) {
   std::string list = "[";
-  for (size_t i = 0; i < frames.size(); ++i) {
+  for (size_t i = 0; i < cues.size(); ++i) {
+    const TWebPageCue& cue = cues[i];
+    if (cue.slot < 1 || size_t(cue.slot) > slots)
+      throw std::runtime_error("a sound command names slot " + std::to_string(cue.slot) + " of " +
+                               std::to_string(slots));
     if (i) list += ',';
-    list += std::to_string(frames[i]);
+    list += "[" + std::to_string(cue.sequence) + "," + std::to_string(cue.slot - 1) + "," + (cue.play ? "1" : "0") + "]";
   }
   return list + "]";
 }
@@ -95,12 +100,16 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
   for (size_t i = 0; i < content.sounds.size(); ++i) {
     const TWebPageSound& sound = content.sounds[i];
     if (i) json += ',';
-    json += "{\"kind\":" + std::to_string(sound.kind) + ",\"name\":" +
-            JsonString(sound.name) + ",\"frames\":" + frameList(sound.frames) + ",\"data\":" +
+    json += "{\"kind\":" + std::to_string(sound.kind) + ",\"data\":" +
             (sound.data.empty() ? std::string("null") : JsonString(Base64(sound.data))) +
             ",\"note\":" + JsonString(sound.note) + "}";
   }
-  json += "],\"gif\":\"" + Base64(content.gif) + "\"}";
+  const TWebPageSoundScript& script = content.script;
+  json += "],\"script\":{\"opening\":" + cueList(script.opening, content.sounds.size()) +
+          ",\"steadyFrom\":" + std::to_string(script.steadyFrom) +
+          ",\"steadyLength\":" + std::to_string(script.steadyLength) +
+          ",\"steady\":" + cueList(script.steady, content.sounds.size()) + "}";
+  json += ",\"gif\":\"" + Base64(content.gif) + "\"}";
 
   std::string page = pageTemplate.substr(0, marker);
   page += "<script type=\"application/json\" id=\"pellux-data\">" + json + "</script>";

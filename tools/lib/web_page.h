@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/web_page_script.h"
+
 namespace pellux {
 
 struct TWebPageSound {
   uint8_t kind = 0;               // mkMidi, mkWave or mkMp3
-  std::string name;               // the viewer's file name of the slot; a restart rule compares it
-  std::vector<uint16_t> frames;   // trigger frames
   // The sound as the page plays it, in a form every browser decodes (WAV,
-  // MP3; a MIDI sound rendered to sampled sound keeps its MIDI kind and
-  // rules); empty: not included.
+  // MP3; a MIDI sound rendered to WAV at export time keeps its MIDI kind);
+  // empty: not included.
   std::vector<uint8_t> data;
   std::string note;               // said of a sound that is not included
 };
@@ -25,10 +25,12 @@ struct TWebPageContent {
   std::string authorRaw;          // as carried: Windows-1252
   std::string homePageRaw;
   std::vector<TWebPageSound> sounds;  // the viewer's slots, in order
+  TWebPageSoundScript script;         // when the viewer starts and stops them
   uint32_t background = 0x000000;     // what the canvas starts with
 };
 
-// The page. std::runtime_error when `pageTemplate` is not such a page.
+// The page. std::runtime_error when `pageTemplate` is not such a page or
+// the script names a slot that is not there.
 std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& content);
 
 // Exposed for tests.

@@ -15,7 +15,6 @@ namespace pellux {
 
 namespace {
 constexpr size_t kMediaSlots = 32;
-constexpr size_t kMaxTriggerFrames = 128;
 
 class SlotList {
 public:
@@ -38,19 +37,11 @@ public:
       if (item.kind != mkMidi && item.kind != mkWave && item.kind != mkMp3) continue;
       TWebPageSound sound;
       sound.kind = item.kind;
-      const std::string slot = std::to_string(sounds_.size() + 1);
-      if (item.kind == mkMidi) sound.name = layout == 1 ? "bg.mid" : "bg" + slot + ".mid";
-      if (item.kind == mkMp3) sound.name = "mpeg" + slot + ".mp3";
-      sound.frames = item.frames;
-      if (sound.frames.size() > kMaxTriggerFrames) sound.frames.resize(kMaxTriggerFrames);
-      if (item.kind == mkMidi) {
-        // The page plays sampled sound only: a MIDI sound goes in once it
-        // is rendered at export time (its bytes in sound.data, in any form
-        // browsers decode); until then the page says it is left out.
-        sound.note = "A MIDI sound (slot " + slot + ") is not included in this page";
-      } else {
+      // A MIDI sound goes in once export has rendered it.
+      if (item.kind == mkMidi)
+        sound.note = "A MIDI sound (slot " + std::to_string(sounds_.size() + 1) + ") is not included in this page";
+      else
         sound.data = std::move(item.data);
-      }
       sounds_.push_back(std::move(sound));
     }
   }

@@ -10,8 +10,12 @@
 #include "platform/os/services.h"
 #include "platform/core/streams.h"
 #include "tools/lib/output_file.h"
+#include "tools/lib/presentation_timeline.h"
 #include "tools/lib/render_player.h"
 #include "tools/lib/web_page.h"
+#include "tools/lib/web_page_wave.h"
+#include "sound/multimm.h"
+#include "platform/sound/sound_service.h"
 #include "tools/pack/web_page_content.h"
 
 namespace pellux {
@@ -34,6 +38,44 @@ void checkPicture(const std::vector<uint8_t>& gif, const std::string& show) {
     throw std::runtime_error(show + ": its picture cannot be shown: " + e.what());
   }
   if (image.GetEmpty()) throw std::runtime_error(show + ": its picture has no frames to show");
+}
+
+// The page's sounds come from the viewer itself: its window plays the
+// presentation on the timeline, its frame handler's commands are what the
+// page replays, and each MIDI sound is rendered alone as the viewer would
+// sound it.
+void addViewerSounds(const std::vector<uint8_t>& file, const std::string& show, TWebPageContent& content) {
+  timeline::Options options;
+  options.loops = kScriptPasses;
+  options.soloMidi = true;
+  options.background = content.background;
+  std::vector<int> frameIndexes;
+  timeline::Sink sink;
+  sink.frame = [&frameIndexes](const render_player::PaintedFrame& frame, int64_t) {
+    frameIndexes.push_back(frame.frameIndex);
+  };
+  timeline::Summary summary;
+  try {
+    summary = timeline::Play(file, options, sink);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(show + ": " + e.what());
+  }
+  auto checkSlot = [&](int slot, uint8_t kind) {
+    if (slot < 1 || size_t(slot) > content.sounds.size() || content.sounds[size_t(slot) - 1].kind != kind)
+      throw std::runtime_error(show + ": the viewer's sound slot " + std::to_string(slot) +
+                               " is not the one read for the page");
+  };
+  for (const timeline::SoundCommand& command : summary.commands) checkSlot(command.slot, command.kind);
+  for (timeline::Summary::MidiSound& midi : summary.midiSounds) {
+    checkSlot(midi.slot, mkMidi);
+    TWebPageSound& sound = content.sounds[size_t(midi.slot) - 1];
+    sound.data = PcmWaveOfStereo(midi.samples, platform_sound::kRenderedRate);
+    sound.note.clear();
+  }
+  content.script = SettleSoundScript(frameIndexes, summary.commands, kScriptPasses);
+  if (!content.script.settled)
+    std::fprintf(stderr, "pellux-pack: warning: %s: the sounds' starts did not settle into a repeating pass; "
+                 "the page repeats the last one played\n", show.c_str());
 }
 }  // namespace
 
@@ -58,8 +100,10 @@ void ExportWebPage(InputFiles& inputs, const std::string& show, const std::strin
     throw std::runtime_error(
         "this pellux-pack was built without the web page engine (it is built where Debian's emscripten is "
         "installed, or by scripts/build-web): it cannot write a web page");
-  TWebPageContent content = ReadWebPageContent(inputs.Read(show), show);
+  const std::vector<uint8_t> showBytes = inputs.Read(show);
+  TWebPageContent content = ReadWebPageContent(showBytes, show);
   checkPicture(content.gif, show);
+  addViewerSounds(showBytes, show, content);
   content.title = options.title;
   const std::vector<uint8_t> templateBytes = inputs.Read(templatePath);
   const std::string page = FillWebPage(std::string(templateBytes.begin(), templateBytes.end()), content);

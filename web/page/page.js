@@ -65,15 +65,40 @@
   });
 
   // --- Sound -------------------------------------------------------------
-  // The viewer's frame rules: a WAV starts at each of its frames (again
-  // from its start when playing), an MP3 not while it is the last one
-  // started, a MIDI sound not while it is the current one, and it stops
-  // the others. A picture of one frame starts every sound at once.
+  // The page decides nothing about when its sounds start: export played the
+  // presentation through the viewer's own window and recorded which slot
+  // its frame handler started or stopped at which painted frame (an
+  // opening, then a steady pass that repeats); the page replays that at
+  // the frames it paints. What a start does is the sound layer's: a WAV
+  // starts from its beginning on the one WAV channel, replacing the one
+  // playing; a MIDI or MP3 sound goes on from where it was stopped, and
+  // once played to its end stays silent.
   let audio = null;       // the AudioContext once sound is on
   let output = null;      // its gain: the sound button mutes it
   let soundReady = false; // the sounds are decoded
-  let currentMidi = null, currentMp3 = null;
   const playing = new Map();  // slot -> its AudioBufferSourceNode
+  // Where each slot is as the viewer plays it, heard or not: seconds
+  // played before, and since when (page time) it plays, or null.
+  const state = data.sounds.map(function () { return { played: 0, since: null }; });
+
+  function cueTable(cues) {
+    const table = new Map();
+    for (const [sequence, slot, play] of cues) {
+      if (!table.has(sequence)) table.set(sequence, []);
+      table.get(sequence).push({ slot: slot, play: play === 1 });
+    }
+    return table;
+  }
+  const script = data.script;
+  const opening = cueTable(script.opening);
+  const steady = cueTable(script.steady);
+  function cuesAt(sequence) {
+    if (script.steadyFrom >= 0 && sequence >= script.steadyFrom)
+      return steady.get((sequence - script.steadyFrom) % script.steadyLength) || [];
+    return opening.get(sequence) || [];
+  }
+  record.cuesAt = cuesAt;
+  record.soundBuffer = function (slot) { return data.sounds[slot].buffer || null; };
 
   // The audio clock's time at which a sound is heard at `atPageMs` on the
   // page's clock: through the output's own timestamp, which counts the
@@ -89,51 +114,75 @@
     return Math.max(audio.currentTime, when);
   }
 
-  function startSlot(slot, atPageMs, sequence) {
+  function positionAt(slot, atPageMs) {
+    const at = state[slot];
+    return at.played + (at.since === null ? 0 : Math.max(0, atPageMs - at.since) / 1000);
+  }
+
+  // Hears slot from `atPageMs`, where the viewer is in it then.
+  function sound(slot, atPageMs, sequence, joined) {
     const sound = data.sounds[slot];
+    const offset = positionAt(slot, atPageMs);
     const when = audioTimeAt(atPageMs);
-    const previous = playing.get(slot);
-    if (previous) {
-      try { previous.stop(when); } catch (e) { /* already ended */ }
-    }
-    record.soundStarts.push({ slot: slot, kind: sound.kind, sequence: sequence, audioTime: when, included: !!sound.buffer });
-    if (!sound.buffer) return;
+    silence(slot, atPageMs);
+    const heard = !!sound.buffer && offset < sound.buffer.duration;
+    record.soundStarts.push({ slot: slot, kind: sound.kind, sequence: sequence, audioTime: when, included: !!sound.buffer,
+                              offset: offset, heard: heard, joined: !!joined });
+    if (!heard) return;
     const source = audio.createBufferSource();
     source.buffer = sound.buffer;
     source.connect(output);
     source.onended = function () { if (playing.get(slot) === source) playing.delete(slot); };
-    source.start(when);
+    source.start(when, offset);
     playing.set(slot, source);
   }
 
-  function stopSlot(slot, atPageMs) {
+  function silence(slot, atPageMs) {
     const source = playing.get(slot);
     if (!source) return;
     try { source.stop(audioTimeAt(atPageMs)); } catch (e) { /* already ended */ }
     playing.delete(slot);
   }
 
-  function onAnimate(frameIndex, atPageMs, sequence) {
-    if (!soundReady) return;
-    data.sounds.forEach(function (sound, slot) {
-      for (const trigger of sound.frames) {
-        if (trigger !== frameIndex) continue;
-        if (sound.kind === MIDI) {
-          if (sound.name !== currentMidi) {
-            data.sounds.forEach(function (other, o) { if (other.kind === MIDI) stopSlot(o, atPageMs); });
-            startSlot(slot, atPageMs, sequence);
-            currentMidi = sound.name;
-          }
-        } else if (sound.kind === WAVE) {
-          startSlot(slot, atPageMs, sequence);
-        } else if (sound.kind === MP3) {
-          if (sound.name !== currentMp3) {
-            startSlot(slot, atPageMs, sequence);
-            currentMp3 = sound.name;
-          }
-        }
-      }
+  function stop(slot, atPageMs) {
+    state[slot].played = positionAt(slot, atPageMs);
+    state[slot].since = null;
+    if (soundReady) silence(slot, atPageMs);
+  }
+
+  function play(slot, atPageMs, sequence) {
+    if (data.sounds[slot].kind === WAVE) {
+      data.sounds.forEach(function (other, o) { if (other.kind === WAVE && o !== slot) stop(o, atPageMs); });
+      state[slot].played = 0;
+      state[slot].since = null;
+    } else if (state[slot].since !== null) {
+      return;  // already playing: it goes on
+    }
+    state[slot].since = atPageMs;
+    state[slot].sequence = sequence;
+    if (soundReady) sound(slot, atPageMs, sequence);
+  }
+
+  function replay(sequence, atPageMs) {
+    for (const cue of cuesAt(sequence)) {
+      if (cue.play) play(cue.slot, atPageMs, sequence);
+      else stop(cue.slot, atPageMs);
+    }
+  }
+
+  // Sound comes on: a still picture's sounds start now; the others are
+  // heard from where the viewer is in them (or when they are due).
+  function joinSounds() {
+    const now = performance.now();
+    state.forEach(function (at, slot) {
+      if (at.since === null) return;
+      if (at.since > now) sound(slot, at.since, at.sequence, false);
+      else sound(slot, now, at.sequence, true);
     });
+    for (const cue of opening.get(-1) || []) {
+      if (cue.play) play(cue.slot, now, -1);
+      else stop(cue.slot, now);
+    }
   }
 
   let soundAsked = false;
@@ -155,15 +204,14 @@
       return audio.decodeAudioData(bytesOf(sound.data).buffer).then(function (buffer) {
         sound.buffer = buffer;
       }, function () {
-        sound.note = 'A ' + (sound.kind === MP3 ? 'MP3' : 'WAV') + ' sound this browser cannot play';
+        sound.note = 'A ' + (sound.kind === MP3 ? 'MP3' : sound.kind === MIDI ? 'MIDI' : 'WAV') + ' sound this browser cannot play';
       });
     });
     Promise.all([audio.resume()].concat(decoding)).then(function () {
       soundReady = true;
       soundButton.textContent = 'Sound on (click to mute)';
       soundButton.setAttribute('aria-pressed', 'true');
-      if (record.frameCount === 1)
-        data.sounds.forEach(function (sound, slot) { startSlot(slot, performance.now(), 0); });
+      joinSounds();
     });
   }
   soundButton.addEventListener('click', function (event) {
@@ -216,7 +264,7 @@
     onFrame: function (sequence, frameIndex, waitMs, timeMs, dueMs, rgba, width, height) {
       const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
       due.push({ sequence: sequence, frameIndex: frameIndex, waitMs: waitMs, timeMs: timeMs, dueMs: dueMs, image: image });
-      onAnimate(frameIndex, dueMs, sequence);
+      replay(sequence, dueMs);
       if (timer) return;
       if (dueMs <= performance.now() + 0.5) showDue();
       else timer = setTimeout(showDue, dueMs - performance.now());
