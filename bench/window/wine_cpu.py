@@ -95,7 +95,7 @@ def measure_wine(x, work, bin_dir, viewer_exe, gif, seconds):
         run(probe, "wait", TITLE, "20000")
         time.sleep(2.0)
         viewers = pids_whose(lambda comm, cmdline: name in cmdline and "wine-run" not in cmdline)
-        servers = pids_whose(lambda comm, cmdline: comm == "wineserver")
+        servers = pids_whose(lambda comm, cmdline: comm.startswith("wineserver"))
         if not viewers:
             raise RuntimeError("no Wine viewer process found")
         viewer, server, xserver = share_over([viewers, servers, [x.xvfb.pid]], seconds)
