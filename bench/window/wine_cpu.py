@@ -54,13 +54,20 @@ def pids_whose(predicate):
     return out
 
 
+def alive(pid):
+    return os.path.exists(f"/proc/{pid}/stat")
+
+
 def share_over(pids, seconds):
-    """The CPU share (1.0 = one core) each group of `pids` takes over `seconds`."""
-    before = [sum(cpu_seconds(p) for p in group) for group in pids]
+    """The CPU share (1.0 = one core) each group of `pids` takes over `seconds`,
+    of the processes that ran through the whole window (a Wine server left
+    from an earlier program may end meanwhile)."""
+    before = [{p: cpu_seconds(p) for p in group} for group in pids]
     start = time.perf_counter()
     time.sleep(seconds)
+    after = [{p: cpu_seconds(p) for p in group if alive(p)} for group in pids]
     elapsed = time.perf_counter() - start
-    return [(sum(cpu_seconds(p) for p in group) - b) / elapsed for group, b in zip(pids, before)]
+    return [sum(a[p] - b[p] for p in a) / elapsed for a, b in zip(after, before)]
 
 
 def measure_linux(x, work, bin_dir, gif, seconds):
