@@ -4,15 +4,20 @@ animation with 80 ms delays (the viewer waits 12 ms per delay unit: 96 ms a
 frame), on Linux (the FLTK viewer on Xvfb) and on Windows under Wine (the
 Windows viewer in Wine's virtual desktop), one after the other in one run.
 Prints the median and the 10th to 90th percentile of the intervals of each,
-and each median's distance from 96 ms.
+and each median's distance from 96 ms. --gif shows another GIF instead
+(--target-ms: its frames' schedule, e.g. 192 for a 160 ms delay; --patch:
+the part of the picture area watched, in its coordinates, on both sides).
 
-  bench/window/frame_intervals.py [--seconds N] [--linux-bin build/bin] [--windows-bin build-windows/bin]
+  bench/window/frame_intervals.py [--seconds N] [--gif PATH --target-ms MS] [--patch X Y W H]
+                                  [--linux-bin build/bin]
+                                  [--windows-bin build-windows/bin]
 """
 import argparse
 import ctypes
 import ctypes.util
 import os
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +28,12 @@ from xsession import XSession  # noqa: E402
 
 TITLE = "Pellux Executable Viewer 1.1b"
 TARGET_MS = 96.0
+DESIGN_HEIGHT = 291  # the main window's picture area is at least this high
+
+
+def gif_height(path):
+    with open(path, "rb") as f:
+        return struct.unpack("<H", f.read(10)[8:10])[0]
 
 
 def make_gif(path):
@@ -68,10 +79,9 @@ def intervals_by_polling(read, seconds):
     return out
 
 
-def measure_linux(x, work, bin_dir, seconds):
+def measure_linux(x, work, bin_dir, gif, patch, seconds):
     viewer, pack = os.path.join(bin_dir, "pellux-viewer"), os.path.join(bin_dir, "pellux-pack")
-    gif, show = os.path.join(work, "anim.gif"), os.path.join(work, "anim-linux")
-    make_gif(gif)
+    show = os.path.join(work, "anim-linux")
     x.run(pack, "build", "-o", show, "--viewer", viewer, "--gif", gif)
     proc = x.start(show)
     wid = x.find_window(r"Pellux Executable Viewer 1\.1b")
@@ -79,19 +89,19 @@ def measure_linux(x, work, bin_dir, seconds):
         raise RuntimeError("the Linux viewer window did not appear")
     time.sleep(1.0)
     reader = XImageReader(x.display)
-    # The centre of the picture area, below the menu bar.
-    result = intervals_by_polling(lambda: reader.read(int(wid), 188, 160, 16, 16), seconds)
+    # The picture area starts below the menu bar.
+    menu = x.geometry(wid)[3] - max(DESIGN_HEIGHT, gif_height(gif)) if patch else 0
+    px, py, pw, ph = patch or (188, 160, 16, 16)
+    result = intervals_by_polling(lambda: reader.read(int(wid), px, py + menu, pw, ph), seconds)
     proc.kill()
     proc.wait()
     return result
 
 
-def measure_wine(x, work, bin_dir, seconds):
-    wine = os.path.join(os.path.dirname(bin_dir), "wine-run")
+def measure_wine(x, work, bin_dir, gif, patch, seconds):
+    wine = os.path.join(os.path.dirname(os.path.abspath(bin_dir)), "wine-run")
     win = lambda p: "Z:" + os.path.abspath(p).replace("/", "\\")
-    gif, show = os.path.join(work, "anim.gif"), os.path.join(work, "anim-windows.exe")
-    if not os.path.exists(gif):
-        make_gif(gif)
+    show = os.path.join(work, "anim-windows.exe")
     env = dict(x.env)
     run = lambda *a: subprocess.run([wine, *a], env=env, capture_output=True, text=True, check=True, timeout=120)
     run(os.path.join(bin_dir, "pellux-pack.exe"), "build", "-o", win(show), "--viewer",
@@ -102,7 +112,7 @@ def measure_wine(x, work, bin_dir, seconds):
         time.sleep(2)  # probing a Wine program that is still starting can hang Wine's start-up
         run(probe, "wait", TITLE, "20000")
         time.sleep(1.0)
-        out = run(probe, "changes", TITLE, str(seconds)).stdout
+        out = run(probe, "changes", TITLE, str(seconds), *map(str, patch or ())).stdout
         return [float(v) for v in out.split()]
     finally:
         subprocess.run([wine, probe, "key", TITLE, "q"], env=env, capture_output=True, timeout=60)
@@ -112,14 +122,14 @@ def measure_wine(x, work, bin_dir, seconds):
             proc.kill()
 
 
-def report(name, values):
+def report(name, values, target_ms):
     if len(values) < 10:
         print(f"{name}: too few changes seen ({len(values)})")
         return
     q = statistics.quantiles(values, n=10)
     median = statistics.median(values)
     print(f"{name}: {len(values)} intervals, median {median:.2f} ms, p10-p90 {q[0]:.2f}-{q[-1]:.2f} ms, "
-          f"median - {TARGET_MS:.0f} ms = {median - TARGET_MS:+.2f} ms")
+          f"median - {target_ms:g} ms = {median - target_ms:+.2f} ms")
 
 
 def main():
@@ -128,14 +138,21 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--linux-bin", default=os.path.join(root, "build", "bin"))
     parser.add_argument("--windows-bin", default=os.path.join(root, "build-windows", "bin"))
+    parser.add_argument("--gif", help="the GIF to show (default: 16 frames of 80 ms made here)")
+    parser.add_argument("--target-ms", type=float, default=TARGET_MS)
+    parser.add_argument("--patch", type=int, nargs=4, metavar=("X", "Y", "W", "H"))
     args = parser.parse_args()
     with XSession() as x, tempfile.TemporaryDirectory() as work:
+        gif = os.path.abspath(args.gif) if args.gif else os.path.join(work, "anim.gif")
+        if not args.gif:
+            make_gif(gif)
         if os.path.exists(os.path.join(args.linux_bin, "pellux-viewer")):
-            report("Linux (FLTK, Xvfb)", measure_linux(x, work, args.linux_bin, args.seconds))
+            report("Linux (FLTK, Xvfb)", measure_linux(x, work, args.linux_bin, gif, args.patch, args.seconds), args.target_ms)
         else:
             print("Linux: no viewer in", args.linux_bin)
         if os.path.exists(os.path.join(args.windows_bin, "pellux-viewer.exe")):
-            report("Windows under Wine (virtual desktop)", measure_wine(x, work, args.windows_bin, args.seconds))
+            report("Windows under Wine (virtual desktop)", measure_wine(x, work, args.windows_bin, gif, args.patch, args.seconds),
+                   args.target_ms)
         else:
             print("Windows: no viewer in", args.windows_bin)
 

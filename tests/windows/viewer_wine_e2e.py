@@ -187,6 +187,43 @@ class ViewerUnderWine(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=30), 0)
         self.assertEqual(private_folders() - before, set(), "the private temporary folder outlived the window")
 
+    def test_frames_that_change_a_small_part_show_exactly(self):
+        # Each frame after the first covers only the square it moves, over a
+        # gradient: a part sent to the wrong place, or the wrong rows of the
+        # canvas, shows as a picture that is none of the rendered frames.
+        gif, show, frames = self.path("small-parts.gif"), self.path("small-parts.exe"), self.path("small-frames")
+        squares = []
+        for i in range(8):
+            x, y = 6 + i * 10, 4 + (i % 3) * 14
+            squares += ["(", "-size", "96x64", "gradient:#3050e0-#e0a020", "-fill", f"rgb({i * 30},200,{255 - i * 30})",
+                        "-draw", f"rectangle {x},{y} {x + 9},{y + 11}", ")"]
+        subprocess.run(["convert", "-delay", "10", "-loop", "0", *squares, "-layers", "OptimizeFrame", gif], check=True)
+        sizes = subprocess.run(["identify", "-format", "%w %h\n", gif], capture_output=True, text=True,
+                               check=True).stdout.split("\n")[1:-1]
+        self.assertTrue(sizes and all(int(w) * int(h) <= 30 * 30 for w, h in map(str.split, sizes)),
+                        f"the frames do not cover small parts only: {sizes}")
+        self.wine(PACK, "build", "-o", windows_path(show), "--viewer", windows_path(VIEWER), "--gif", windows_path(gif))
+        os.makedirs(frames)
+        self.wine(PACK, "render", windows_path(gif), windows_path(frames))
+        rendered = [rgb_of_png(p) for p in sorted(glob.glob(os.path.join(frames, "frame-*.png")))]
+        self.assertEqual(len(rendered), 8)
+        proc = self.start(show)
+        self.assertIsNotNone(self.client(MAIN_TITLE), "the main window did not appear")
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            width, _, shots = self.capture(MAIN_TITLE, 1, 0)
+            if self.picture_of(shots[0], width, 96, 64) in rendered:
+                break
+        width, _, shots = self.capture(MAIN_TITLE, 40, 29)
+        seen = set()
+        for i, shot in enumerate(shots):
+            picture = self.picture_of(shot, width, 96, 64)
+            self.assertIn(picture, rendered, f"capture {i} is not one of the rendered frames")
+            seen.add(rendered.index(picture))
+        self.assertGreaterEqual(len(seen), 4, "the animation did not run")
+        self.probe("key", MAIN_TITLE, "q")
+        self.assertEqual(proc.wait(timeout=30), 0)
+
     def test_about_dialog_from_the_menu_and_escape(self):
         proc = self.start(self.show)
         self.assertIsNotNone(self.client(MAIN_TITLE))

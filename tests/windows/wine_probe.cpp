@@ -4,7 +4,8 @@
 //   wine-probe wait TITLE TIMEOUT_MS         -> "x y width height" of the client area, on the screen
 //   wine-probe texts TITLE                   -> one line per child window: class<TAB>text
 //   wine-probe capture TITLE COUNT MS PREFIX -> COUNT raw top-down BGRA files PREFIX-N.bgra
-//   wine-probe changes TITLE SECONDS         -> one line per change of the client area: milliseconds since the last
+//   wine-probe changes TITLE SECONDS [X Y W H] -> one line per change of the client area (or of that part of it):
+//                                               milliseconds since the last
 //   wine-probe key TITLE TEXT                -> types TEXT into the window ("{esc}", "{enter}", "{alt-X}" for Alt+X)
 //   wine-probe click TITLE X Y               -> a left click at client coordinates X, Y
 //   wine-probe pushed TITLE X Y PATH         -> the client area, top-down BGRA, to PATH while the button at X, Y
@@ -158,10 +159,18 @@ int main(int argc, char** argv) {
     }
     RECT r = ClientOnScreen(window);
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
-  } else if (command == "changes" && argc == 4) {
+  } else if (command == "changes" && (argc == 4 || argc == 8)) {
     // No multimedia timers here: loading the sound drivers beside a viewer
     // that is starting its own can hang under Wine.
     DWORD end = GetTickCount() + DWORD(std::atof(argv[3]) * 1000);
+    // A small part is read in well under a millisecond: a large client
+    // area's reads would round the intervals.
+    RECT watched = ClientOnScreen(window);
+    if (argc == 8) {
+      const LONG left = watched.left + std::atol(argv[4]), top = watched.top + std::atol(argv[5]);
+      watched = RECT{left, top, left + std::atol(argv[6]), top + std::atol(argv[7])};
+    }
+    auto Capture = [&watched](HWND) { return CaptureScreen(watched); };
     std::vector<unsigned char> last = Capture(window);
     LARGE_INTEGER frequency, before, now;
     QueryPerformanceFrequency(&frequency);

@@ -172,8 +172,12 @@ public:
     if (!peer) return;
     for (PlacedPicture& placed : peer->pictures) {
       if (placed.image != &image) continue;
+      // Only the part drawn on goes to the screen: the window's update
+      // region gathers the parts of every change until the next paint.
+      RECT changed = ChangedPartShown(image);
+      if (::IsRectEmpty(&changed)) continue;
       placed.canvasChanged = true;
-      ::InvalidateRect(placed.window, nullptr, FALSE);
+      ::InvalidateRect(placed.window, &changed, FALSE);
     }
   }
 

@@ -399,6 +399,43 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+namespace {
+// The canvas area the control shows: the canvas keeps the size of its first
+// paint, the control may be smaller since.
+RECT shownCanvas(const TImage& image) {
+  return RECT{0, 0, std::min(image.CanvasWidth(), image.Width), std::min(image.CanvasHeight(), image.Height)};
+}
+
+// Copies `part` of the canvas to the control. The canvas holds a whole frame
+// whenever a paint runs (frames are built in this thread between messages),
+// so the part shown is always of one frame.
+void showCanvasPart(const TImage& image, const uint32_t* pixels, ::HDC dc, const RECT& part) {
+  RECT canvas = shownCanvas(image), area{};
+  if (!::IntersectRect(&area, &part, &canvas)) return;
+  const int stride = image.CanvasWidth();
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  // A bitmap of the part's rows at the canvas's stride: its first row is the
+  // part's top row, so no source row offset (counted from the bottom for a
+  // bottom-up bitmap) comes into play.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = stride;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  ::SetDIBitsToDevice(dc, area.left, area.top, width, height, area.left, 0, 0, height,
+                      pixels + static_cast<size_t>(area.top) * stride, &info, DIB_RGB_COLORS);
+}
+}  // namespace
+
+RECT ChangedPartShown(TImage& image) {
+  const TRect changed = image.TakeChangedRect();
+  RECT part{changed.Left, changed.Top, changed.Right, changed.Bottom}, canvas = shownCanvas(image), shown{};
+  if (changed.IsEmpty() || !::IntersectRect(&shown, &part, &canvas)) return RECT{};
+  return shown;
+}
+
 LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -421,17 +458,8 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       if (image && placed && !placed->canvasChanged) image->Paint();
       if (placed) placed->canvasChanged = false;
       const uint32_t* pixels = image ? image->Pixels() : nullptr;
-      if (pixels && image->Width > 0 && image->Height > 0) {
-        // The whole canvas in one call: a paint never shows half a frame.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = image->Width;
-        info.bmiHeader.biHeight = -image->Height;  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc, 0, 0, image->Width, image->Height, 0, 0, 0, image->Height, pixels, &info,
-                            DIB_RGB_COLORS);
+      if (pixels) {
+        showCanvasPart(*image, pixels, dc, paint.rcPaint);
       } else {
         RECT client{};
         ::GetClientRect(window, &client);

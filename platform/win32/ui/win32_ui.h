@@ -85,6 +85,10 @@ SIZE OuterSizeFor(const TForm& form);
 // Measures the labels in their fonts (labels size themselves to their text).
 void MeasureLabels(Win32Peer& peer);
 
+// The part of the picture's canvas drawn on since the last call, in the
+// control's coordinates, within what the control shows (empty when none).
+RECT ChangedPartShown(TImage& image);
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
