@@ -31,7 +31,11 @@ std::string cueList(const std::vector<TWebPageCue>& cues, size_t slots) {
       throw std::runtime_error("a sound command names slot " + std::to_string(cue.slot) + " of " +
                                std::to_string(slots));
     if (i) list += ',';
-    list += "[" + std::to_string(cue.sequence) + "," + std::to_string(cue.slot - 1) + "," + (cue.play ? "1" : "0") + "]";
+    list += '[';
+    list += std::to_string(cue.sequence);
+    list += ',';
+    list += std::to_string(cue.slot - 1);
+    list += cue.play ? ",1]" : ",0]";
   }
   return list + "]";
 }
