@@ -53,6 +53,19 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& frame) {
   stream.Seek(-1, TSeekOrigin::soCurrent);
 }
 
+void TGIFExtensionList::ItemAppended(TGIFItem& item) {
+  if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(&item))
+    lastControl_ = control;
+  else if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(&item); loop && !firstLoop_)
+    firstLoop_ = loop;
+}
+
+void TGIFExtensionList::ItemsChanged() {
+  lastControl_ = nullptr;
+  firstLoop_ = nullptr;
+  for (int i = 0; i < Count(); ++i) ItemAppended(*Items(i));
+}
+
 void TExtensionList::AddExtensionClass(uint8_t label, const TGIFExtensionClass* extensionClass) {
   entries_.push_back(Entry{label, extensionClass});
 }

@@ -14,6 +14,8 @@ namespace pellux {
 
 class TGIFSubImage;
 class TGIFExtension;
+class TGIFGraphicControlExtension;
+class TGIFAppExtNSLoop;
 
 // What the registries hold for one extension class: how to make an instance
 // for a frame and how the class narrows itself down from the stream.
@@ -56,6 +58,20 @@ public:
   TGIFExtension* ExtensionItems(int index) const { return static_cast<TGIFExtension*>(Items(index)); }
   // Reads the extension blocks in front of an image into this list.
   void LoadFromStream(TStream& stream, TGIFSubImage& frame);
+
+  // What the painter asks of every frame it shows, found when the list
+  // changes rather than at each paint: the last graphic control extension
+  // (its disposal is the frame's) and the first loop extension, or nullptr.
+  TGIFGraphicControlExtension* LastControl() const { return lastControl_; }
+  TGIFAppExtNSLoop* FirstLoop() const { return firstLoop_; }
+
+protected:
+  void ItemAppended(TGIFItem& item) override;
+  void ItemsChanged() override;
+
+private:
+  TGIFGraphicControlExtension* lastControl_ = nullptr;
+  TGIFAppExtNSLoop* firstLoop_ = nullptr;
 };
 
 // Extension classes by label byte; later registrations win.

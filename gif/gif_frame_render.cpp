@@ -2,7 +2,9 @@
 // and a monochrome mask of its transparent pixels, in one pass over its
 // pixel indices. Both are cached in the frame until something makes them
 // stale.
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,22 @@ void sendProgress(TGIFSubImage& frame, TProgressStage stage, int percent, bool r
 
 std::unique_lock<TGIFImage::TRenderLock> renderGuard(TGIFImage* image) {
   return image ? std::unique_lock(image->RenderLock()) : std::unique_lock<TGIFImage::TRenderLock>();
+}
+
+// A frame's pixels must stay addressable as one block, as a bitmap image
+// with headers and a full colour table would.
+constexpr int64_t kLargestBitmapBytes = int64_t(std::numeric_limits<int32_t>::max()) - TDIBWriter::kFileHeaderSize -
+                                        TDIBWriter::kInfoHeaderSize - 256 * 4;
+
+// 256 entries, the palette's first and zero after them.
+std::vector<RGBQUAD> colorTableOf(HPALETTE palette) {
+  std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
+  unsigned n = palette ? GetPaletteEntries(palette, 0, 0, nullptr) : 0;
+  n = std::min(n, 256u);
+  PALETTEENTRY entries[256] = {};
+  if (n > 0) n = GetPaletteEntries(palette, 0, n, entries);
+  for (unsigned i = 0; i < n; ++i) table[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+  return table;
 }
 }  // namespace
 
@@ -97,7 +115,8 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
   TFrameBitmap bitmap = MakeFrameBitmap();
   const int width = Width();
   const int height = Height();
-  TDIBWriter writer(*bitmap, pf8bit, width, height, FramePalette());
+  if (width <= 0 || height <= 0) RaiseGIFError(gif_render_strings::sInvalidDimensions);
+  if (AlignedRowBytes(width, 8, 32) * height > kLargestBitmapBytes) throw EOutOfMemory(gif_render_strings::sDIBAllocation);
 
   const bool wantMask = MaskPending && TransparentFlag && ControlExtension;
   MaskPending = false;
@@ -106,8 +125,8 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
   std::vector<uint8_t> mask(wantMask ? maskRowBytes * size_t(height) : 0, 0);
   bool anyTransparent = false;
 
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = writer.RowAddress(y);
+  // The frame's indices go straight into the bitmap's rows.
+  bitmap->LoadIndexedRows(width, height, colorTableOf(FramePalette()), [&](int y, uint8_t* row) {
     if (reportProgress && y % 32 == 0) sendProgress(*this, TProgressStage::psRunning, MulDiv(y, 100, height), false);
     const uint8_t* indices = RowPointer(y);
     // The bitmap's rows start zero: rows of index 0 (a frame whose data
@@ -116,7 +135,7 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
     if (wantMask && transparentIndex >= 0 && transparentIndex <= 255)
       anyTransparent |= markTransparent(indices, width, uint8_t(transparentIndex),
                                         mask.data() + maskRowBytes * size_t(y));
-  }
+  });
   if (anyTransparent) {
     // Without a mask bitmap the frame is simply drawn opaque.
     if (HBITMAP created = CreateBitmap(width, height, 1, 1, mask.data())) {
@@ -124,7 +143,6 @@ TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
       Mask = created;
     }
   }
-  writer.Commit();
   return bitmap;
 }
 

@@ -29,6 +29,7 @@ int TGIFList::Add(std::unique_ptr<TGIFItem> item) {
   if (item->ownerList_) item->ownerList_->Remove(item.get());
   items_.push_back(item.get());
   item.release()->ownerList_ = this;
+  ItemAppended(*items_.back());
   return Count() - 1;
 }
 
@@ -44,6 +45,7 @@ int TGIFList::Remove(TGIFItem* item) {
   if (index < 0) return -1;
   items_.erase(items_.begin() + index);
   item->ownerList_ = nullptr;
+  ItemsChanged();
   return index;
 }
 
@@ -52,6 +54,7 @@ void TGIFList::Delete(int index) {
   items_.erase(items_.begin() + index);
   item->ownerList_ = nullptr;
   delete item;
+  ItemsChanged();
 }
 
 void TGIFList::Clear() {
@@ -63,6 +66,7 @@ void TGIFList::Clear() {
       delete item;
     }
   }
+  ItemsChanged();
 }
 
 void TGIFList::ReportWarning(int severity, const std::string& message) {

@@ -55,6 +55,12 @@ public:
 
   virtual void ReportWarning(int severity, const std::string& message);
 
+protected:
+  // After an item is appended, and after any other change of the items
+  // (not during the list's destruction).
+  virtual void ItemAppended(TGIFItem&) {}
+  virtual void ItemsChanged() {}
+
 private:
   std::vector<TGIFItem*> items_;  // owned
   TGIFImage* ownerImage_;

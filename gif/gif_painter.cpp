@@ -56,14 +56,11 @@ TGIFPainter::TGIFPainter(TGIFPainter** ref, TGIFImage& picture, TCanvas& canvas,
   // disposal of its last one, so its buffers must be there for that one.
   bool restoresBackground = (options & paClearOnStart) != 0;
   bool restoresPrevious = false;
-  for (int i = 0; i < picture.Frames().Count(); ++i) {
-    const TGIFExtensionList& extensions = picture.Frames().SubImages(i)->Extensions();
-    for (int e = 0; e < extensions.Count(); ++e)
-      if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e))) {
-        restoresBackground |= control->Disposal() == dpRestoreBackground;
-        restoresPrevious |= control->Disposal() == dpRestorePrevious;
-      }
-  }
+  for (int i = 0; i < picture.Frames().Count(); ++i)
+    if (const TGIFGraphicControlExtension* control = picture.Frames().SubImages(i)->Extensions().LastControl()) {
+      restoresBackground |= control->Disposal() == dpRestoreBackground;
+      restoresPrevious |= control->Disposal() == dpRestorePrevious;
+    }
   if (restoresBackground && (options & paTransparent)) BackgroundSnapshot = makeBuffer();
   // A restore-to-previous frame after a restoring one is composed on the
   // target itself, so no second work buffer is needed.
@@ -188,11 +185,8 @@ bool TGIFPainter::worthBuildingAhead(const TGIFSubImage& frame) {
 
 void TGIFPainter::composeAhead(TGIFSubImage& frame) {
   composedFrame_ = nullptr;
-  uint8_t disposal = dpDoNotDispose;
-  const TGIFExtensionList& extensions = frame.Extensions();
-  for (int e = 0; e < extensions.Count(); ++e)
-    if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionItems(e)))
-      disposal = control->Disposal();
+  const TGIFGraphicControlExtension* control = frame.Extensions().LastControl();
+  const uint8_t disposal = control ? control->Disposal() : dpDoNotDispose;
   const bool afterRestoring = PreviousDisposal == dpRestoreBackground || PreviousDisposal == dpRestorePrevious;
   if (!BackBuffer || disposal != dpRestorePrevious || !afterRestoring) return;
   {
@@ -256,20 +250,15 @@ void TGIFPainter::runPasses() {
         reachedPaint = true;
         frame = frames.SubImages(FrameIndex);  // the handler may have chosen another frame
 
-        CurrentDisposal = 1;
         const TGIFExtensionList& extensions = frame->Extensions();
-        for (int e = 0; e < extensions.Count(); ++e) {
-          TGIFExtension* extension = extensions.ExtensionItems(e);
-          if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-            if (loopSeen) continue;
-            loopSeen = true;
-            passesLeft = loop->LoopCount;
-            loopStart = FrameIndex;
-            if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
-          } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-            CurrentDisposal = control->Disposal();
-          }
+        if (const TGIFAppExtNSLoop* loop = extensions.FirstLoop(); loop && !loopSeen) {
+          loopSeen = true;
+          passesLeft = loop->LoopCount;
+          loopStart = FrameIndex;
+          if (Threaded() && (loop->LoopCount == 0 || repeatForever)) passesLeft = -1;
         }
+        const TGIFGraphicControlExtension* control = extensions.LastControl();
+        CurrentDisposal = control ? control->Disposal() : 1;
         if (BackBuffer)
           paintFrameBuffered();
         else

@@ -170,6 +170,16 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
   Changed();
 }
 
+void TBitmap::LoadIndexedRows(int width, int height, const std::vector<RGBQUAD>& table,
+                              const std::function<void(int row, uint8_t* pixels)>& fillRow) {
+  replace(width, height, 8, table);
+  TBitmapObject* pixels = image();
+  for (int y = 0; y < height; ++y) fillRow(y, pixels->Row(y));
+  paletteFromTable();
+  PaletteModified = palette_ != nullptr;
+  Changed();
+}
+
 void TBitmap::SaveToStream(TStream& stream) {
   std::vector<uint8_t> bytes = EncodeBitmapImage(*image());
   stream.WriteBuffer(bytes.data(), static_cast<long long>(bytes.size()));

@@ -2,7 +2,9 @@
 // The class library's bitmap: an image of 1, 8, 24 or 32 bits with a colour
 // table, a palette and a canvas to draw on. It loads the in-memory bitmap
 // image, converts between pixel formats and notifies its owner of changes.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/graphic.h"
@@ -32,6 +34,11 @@ public:
   void LoadFromStream(TStream& stream) override;
   // The same for a bitmap image (the "BM" file layout) in memory.
   void LoadFromMemory(const uint8_t* data, size_t size);
+  // What LoadFromMemory makes of an 8-bit image with this colour table, its
+  // rows written in place by `fillRow` (each starts zero) rather than staged
+  // in an image first.
+  void LoadIndexedRows(int width, int height, const std::vector<RGBQUAD>& table,
+                       const std::function<void(int row, uint8_t* pixels)>& fillRow);
   void SaveToStream(TStream& stream) override;
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // The bitmap's own palette (owned by the bitmap; null without one).

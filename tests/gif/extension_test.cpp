@@ -274,4 +274,35 @@ TEST(GifExtensions, WrittenFormReadsBack) {
   EXPECT_EQ(written.Position(), written.Size() - 1);
 }
 
+TEST(GifExtensions, ListKnowsItsLastControlAndFirstLoopThroughEdits) {
+  // Disposal 2 then 3 (flags bits 2-4); two loop blocks.
+  GifBuilder source;
+  source.GraphicControl(2 << 2, 1, 0).Loop(4).Comment({"c"}).GraphicControl(3 << 2, 2, 0).Loop(7);
+  ExtensionFixture f(source.Data());
+  ASSERT_EQ(f.error, "");
+  TGIFExtensionList& list = f.picture.Frame(0).Extensions();
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.LastControl(), f.As<TGIFGraphicControlExtension>(3));
+  EXPECT_EQ(list.LastControl()->Disposal(), 3);
+  EXPECT_EQ(list.FirstLoop(), f.As<TGIFAppExtNSLoop>(1));
+  EXPECT_EQ(list.FirstLoop()->LoopCount, 4);
+
+  list.Delete(3);  // the last control goes: the earlier one is the frame's again
+  EXPECT_EQ(list.LastControl(), f.As<TGIFGraphicControlExtension>(0));
+  delete f.As<TGIFAppExtNSLoop>(1);  // freed on its own, it leaves the list
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.FirstLoop(), f.As<TGIFAppExtNSLoop>(2));
+  EXPECT_EQ(list.FirstLoop()->LoopCount, 7);
+
+  TGIFSubImage& frame = f.picture.Frame(0);
+  list.Add(std::make_unique<TGIFGraphicControlExtension>(frame));
+  EXPECT_EQ(list.LastControl(), f.As<TGIFGraphicControlExtension>(3));
+  std::unique_ptr<TGIFItem> taken(list.Items(0));
+  list.Remove(taken.get());
+  EXPECT_EQ(list.LastControl(), f.As<TGIFGraphicControlExtension>(2));
+  list.Clear();
+  EXPECT_EQ(list.LastControl(), nullptr);
+  EXPECT_EQ(list.FirstLoop(), nullptr);
+}
+
 }  // namespace
