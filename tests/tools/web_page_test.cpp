@@ -174,7 +174,7 @@ TEST(WebPage, TemplateNeedsOnePlaceForThePresentation) {
   EXPECT_THROW(FillWebPage(kTemplate + kTemplate, content), std::runtime_error);
 }
 
-TEST(WebPage, ExportPageWritesThePageOrSaysWhyNot) {
+TEST(WebPage, ExportWithoutThePageEngineSaysSoAndWritesNothing) {
   TempFolder temp;
   const std::string gif = temp.Write("a.gif", AnimatedGif(3));
   // A pellux-pack without the page template beside it.
@@ -186,13 +186,16 @@ TEST(WebPage, ExportPageWritesThePageOrSaysWhyNot) {
   EXPECT_FALSE(fs::exists(temp.path + "/a.html"));
 
   EXPECT_EQ(RunPack({"export", gif}).status, 2);
-  if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html")) {
-#ifdef PELLUX_SANITIZED
-    GTEST_SKIP() << "a sanitizer build makes no web page engine";
-#else
+}
+
+// A sanitizer build makes no page engine: the pages themselves are checked in
+// the other builds.
+#ifndef PELLUX_SANITIZED
+TEST(WebPage, ExportWritesThePageOfAPictureAndRefusesWhatItCannotShow) {
+  TempFolder temp;
+  const std::string gif = temp.Write("a.gif", AnimatedGif(3));
+  if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html"))
     SKIP_WITHOUT_TOOL("this build has no web page engine (emscripten is not installed)");
-#endif
-  }
   CommandResult notPicture = RunPack({"export", temp.Write("b.txt", "hello"), "-o", temp.path + "/b.html"});
   EXPECT_EQ(notPicture.status, 1);
   EXPECT_NE(notPicture.errors.find("neither a presentation"), std::string::npos) << notPicture.errors;
@@ -210,5 +213,6 @@ TEST(WebPage, ExportPageWritesThePageOrSaysWhyNot) {
   fs::copy_file(gif, pageNamed);
   EXPECT_EQ(RunPack({"export", pageNamed, "-o", pageNamed}).status, 1) << "refuses to write over its input";
 }
+#endif
 
 }  // namespace
