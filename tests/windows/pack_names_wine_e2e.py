@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from pack_wine_e2e import PACK_EXE, VIEWER_EXE, WINE, tone_wav, windows_path
+from pack_wine_e2e import PACK_EXE, VIEWER_EXE, WINE, lzw_bytes, tone_wav, windows_path
 
 NAMES = ["Grüße Straße", "Ελληνικά αρχεία", "日本語 の 絵"]
 
@@ -22,16 +22,7 @@ def gif_checkerboard(width=64, height=48, frames=2):
         for i in range(0, len(pixels), 2):
             codes += [4] + pixels[i:i + 2]
         codes.append(5)
-        bits, nbits, out = 0, 0, bytearray()
-        for code in codes:
-            bits |= code << nbits
-            nbits += 3
-            while nbits >= 8:
-                out.append(bits & 0xFF)
-                bits >>= 8
-                nbits -= 8
-        if nbits:
-            out.append(bits)
+        out = lzw_bytes(codes, 3)
         blocks = b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255))
         gce = b"\x21\xF9\x04\x00\x08\x00\x00\x00"
         return gce + b"\x2C" + struct.pack("<HHHH", 0, 0, width, height) + b"\x00\x02" + blocks + b"\x00"

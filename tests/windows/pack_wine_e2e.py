@@ -20,6 +20,21 @@ VIEWER_EXE = os.path.join(WIN_BIN, "pellux-viewer.exe")
 HOST_PACK = os.path.join(HOST_BIN, "pellux-pack")
 
 
+def lzw_bytes(codes, width):
+    """LZW codes of a fixed width packed low bit first, as a GIF stores them."""
+    bits, nbits, out = 0, 0, bytearray()
+    for code in codes:
+        bits |= code << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        out.append(bits)
+    return out
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -37,16 +52,7 @@ def gif_two_frames():
     with uncompressed LZW codes (clear, index, ..., end at 3 bits)."""
     def frame(index):
         codes = [4] + [index] * 8 + [5]
-        bits, nbits, out = 0, 0, bytearray()
-        for code in codes:
-            bits |= code << nbits
-            nbits += 3
-            while nbits >= 8:
-                out.append(bits & 0xFF)
-                bits >>= 8
-                nbits -= 8
-        if nbits:
-            out.append(bits)
+        out = lzw_bytes(codes, 3)
         gce = b"\x21\xF9\x04\x00\x08\x00\x00\x00"
         return gce + b"\x2C" + struct.pack("<HHHH", 0, 0, 4, 2) + b"\x00\x02" + bytes([len(out)]) + out + b"\x00"
     header = b"GIF89a" + struct.pack("<HH", 4, 2) + b"\x81\x00\x00"
