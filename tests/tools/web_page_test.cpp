@@ -73,15 +73,18 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
   EXPECT_EQ(Base64({'f', 'o', 'o'}), "Zm9v");
   EXPECT_EQ(Base64({'f', 'o', 'o', 'b', 'a', 'r', 0xFF}), "Zm9vYmFy/w==");
   TWebPageContent content;
-  content.sounds.push_back({101, {'R', 'I', 'F', 'F'}, ""});
-  content.sounds.push_back({100, {}, "not included"});
+  content.sounds.push_back({101, {'R', 'I', 'F', 'F'}, "", std::nullopt});
+  content.sounds.push_back({100, {}, "not included", std::nullopt});
+  content.sounds.push_back({100, {0xFF, 0xFB}, "", TMp3Timing{48000, 2304, 1105, 47, 1152}});
   content.script.opening = {{-1, 2, true}, {3, 1, true}};
   content.script.steadyFrom = 4;
   content.script.steadyLength = 5;
   content.script.steady = {{0, 2, false}};
   const std::string data = dataOf(FillWebPage(kTemplate, content));
   EXPECT_NE(data.find("\"sounds\":[{\"kind\":101,\"data\":\"UklGRg==\",\"note\":\"\"},"
-                      "{\"kind\":100,\"data\":null,\"note\":\"not included\"}]"),
+                      "{\"kind\":100,\"data\":null,\"note\":\"not included\"},"
+                      "{\"kind\":100,\"data\":\"//s=\",\"note\":\"\",\"encoded\":{\"rate\":48000,\"length\":2304,"
+                      "\"priming\":1105,\"trailing\":47,\"frameLength\":1152}}]"),
             std::string::npos)
       << data;
   // Slots from 0 in the page.
@@ -89,7 +92,7 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
                       "\"steady\":[[0,1,0]]}"),
             std::string::npos)
       << data;
-  content.script.steady = {{0, 3, true}};
+  content.script.steady = {{0, 4, true}};
   EXPECT_THROW(FillWebPage(kTemplate, content), std::runtime_error) << "a command for a slot the page lacks";
 }
 

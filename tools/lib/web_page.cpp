@@ -106,7 +106,14 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
     if (i) json += ',';
     json += "{\"kind\":" + std::to_string(sound.kind) + ",\"data\":" +
             (sound.data.empty() ? std::string("null") : JsonString(Base64(sound.data))) +
-            ",\"note\":" + JsonString(sound.note) + "}";
+            ",\"note\":" + JsonString(sound.note);
+    if (sound.encoded) {
+      const TMp3Timing& t = *sound.encoded;
+      json += ",\"encoded\":{\"rate\":" + std::to_string(t.rate) + ",\"length\":" + std::to_string(t.length) +
+              ",\"priming\":" + std::to_string(t.priming) + ",\"trailing\":" + std::to_string(t.trailing) +
+              ",\"frameLength\":" + std::to_string(t.frameLength) + "}";
+    }
+    json += "}";
   }
   const TWebPageSoundScript& script = content.script;
   json += "],\"script\":{\"opening\":" + cueList(script.opening, content.sounds.size()) +

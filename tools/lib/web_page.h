@@ -3,9 +3,11 @@
 // (the engine, the page's script and style, and a marker where the
 // presentation goes) filled with the picture, the sounds and the texts.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/lib/web_page_mp3.h"
 #include "tools/lib/web_page_script.h"
 
 namespace pellux {
@@ -13,10 +15,13 @@ namespace pellux {
 struct TWebPageSound {
   uint8_t kind = 0;               // mkMidi, mkWave or mkMp3
   // The sound as the page plays it, in a form every browser decodes (WAV,
-  // MP3; a MIDI sound rendered to WAV at export time keeps its MIDI kind);
-  // empty: not included.
+  // MP3; a MIDI sound rendered at export time, to MP3 or WAV, keeps its
+  // MIDI kind); empty: not included.
   std::vector<uint8_t> data;
   std::string note;               // said of a sound that is not included
+  // Set for an MP3 made at export time: what the page needs to find its
+  // start whether or not the browser drops the encoder's priming.
+  std::optional<TMp3Timing> encoded;
 };
 
 struct TWebPageContent {

@@ -13,6 +13,7 @@
 #include "tools/lib/presentation_timeline.h"
 #include "tools/lib/render_player.h"
 #include "tools/lib/web_page.h"
+#include "tools/lib/web_page_mp3.h"
 #include "tools/lib/web_page_wave.h"
 #include "sound/multimm.h"
 #include "platform/sound/sound_service.h"
@@ -66,10 +67,23 @@ void addViewerSounds(const std::vector<uint8_t>& file, const std::string& show, 
                                " is not the one read for the page");
   };
   for (const timeline::SoundCommand& command : summary.commands) checkSlot(command.slot, command.kind);
+  // Rendered sound goes in as MP3 where FFmpeg's libraries can make it; as
+  // WAV, several times larger, where not.
+  std::string whyNoMp3;
+  const bool mp3 = summary.midiSounds.empty() || Mp3EncodingAvailable(whyNoMp3);
+  if (!mp3)
+    std::fprintf(stderr, "pellux-pack: warning: %s: %s: the MIDI sounds go into the page as WAV, uncompressed\n",
+                 show.c_str(), whyNoMp3.c_str());
   for (timeline::Summary::MidiSound& midi : summary.midiSounds) {
     checkSlot(midi.slot, mkMidi);
     TWebPageSound& sound = content.sounds[size_t(midi.slot) - 1];
-    sound.data = PcmWaveOfStereo(midi.samples, platform_sound::kRenderedRate);
+    if (mp3) {
+      TMp3Sound encoded = Mp3OfStereo(midi.samples, platform_sound::kRenderedRate);
+      sound.data = std::move(encoded.bytes);
+      sound.encoded = encoded.timing;
+    } else {
+      sound.data = PcmWaveOfStereo(midi.samples, platform_sound::kRenderedRate);
+    }
     sound.note.clear();
   }
   content.script = SettleSoundScript(frameIndexes, summary.commands, kScriptPasses);

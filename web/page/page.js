@@ -99,6 +99,26 @@
   }
   record.cuesAt = cuesAt;
   record.soundBuffer = function (slot) { return data.sounds[slot].buffer || null; };
+  record.soundSkip = function (slot) { return data.sounds[slot].skip || 0; };
+
+  // Seconds before an MP3 made at export time begins in its decoded buffer.
+  // Its gapless header tells decoders to drop the encoder's priming and the
+  // padding after the sound; one that does gives exactly the sound's length.
+  // Otherwise the decoded length says which parts stayed (export made the
+  // padding after far shorter than the priming), and the priming is skipped
+  // here instead, with the empty first frame that carries the header, where
+  // a decoder plays that as sound too.
+  function primingKept(encoded, buffer) {
+    const extra = buffer.duration - encoded.length / encoded.rate;
+    let best = { off: Infinity, skip: 0 };
+    for (const before of [0, encoded.priming, encoded.priming + encoded.frameLength]) {
+      for (const after of [0, encoded.trailing]) {
+        const off = Math.abs(extra - (before + after) / encoded.rate);
+        if (off < best.off) best = { off: off, skip: before / encoded.rate };
+      }
+    }
+    return best.skip;
+  }
 
   // The audio clock's time at which a sound is heard at `atPageMs` on the
   // page's clock: through the output's own timestamp, which counts the
@@ -125,7 +145,7 @@
     const offset = positionAt(slot, atPageMs);
     const when = audioTimeAt(atPageMs);
     silence(slot, atPageMs);
-    const heard = !!sound.buffer && offset < sound.buffer.duration;
+    const heard = !!sound.buffer && offset < sound.buffer.duration - sound.skip;
     record.soundStarts.push({ slot: slot, kind: sound.kind, sequence: sequence, audioTime: when, included: !!sound.buffer,
                               offset: offset, heard: heard, joined: !!joined });
     if (!heard) return;
@@ -133,7 +153,7 @@
     source.buffer = sound.buffer;
     source.connect(output);
     source.onended = function () { if (playing.get(slot) === source) playing.delete(slot); };
-    source.start(when, offset);
+    source.start(when, offset + sound.skip);
     playing.set(slot, source);
   }
 
@@ -201,8 +221,13 @@
     soundButton.textContent = 'Sound: starting\u2026';
     const decoding = data.sounds.map(function (sound) {
       if (!sound.data) return Promise.resolve();
-      return audio.decodeAudioData(bytesOf(sound.data).buffer).then(function (buffer) {
+      // Older browsers answer through the callbacks only.
+      return new Promise(function (resolve, reject) {
+        const decoded = audio.decodeAudioData(bytesOf(sound.data).buffer, resolve, reject);
+        if (decoded && decoded.then) decoded.then(resolve, reject);
+      }).then(function (buffer) {
         sound.buffer = buffer;
+        sound.skip = sound.encoded ? primingKept(sound.encoded, buffer) : 0;
       }, function () {
         sound.note = 'A ' + (sound.kind === MP3 ? 'MP3' : sound.kind === MIDI ? 'MIDI' : 'WAV') + ' sound this browser cannot play';
       });
