@@ -232,6 +232,10 @@ async function checkMidi(browser) {
     '--media', sounds, '--soundfont', font]);
   const html = path.join(work, 'midi.html');
   run(pack, ['export', show, '-o', html]);
+  const sound = pageData(fs.readFileSync(html, 'utf8')).sounds[0];
+  const mp3 = Buffer.from(sound.data, 'base64');
+  check(sound.kind === 100 && mp3[0] === 0xff && (mp3[1] & 0xfe) === 0xfa && sound.encoded,
+        `midi: the rendered MIDI sound goes in as MP3 (${mp3.subarray(0, 4).toString('hex')}, ${JSON.stringify(sound.encoded)})`);
   const { page, problems } = await openPage(browser, html);
   await waitForCaptures(page, 1, 10000);
   await page.mouse.click(5, 5);
@@ -245,20 +249,82 @@ async function checkMidi(browser) {
         starts[0].heard && starts[0].offset === 0 && frame && Math.abs(heardAt(starts[0]) - frame.dueMs) <= 3,
         `midi: the MIDI sound starts when its frame ${trigger} is due after the click (${JSON.stringify(starts)})`);
   // The rendered note: silence until the synthesiser starts it, then A4.
-  const audio = await page.evaluate(() => {
-    const buffer = window.pelluxPage.soundBuffer(0);
-    if (!buffer) return null;
-    const samples = buffer.getChannelData(0);
-    let onset = samples.findIndex(sample => Math.abs(sample) > 0.02);
-    const from = onset + Math.round(0.05 * buffer.sampleRate), to = from + Math.round(0.1 * buffer.sampleRate);
-    let crossings = 0;
-    for (let i = from + 1; i < to && i < samples.length; ++i) if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
-    return { onset: onset / buffer.sampleRate, hertz: crossings / 0.1, seconds: buffer.duration };
-  });
+  const audio = await page.evaluate(noteOf);
   check(audio && audio.onset >= 0 && audio.onset < 0.01 && Math.abs(audio.hertz - 440) <= 20 && audio.seconds > 0.45 && audio.seconds < 2,
         `midi: the page's MIDI sound is the note rendered with the carried font (${JSON.stringify(audio)})`);
   check(problems.length === 0, 'midi: no request, no console error' + (problems.length ? `: ${problems.join('; ')}` : ''));
   await page.close();
+  await checkMidiFallbackAndOnset(browser, show, html, audio);
+}
+
+// The page's data as export wrote it.
+function pageData(html) {
+  const open = '<script type="application/json" id="pellux-data">';
+  const begin = html.indexOf(open) + open.length;
+  return JSON.parse(html.slice(begin, html.indexOf('</script>', begin)));
+}
+
+// In the page: where its MIDI sound (or `base64`, decoded at the same rate)
+// begins once the page's skip is applied, and its pitch.
+async function noteOf(base64) {
+  let buffer = window.pelluxPage.soundBuffer(0), skip = window.pelluxPage.soundSkip(0);
+  if (!buffer) return null;
+  if (base64) {
+    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+    buffer = await new OfflineAudioContext(1, 1, buffer.sampleRate).decodeAudioData(bytes.buffer);
+    skip = 0;
+  }
+  const samples = buffer.getChannelData(0);
+  const onset = samples.findIndex(sample => Math.abs(sample) > 0.02);
+  const from = onset + Math.round(0.05 * buffer.sampleRate), to = from + Math.round(0.1 * buffer.sampleRate);
+  let crossings = 0;
+  for (let i = from + 1; i < to && i < samples.length; ++i) if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+  return { onset: onset / buffer.sampleRate - skip, skip, hertz: crossings / 0.1, seconds: buffer.duration - skip };
+}
+
+// Without FFmpeg's libraries (libavformat hidden in a mount namespace of
+// the command alone) export says so in one line and the sound goes in as
+// WAV; the MP3 begins where that render does, in 2 ms, both as Chromium
+// decodes it (dropping the encoder's priming, as the file's gapless header
+// asks) and as a decoder that keeps the priming gives it (the header's
+// frame taken out), which the page makes up for.
+async function checkMidiFallbackAndOnset(browser, show, html, mp3Note) {
+  const avformat = `/usr/lib/${os.machine()}-linux-gnu/libavformat.so.59`;
+  const hidden = fs.existsSync(avformat) && spawnSync('unshare', ['-m', 'true']).status === 0 &&
+    spawnSync('unshare', ['-m', 'sh', '-c', 'mount --bind /dev/null "$1" || exit 77; shift; exec "$@"', 'sh', fs.realpathSync(avformat),
+      pack, 'export', show, '-o', path.join(work, 'midi-wav.html')], { encoding: 'utf8' });
+  if (!hidden || hidden.status === 77) {
+    console.log('SKIP  midi without FFmpeg: no private mount namespace here, or no libavformat.so.59');
+    return;
+  }
+  const warnings = hidden.stderr.trim().split('\n');
+  const wav = pageData(fs.readFileSync(path.join(work, 'midi-wav.html'), 'utf8')).sounds[0];
+  check(hidden.status === 0 && warnings.length === 1 && warnings[0].includes('libavformat.so.59') && warnings[0].includes('as WAV') &&
+        Buffer.from(wav.data, 'base64').subarray(0, 4).toString() === 'RIFF' && !wav.encoded,
+        `midi: without FFmpeg's libraries the sound goes in as WAV, said in one line (${hidden.status}: ${hidden.stderr.trim()})`);
+
+  // The same MP3 without the frame that carries its gapless header.
+  const page = fs.readFileSync(html, 'utf8');
+  const data = pageData(page);
+  const mp3 = Buffer.from(data.sounds[0].data, 'base64');
+  const kbps = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320][mp3[2] >> 4];
+  const headerFrame = Math.floor(144000 * kbps / [44100, 48000, 32000][(mp3[2] >> 2) & 3]) + ((mp3[2] >> 1) & 1);
+  const gapless = mp3.subarray(0, headerFrame).includes('Xing') || mp3.subarray(0, headerFrame).includes('Info');
+  data.sounds[0].data = mp3.subarray(headerFrame).toString('base64');
+  const bare = path.join(work, 'midi-bare.html');
+  fs.writeFileSync(bare, page.replace(/(<script type="application\/json" id="pellux-data">)[^<]*/, (_, open) => open + JSON.stringify(data)));
+  const opened = await openPage(browser, bare);
+  await waitForCaptures(opened.page, 1, 10000);
+  await opened.page.mouse.click(5, 5);
+  await opened.page.waitForFunction(() => document.getElementById('sound').getAttribute('aria-pressed') === 'true', { timeout: 10000 });
+  const bareNote = await opened.page.evaluate(noteOf);
+  const wavNote = await opened.page.evaluate(noteOf, wav.data);
+  await opened.page.close();
+  const priming = data.sounds[0].encoded.priming / data.sounds[0].encoded.rate;
+  check(mp3Note && bareNote && wavNote && Math.abs(mp3Note.onset - wavNote.onset) <= 0.002,
+        `midi: the MP3's note begins where the WAV render's does (${JSON.stringify(mp3Note)} / WAV ${JSON.stringify(wavNote)})`);
+  check(gapless && bareNote && Math.abs(bareNote.skip - priming) < 1e-6 && Math.abs(bareNote.onset - wavNote.onset) <= 0.002,
+        `midi: where the decoder keeps the priming the page skips it (${JSON.stringify(bareNote)})`);
 }
 
 // Texts in Windows-1252 with markup in them, and a homepage that is no web
