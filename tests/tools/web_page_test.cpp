@@ -75,7 +75,7 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
   TWebPageContent content;
   content.sounds.push_back({101, {'R', 'I', 'F', 'F'}, "", std::nullopt});
   content.sounds.push_back({100, {}, "not included", std::nullopt});
-  content.sounds.push_back({100, {0xFF, 0xFB}, "", TMp3Timing{48000, 2304, 1105, 47, 1152}});
+  content.sounds.push_back({100, {0xFF, 0xFB}, "", TMp3Timing{48000, 2304, 1105, 47}});
   content.script.opening = {{-1, 2, true}, {3, 1, true}};
   content.script.steadyFrom = 4;
   content.script.steadyLength = 5;
@@ -84,7 +84,7 @@ TEST(WebPage, SoundsCarryTheirSlotsAndBase64Data) {
   EXPECT_NE(data.find("\"sounds\":[{\"kind\":101,\"data\":\"UklGRg==\",\"note\":\"\"},"
                       "{\"kind\":100,\"data\":null,\"note\":\"not included\"},"
                       "{\"kind\":100,\"data\":\"//s=\",\"note\":\"\",\"encoded\":{\"rate\":48000,\"length\":2304,"
-                      "\"priming\":1105,\"trailing\":47,\"frameLength\":1152}}]"),
+                      "\"priming\":1105,\"trailing\":47}}]"),
             std::string::npos)
       << data;
   // Slots from 0 in the page.

@@ -279,7 +279,7 @@ async function noteOf(base64) {
   const from = onset + Math.round(0.05 * buffer.sampleRate), to = from + Math.round(0.1 * buffer.sampleRate);
   let crossings = 0;
   for (let i = from + 1; i < to && i < samples.length; ++i) if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
-  return { onset: onset / buffer.sampleRate - skip, skip, hertz: crossings / 0.1, seconds: buffer.duration - skip };
+  return { onset: onset / buffer.sampleRate - skip, skip, rate: buffer.sampleRate, hertz: crossings / 0.1, seconds: buffer.duration - skip };
 }
 
 // Without FFmpeg's libraries (libavformat hidden in a mount namespace of
@@ -323,7 +323,7 @@ async function checkMidiFallbackAndOnset(browser, show, html, mp3Note) {
   const priming = data.sounds[0].encoded.priming / data.sounds[0].encoded.rate;
   check(mp3Note && bareNote && wavNote && Math.abs(mp3Note.onset - wavNote.onset) <= 0.002,
         `midi: the MP3's note begins where the WAV render's does (${JSON.stringify(mp3Note)} / WAV ${JSON.stringify(wavNote)})`);
-  check(gapless && bareNote && Math.abs(bareNote.skip - priming) < 1e-6 && Math.abs(bareNote.onset - wavNote.onset) <= 0.002,
+  check(gapless && bareNote && Math.abs(bareNote.skip - priming) <= 1 / bareNote.rate && Math.abs(bareNote.onset - wavNote.onset) <= 0.002,
         `midi: where the decoder keeps the priming the page skips it (${JSON.stringify(bareNote)})`);
 }
 

@@ -110,8 +110,7 @@ std::string FillWebPage(const std::string& pageTemplate, const TWebPageContent& 
     if (sound.encoded) {
       const TMp3Timing& t = *sound.encoded;
       json += ",\"encoded\":{\"rate\":" + std::to_string(t.rate) + ",\"length\":" + std::to_string(t.length) +
-              ",\"priming\":" + std::to_string(t.priming) + ",\"trailing\":" + std::to_string(t.trailing) +
-              ",\"frameLength\":" + std::to_string(t.frameLength) + "}";
+              ",\"priming\":" + std::to_string(t.priming) + ",\"trailing\":" + std::to_string(t.trailing) + "}";
     }
     json += "}";
   }

@@ -84,6 +84,9 @@ public:
     stream_->time_base = codec_->time_base;
     if (int e = av.avcodec_parameters_from_context(stream_->codecpar, codec_); e < 0)
       Fail("cannot describe the MP3 stream", e);
+    // The gapless header names its encoder as FFmpeg's own command does:
+    // Firefox reads the priming and padding only from an encoder it knows.
+    av.av_dict_set(&stream_->metadata, "encoder", LIBAVCODEC_IDENT " libmp3lame", 0);
     AVDictionary* options = nullptr;
     av.av_dict_set(&options, "id3v2_version", "0", 0);  // no tags: the page says all there is
     const int started = av.avformat_write_header(format_, &options);
@@ -207,7 +210,6 @@ TMp3Sound Mp3OfStereo(const std::vector<float>& interleaved, int rate) {
   sound.timing.length = padded;
   sound.timing.priming = uint32_t(priming);
   sound.timing.trailing = uint32_t(encoder.EncodedSamples() - priming - padded);
-  sound.timing.frameLength = uint32_t(frameLength);
   return sound;
 }
 

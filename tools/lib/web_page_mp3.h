@@ -15,7 +15,6 @@ struct TMp3Timing {
   uint64_t length = 0;      // the sound as an honouring decoder gives it
   uint32_t priming = 0;     // samples before it when not dropped
   uint32_t trailing = 0;    // samples after it when not dropped
-  uint32_t frameLength = 0; // samples in one MP3 frame
 };
 
 struct TMp3Sound {

@@ -104,20 +104,13 @@
   // Seconds before an MP3 made at export time begins in its decoded buffer.
   // Its gapless header tells decoders to drop the encoder's priming and the
   // padding after the sound; one that does gives exactly the sound's length.
-  // Otherwise the decoded length says which parts stayed (export made the
-  // padding after far shorter than the priming), and the priming is skipped
-  // here instead, with the empty first frame that carries the header, where
-  // a decoder plays that as sound too.
+  // What a decoder gives beyond that is priming it kept (all of it, or the
+  // part it does not know to be its own), and the padding after, a frame's
+  // worth at most: export made that far shorter than the priming, and a
+  // decoder that keeps priming keeps it too.
   function primingKept(encoded, buffer) {
     const extra = buffer.duration - encoded.length / encoded.rate;
-    let best = { off: Infinity, skip: 0 };
-    for (const before of [0, encoded.priming, encoded.priming + encoded.frameLength]) {
-      for (const after of [0, encoded.trailing]) {
-        const off = Math.abs(extra - (before + after) / encoded.rate);
-        if (off < best.off) best = { off: off, skip: before / encoded.rate };
-      }
-    }
-    return best.skip;
+    return Math.max(0, extra - encoded.trailing / encoded.rate);
   }
 
   // The audio clock's time at which a sound is heard at `atPageMs` on the
