@@ -164,8 +164,9 @@ const PackCommandRegistration reg({
     "WebAssembly plays the picture with the viewer's frames and times, the WAV and MP3\n"
     "sounds start at their frames once the reader clicks or presses a key (browsers\n"
     "allow no sound before), and an About panel shows the author and homepage. The\n"
-    "page loads nothing from outside itself. MIDI sounds are not included yet (a\n"
-    "warning names them). --title sets the page's title (default: the viewer's\n"
+    "page loads nothing from outside itself. MIDI sounds are rendered with the\n"
+    "viewer's synthesiser and go in as MP3 (as WAV, with a warning, where FFmpeg's\n"
+    "libraries are missing). --title sets the page's title (default: the viewer's\n"
     "caption). A pellux-pack built without the web page engine says so and fails.\n",
 });
 
