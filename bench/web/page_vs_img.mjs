@@ -85,7 +85,7 @@ console.log(`CPU seconds over ${seconds} s of animation (renderer processes / al
 for (const [name, file] of cases) {
   const gif = path.join(corpus, file);
   const page = path.join(work, `${name}.html`);
-  execFileSync(pack, ['export-page', gif, '-o', page]);
+  execFileSync(pack, ['export', gif, '-o', page]);
   const imgPage = path.join(work, `${name}-img.html`);
   fs.copyFileSync(gif, path.join(work, `${name}.gif`));
   fs.writeFileSync(imgPage, `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${name}</title></head>` +
@@ -103,7 +103,7 @@ for (const [name, file] of cases) {
 // The demo's chime after a click: when it is heard against its frame's paint.
 {
   const page = path.join(work, 'demo-sound.html');
-  execFileSync(pack, ['export-page', path.join(bin, '..', 'demo', 'pellux-demo'), '-o', page], { stdio: 'ignore' });
+  execFileSync(pack, ['export', path.join(bin, '..', 'demo', 'pellux-demo'), '-o', page], { stdio: 'ignore' });
   const browser = await launch({ executablePath: '/usr/bin/chromium', headless: true, args,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')) });
   try {
@@ -132,7 +132,7 @@ const sized = [['glide', path.join(corpus, 'big/glide-opaque_gif.gif'), []],
                ['demo', path.join(demo, 'pellux-demo'), [path.join(demo, 'demo.gif'), path.join(demo, 'chime.wav'), path.join(demo, 'melody.mid')]]];
 for (const [name, show, parts] of sized) {
   const page = path.join(work, `${name}-size.html`);
-  execFileSync(pack, ['export-page', show, '-o', page], { stdio: ['ignore', 'ignore', 'ignore'] });
+  execFileSync(pack, ['export', show, '-o', page], { stdio: ['ignore', 'ignore', 'ignore'] });
   const media = (parts.length ? parts : [show]).reduce((s, f) => s + fs.statSync(f).size, 0);
   const size = fs.statSync(page).size;
   console.log(`  ${name.padEnd(6)} page ${size} bytes, GIF + sounds ${media} bytes, ratio ${(size / media).toFixed(2)}, ` +
