@@ -3,12 +3,15 @@
 // is tested in real browsers (tests/web).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/support/tool_rules.h"
 #include "tests/tools/pack_fixtures.h"
 #include "tests/tools/run_command.h"
 #include "tools/lib/web_page.h"
+#include "tools/lib/web_page_mp3.h"
 #include "tools/lib/web_page_wave.h"
 
 using namespace pellux;
@@ -168,6 +171,50 @@ TEST(WebPage, RenderedSoundBecomesPcmWave) {
     EXPECT_EQ(u16(wav, 34), 16u);
     EXPECT_EQ(u32(wav, 40), 2 * c.samples.size());
     for (size_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(u16(wav, 44 + 2 * i), c.samples[i]) << i;
+  }
+}
+
+// A rendered sound as MP3: a decoder that honours the gapless header (here
+// FFmpeg's command) gives back exactly the sound, padded with silence to a
+// whole frame, starting where it started; one channel when both sides agree.
+TEST(WebPage, RenderedSoundBecomesGaplessMp3) {
+  std::string why;
+  if (!Mp3EncodingAvailable(why)) SKIP_WITHOUT_TOOL(why);
+  if (!fs::exists("/usr/bin/ffmpeg")) SKIP_WITHOUT_TOOL("Debian's ffmpeg is not installed");
+  const struct {
+    size_t frames, onset;
+    bool centred;
+  } cases[] = {{10000, 3000, false}, {3 * 1152, 1500, true}};
+  for (const auto& c : cases) {
+    std::vector<float> stereo(c.frames * 2, 0.0f);
+    for (size_t i = c.onset; i < c.frames; ++i) {
+      const float sample = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(i - c.onset) / 48000.0));
+      stereo[2 * i] = sample;
+      stereo[2 * i + 1] = c.centred ? sample : 0.5f * sample;
+    }
+    const TMp3Sound mp3 = Mp3OfStereo(stereo, 48000);
+    const TMp3Timing& t = mp3.timing;
+    EXPECT_EQ(t.rate, 48000);
+    EXPECT_EQ(t.length % 1152, 0u);
+    EXPECT_GE(t.length, c.frames);
+    EXPECT_LT(t.length, c.frames + 1152);
+    EXPECT_GT(t.priming, 0u);
+    EXPECT_LT(t.trailing * 4, t.priming) << "what follows the sound cannot pass for priming";
+    ASSERT_GE(mp3.bytes.size(), 4u);
+    EXPECT_EQ(mp3.bytes[0], 0xFF);
+    EXPECT_EQ(mp3.bytes[3] >> 6 == 3, c.centred) << "channel mode " << (mp3.bytes[3] >> 6);
+
+    TempFolder temp;
+    const std::string file = temp.Write("sound.mp3", std::string(mp3.bytes.begin(), mp3.bytes.end()));
+    const CommandResult decoded = RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-ac", "1",
+                                                                 "-f", "f32le", "-"});
+    ASSERT_EQ(decoded.status, 0) << decoded.errors;
+    std::vector<float> samples(decoded.output.size() / sizeof(float));
+    std::memcpy(samples.data(), decoded.output.data(), samples.size() * sizeof(float));
+    EXPECT_EQ(samples.size(), t.length);
+    size_t onset = 0;
+    while (onset < samples.size() && std::fabs(samples[onset]) <= 0.05f) ++onset;
+    EXPECT_NEAR(double(onset), double(c.onset), 24.0) << "the sound starts where it did";
   }
 }
 

@@ -53,7 +53,11 @@ struct MemoryFile {
 
 class TMp3Encoder {
 public:
-  TMp3Encoder(const Calls& av, int rate, int channels) : av_(av) {
+  explicit TMp3Encoder(const Calls& av) : av_(av) {}
+
+  // Apart from the constructor, so that what it made is freed if it fails.
+  void Open(int rate, int channels) {
+    const Calls& av = av_;
     const AVCodec* codec = av.avcodec_find_encoder_by_name(kEncoder);
     if (!codec) throw std::runtime_error(std::string("FFmpeg's libraries have no ") + kEncoder + " encoder");
     if (int e = av.avformat_alloc_output_context2(&format_, nullptr, "mp3", nullptr); e < 0)
@@ -193,7 +197,8 @@ TMp3Sound Mp3OfStereo(const std::vector<float>& interleaved, int rate) {
   const size_t frames = interleaved.size() / 2;
   bool centred = true;
   for (size_t i = 0; centred && i < frames; ++i) centred = interleaved[2 * i] == interleaved[2 * i + 1];
-  TMp3Encoder encoder(Av(), rate, centred ? 1 : 2);
+  TMp3Encoder encoder(Av());
+  encoder.Open(rate, centred ? 1 : 2);
   const size_t frameLength = size_t(encoder.FrameLength());
   const size_t padded = std::max<size_t>(1, (frames + frameLength - 1) / frameLength) * frameLength;
   std::vector<float> block(frameLength * 2);
