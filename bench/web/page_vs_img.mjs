@@ -100,7 +100,8 @@ for (const [name, file] of cases) {
               `frame intervals off the waits by ${ours.intervalError.toFixed(2)} ms (median; goal 2)`);
 }
 
-// The demo's chime after a click: when it is heard against its frame's paint.
+// The demo's chime after a click: when it is heard against its frame's paint
+// (the MIDI sound, started before the click, is joined where it is instead).
 {
   const page = path.join(work, 'demo-sound.html');
   execFileSync(pack, ['export', path.join(bin, '..', 'demo', 'pellux-demo'), '-o', page], { stdio: 'ignore' });
@@ -113,7 +114,7 @@ for (const [name, file] of cases) {
     await new Promise(resolve => setTimeout(resolve, 6000));
     const offsets = await tab.evaluate(() => {
       const stamp = window.pelluxPage.audioClock();
-      return window.pelluxPage.soundStarts.filter(start => start.included).map(start => {
+      return window.pelluxPage.soundStarts.filter(start => start.included && !start.joined).map(start => {
         const frame = window.pelluxPage.frames.find(f => f.sequence === start.sequence);
         return frame ? Math.abs(stamp.performanceTime + (start.audioTime - stamp.contextTime) * 1000 - frame.shownMs) : NaN;
       });

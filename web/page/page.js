@@ -105,9 +105,8 @@
   // Its gapless header tells decoders to drop the encoder's priming and the
   // padding after the sound; one that does gives exactly the sound's length.
   // What a decoder gives beyond that is priming it kept (all of it, or the
-  // part it does not know to be its own), and the padding after, a frame's
-  // worth at most: export made that far shorter than the priming, and a
-  // decoder that keeps priming keeps it too.
+  // part it does not take for its own decoder's) and, with it, the padding
+  // after the sound, which export made far shorter than the priming.
   function primingKept(encoded, buffer) {
     const extra = buffer.duration - encoded.length / encoded.rate;
     return Math.max(0, extra - encoded.trailing / encoded.rate);
