@@ -1,6 +1,9 @@
 #include "app/viewer_form.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "app/about_dialog.h"
 #include "payload/payload_directory.h"
@@ -145,11 +148,15 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
     file.SetPosition(section.dataOffset);
     switch (section.kind) {
       case skGif: {
-        auto stream = std::make_unique<TMemoryStream>();
-        stream->SetSize(section.length);
-        file.ReadBuffer(stream->Memory(), section.length);
-        stream->SetPosition(0);
-        GifStream = std::move(stream);
+        // Read once: the picture's frames refer into these bytes.
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+        try {
+          bytes = std::make_shared<std::vector<uint8_t>>(section.length);
+        } catch (const std::bad_alloc&) {
+          throw EOutOfMemory(SOutOfMemory);
+        }
+        file.ReadBuffer(bytes->data(), section.length);
+        GifStream = std::make_unique<TSharedBytesStream>(std::move(bytes));
         break;
       }
       case skMediaPackage: {
