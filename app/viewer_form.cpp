@@ -138,6 +138,17 @@ void TPelluxViewer::FormCreate(void*) {
   picture->SetPaintOptions(kViewerPaintOptions);
   picture->OnBeforeFrame = [this](TGIFPainter* painter) { OnAnimate(painter); };
 
+  // A still's bitmap is built now, before the window's canvas exists: its
+  // decoded pixels go as soon as the bitmap holds them, so the three are
+  // never held together. A failed build is left to the first paint, which
+  // reports it.
+  if (picture->Frames().Count() == 1) {
+    try {
+      picture->Frames().SubImages(0)->BuildBitmapAhead();
+    } catch (...) {
+    }
+  }
+
   // A still picture never reports a frame: every sound starts now.
   if (picture->Frames().Count() < 2) PlayEverySound();
 }
