@@ -95,11 +95,8 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
     if (image && image->SharedStreamBytes()) {
       encoded_ = TSharedByteRange(image->SharedStreamBytes(), start, stop - start);
     } else {
-      std::vector<uint8_t> copy(static_cast<size_t>(stop - start));
-      stream.SetPosition(start);
-      stream.ReadBuffer(copy.data(), stop - start);
+      encoded_ = TSharedByteRange::Read(stream, start, stop - start);
       stream.SetPosition(end);
-      encoded_ = TSharedByteRange::Copy(copy);
     }
   }
   compact_ = true;

@@ -17,14 +17,17 @@ TSharedByteRange::TSharedByteRange(TSharedBytes owner, int64_t offset, int64_t s
   if (size_ == 0) owner_.reset();
 }
 
-TSharedByteRange TSharedByteRange::Copy(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return {};
+TSharedByteRange TSharedByteRange::Read(TStream& stream, int64_t offset, int64_t size) {
+  if (size <= 0) return {};
+  std::shared_ptr<std::vector<uint8_t>> bytes;
   try {
-    auto copy = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-    return TSharedByteRange(std::move(copy), 0, static_cast<int64_t>(bytes.size()));
+    bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(SOutOfMemory);
   }
+  stream.SetPosition(offset);
+  stream.ReadBuffer(bytes->data(), size);
+  return TSharedByteRange(std::move(bytes), 0, size);
 }
 
 TSharedBytesStream::TSharedBytesStream(TSharedBytes bytes)

@@ -19,8 +19,9 @@ public:
   TSharedByteRange() = default;
   // The part of `owner` from `offset` on of `size` bytes, cut to what it holds.
   TSharedByteRange(TSharedBytes owner, int64_t offset, int64_t size);
-  // A range over a copy of `bytes` of its own.
-  static TSharedByteRange Copy(std::span<const uint8_t> bytes);
+  // A range over bytes of its own: `size` bytes of `stream` from `offset`
+  // (its read errors and "Out of memory" propagate).
+  static TSharedByteRange Read(TStream& stream, int64_t offset, int64_t size);
 
   std::span<const uint8_t> Bytes() const {
     return owner_ ? std::span<const uint8_t>(owner_->data() + offset_, size_) : std::span<const uint8_t>{};
