@@ -1,6 +1,9 @@
 #include "app/viewer_form.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "app/about_dialog.h"
 #include "payload/payload_directory.h"
@@ -135,6 +138,17 @@ void TPelluxViewer::FormCreate(void*) {
   picture->SetPaintOptions(kViewerPaintOptions);
   picture->OnBeforeFrame = [this](TGIFPainter* painter) { OnAnimate(painter); };
 
+  // A still's bitmap is built now, before the window's canvas exists: its
+  // decoded pixels go as soon as the bitmap holds them, so the three are
+  // never held together. A failed build is left to the first paint, which
+  // reports it.
+  if (picture->Frames().Count() == 1) {
+    try {
+      picture->Frames().SubImages(0)->BuildBitmapAhead();
+    } catch (...) {
+    }
+  }
+
   // A still picture never reports a frame: every sound starts now.
   if (picture->Frames().Count() < 2) PlayEverySound();
 }
@@ -145,11 +159,15 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
     file.SetPosition(section.dataOffset);
     switch (section.kind) {
       case skGif: {
-        auto stream = std::make_unique<TMemoryStream>();
-        stream->SetSize(section.length);
-        file.ReadBuffer(stream->Memory(), section.length);
-        stream->SetPosition(0);
-        GifStream = std::move(stream);
+        // Read once: the picture's frames refer into these bytes.
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+        try {
+          bytes = std::make_shared<std::vector<uint8_t>>(section.length);
+        } catch (const std::bad_alloc&) {
+          throw EOutOfMemory(SOutOfMemory);
+        }
+        file.ReadBuffer(bytes->data(), section.length);
+        GifStream = std::make_unique<TSharedBytesStream>(std::move(bytes));
         break;
       }
       case skMediaPackage: {

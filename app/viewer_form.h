@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/media_slot.h"
+#include "platform/core/shared_bytes.h"
 #include "platform/core/streams.h"
 #include "platform/threads/thread.h"
 #include "platform/ui/controls.h"
@@ -54,7 +55,7 @@ public:
   std::string AuthorText;
   std::string HomePageText;
   bool PayloadMissing = false;
-  std::unique_ptr<TMemoryStream> GifStream;
+  std::unique_ptr<TSharedBytesStream> GifStream;  // the GIF section, shared with the picture
 
   // Handlers.
   void FormCreate(void* sender);

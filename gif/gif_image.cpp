@@ -72,13 +72,21 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {
+  if (auto* shared = dynamic_cast<TSharedBytesStream*>(&stream)) return load(stream, shared->Bytes(), shared->Shared());
   std::span<const uint8_t> bytes;
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) bytes = memory->Bytes();
-  LoadFromStream(stream, bytes);
+  load(stream, bytes, nullptr);
 }
 
 void TGIFImage::LoadFromStream(TStream& stream, std::span<const uint8_t> streamBytes) {
-  if (static_cast<int64_t>(streamBytes.size()) != stream.Size()) streamBytes = {};
+  load(stream, streamBytes, nullptr);
+}
+
+void TGIFImage::load(TStream& stream, std::span<const uint8_t> streamBytes, TSharedBytes shared) {
+  if (static_cast<int64_t>(streamBytes.size()) != stream.Size()) {
+    streamBytes = {};
+    shared.reset();
+  }
   ++readDepth_;
   ScopeExit endRead([this] {
     if (--readDepth_ == 0) readPixelPool_.Clear();
@@ -94,11 +102,14 @@ void TGIFImage::LoadFromStream(TStream& stream, std::span<const uint8_t> streamB
         // load keeps its own helpers, stopped when its frames are read.
         std::unique_ptr<TFrameDecodeAhead> outer = std::move(decodeAhead_);
         const std::span<const uint8_t> outerBytes = streamBytes_;
+        TSharedBytes outerShared = std::move(sharedBytes_);
         ScopeExit restore([&] {
           decodeAhead_ = std::move(outer);
           streamBytes_ = outerBytes;
+          sharedBytes_ = std::move(outerShared);
         });
         streamBytes_ = streamBytes;
+        sharedBytes_ = std::move(shared);
         decodeAhead_ = startDecodeAhead(stream);
         frames_->LoadFromStream(stream, *this);
       }

@@ -57,7 +57,8 @@ public:
   // Replaces the content with the GIF at the stream's position. On failure
   // the stream is back where it was and what was read before stays.
   // A memory stream's bytes are read directly; a caller that wraps one
-  // gives them with the overload below.
+  // gives them with the overload below. The bytes of a TSharedBytesStream
+  // are also kept by the compact frames, which refer into them.
   void LoadFromStream(TStream& stream) override;
   // The same for a caller that holds the stream's whole content in memory
   // (`streamBytes`, as many bytes as the stream has): the frames are decoded
@@ -157,6 +158,8 @@ public:
   // The content of the stream LoadFromStream reads, when its caller gave it;
   // else empty.
   std::span<const uint8_t> StreamBytes() const { return streamBytes_; }
+  // Those bytes when they are shared (read from a TSharedBytesStream), else null.
+  const TSharedBytes& SharedStreamBytes() const { return sharedBytes_; }
   // While LoadFromStream runs, the pixel buffers frames give up, for the
   // frames read next; else null (buffers go back to the system).
   TPixelBufferPool* ReadPixelPool() { return readDepth_ > 0 ? &readPixelPool_ : nullptr; }
@@ -171,6 +174,8 @@ private:
   int64_t pixelBytesInUse_ = 0;
   std::unique_ptr<TFrameDecodeAhead> decodeAhead_;
   std::span<const uint8_t> streamBytes_;
+  TSharedBytes sharedBytes_;  // the owner of streamBytes_ when it is shared
+  void load(TStream& stream, std::span<const uint8_t> streamBytes, TSharedBytes shared);
   TPixelBufferPool readPixelPool_;
   int readDepth_ = 0;  // LoadFromStream calls under way (a handler may nest one)
   std::unique_ptr<TFrameDecodeAhead> startDecodeAhead(TStream& stream);

@@ -425,8 +425,10 @@ inline void CopyStringFast(uint8_t* dst, const uint8_t* src, uint32_t length) {
   }
 }
 
-
-void TLzwDecoder::Run(uint8_t* out, uint32_t count) {
+// Nearly all of a decode runs in here: it starts on a cache line, so that
+// how its loops fall on the instruction fetch windows does not change with
+// whatever code the linker happens to place before it.
+__attribute__((aligned(64))) void TLzwDecoder::Run(uint8_t* out, uint32_t count) {
   // The hot state lives in locals; it goes back to the members around every
   // call that needs it there.
   int bitPos = bitPos_, blockBits = blockBits_;

@@ -57,8 +57,9 @@ uint8_t* TGIFSubImage::ReadablePixels() {
   if (!pixels_ && compact_ && pixelDataSize_ > 0) {
     restoring_ = true;
     ScopeExit done([this] { restoring_ = false; });
-    encoded_.SetPosition(0);
-    DecodeFrame(*this, encoded_, encoded_.Bytes(), false);
+    TSharedBytesStream encoded(encoded_.Owner());
+    encoded.SetPosition(encoded_.Offset());
+    DecodeFrame(*this, encoded, encoded.Bytes(), false);
   }
   return pixels_.get();
 }
@@ -89,14 +90,16 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
   // past its end; only the bytes that exist were decoded.
   const int64_t end = stream.Position();
   const int64_t stop = std::min(end, stream.Size());
+  TGIFImage* image = OwnerImage();
   if (stop > start) {
-    encoded_.SetSize(stop - start);
-    stream.SetPosition(start);
-    stream.ReadBuffer(encoded_.Memory(), stop - start);
-    stream.SetPosition(end);
+    if (image && image->SharedStreamBytes()) {
+      encoded_ = TSharedByteRange(image->SharedStreamBytes(), start, stop - start);
+    } else {
+      encoded_ = TSharedByteRange::Read(stream, start, stop - start);
+      stream.SetPosition(end);
+    }
   }
   compact_ = true;
-  TGIFImage* image = OwnerImage();
   if (image && image->Frames().Count() == 0) {
     keptUntilBuilt_ = true;
     return;
@@ -110,11 +113,11 @@ void TGIFSubImage::compactAfterDecode(TStream& stream, int64_t start) {
 
 void TGIFSubImage::dropEncodedData() {
   keptUntilBuilt_ = false;
-  if (!compact_ && encoded_.Size() == 0) return;
+  if (!compact_ && encoded_.Empty()) return;
   if (compact_ && !pixels_ && OwnerImage()) OwnerImage()->ReleasePixelBytes(pixelDataSize_);
   if (compact_ && !pixels_) pixelDataSize_ = 0;
   compact_ = false;
-  encoded_.Clear();
+  encoded_.Reset();
 }
 
 void TGIFSubImage::EvictBitmap() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/shared_bytes.h"
 #include "platform/core/streams.h"
 
 #include "gif/gif_colormap.h"
@@ -81,6 +82,8 @@ public:
   // encoded image data it was decoded from and gives its pixel buffer back; the
   // pixels are decoded again, in silence, when they are wanted. Meant for a
   // picture that is only shown: writes through PixelData() are not kept.
+  // The encoded data is a range of the bytes the picture was read from when
+  // its reader shared them (TSharedBytesStream), else a copy of its own.
   bool IsCompact() const { return compact_; }
   // The pixels, decoded again when only the encoded data is held (null for
   // an empty frame). The buffer stays until ReleaseDecodedPixels.
@@ -180,7 +183,7 @@ private:
 
   TPixelBuffer pixels_;
   int32_t pixelDataSize_ = 0;
-  TMemoryStream encoded_;
+  TSharedByteRange encoded_;
   bool compact_ = false;    // pixels_ may be dropped; encoded_ restores them
   bool restoring_ = false;  // decoding encoded_ again
   // Kept until built: the first frame of a compact picture keeps its decoded

@@ -5,6 +5,9 @@ manager) so the server's growth is the viewer's alone; viewers interleave
 within each repetition. Printed per file: the viewer's peak resident size
 (VmHWM), the server's growth (its largest resident size while the viewer
 ran, less its size before), their sum, for both, and the ratio of the sums.
+A shared-memory segment the viewer shows its canvas from is mapped by both:
+its pages are in the viewer's VmHWM, so the server's growth leaves out its
+mapping of them (printed apart as "shared MB") rather than count them twice.
 
     python3 bench/viewer/memory_vs_gifview.py BUILD/bin [GIF...]
         REPS=3 SETTLE=12 (seconds each viewer runs: glide plays a whole pass in 11.5)
@@ -39,6 +42,38 @@ def status_kb(pid, field):
     return 0
 
 
+def segment_inodes(pid):
+    """Inodes of the SysV shared-memory segments `pid` maps."""
+    inodes = set()
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            for line in maps:
+                fields = line.split()
+                if len(fields) >= 6 and fields[5].startswith("/SYSV"):
+                    inodes.add(fields[4])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return inodes
+
+
+def mapped_kb(pid, inodes):
+    """Resident kB of `pid`'s mappings of the files with those inodes."""
+    if not inodes:
+        return 0
+    total, counting = 0, False
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                fields = line.split()
+                if fields and "-" in fields[0] and not fields[0].endswith(":"):
+                    counting = len(fields) >= 5 and fields[4] in inodes
+                elif counting and fields[0] == "Rss:":
+                    total += int(fields[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return total
+
+
 def free_display():
     for n in range(171, 190):
         if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -47,7 +82,7 @@ def free_display():
 
 
 def measure(command, settle):
-    """(viewer VmHWM kB, server growth kB) for one run of `command`."""
+    """(viewer VmHWM kB, server growth kB, shared kB) for one run of `command`."""
     n = free_display()
     server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -61,14 +96,17 @@ def measure(command, settle):
         viewer = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         largest = before
         hwm = 0
+        shared = 0
         end = time.time() + settle
         while time.time() < end and viewer.poll() is None:
-            largest = max(largest, status_kb(server.pid, "VmRSS"))
+            both = mapped_kb(server.pid, segment_inodes(viewer.pid))
+            largest = max(largest, status_kb(server.pid, "VmRSS") - both)
+            shared = max(shared, both)
             hwm = max(hwm, status_kb(viewer.pid, "VmHWM"))
             time.sleep(0.1)
         viewer.terminate()
         viewer.wait()
-        return hwm, largest - before
+        return hwm, largest - before, shared
     finally:
         server.terminate()
         server.wait()
@@ -99,7 +137,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
 
     mb = lambda kb: kb / 1024.0
-    print("%-8s %-8s %10s %10s %10s" % ("file", "viewer", "VmHWM MB", "server MB", "sum MB"))
+    print("%-8s %-8s %10s %10s %10s %10s" % ("file", "viewer", "VmHWM MB", "server MB", "sum MB", "shared MB"))
     for key in files:
         sums = {}
         for v in ("ours", "gifview"):
@@ -107,8 +145,9 @@ def main():
             hwm = statistics.median(r[0] for r in runs)
             grow = statistics.median(r[1] for r in runs)
             total = statistics.median(r[0] + r[1] for r in runs)
+            shared = statistics.median(r[2] for r in runs)
             sums[v] = total
-            print("%-8s %-8s %10.1f %10.1f %10.1f" % (key, v, mb(hwm), mb(grow), mb(total)))
+            print("%-8s %-8s %10.1f %10.1f %10.1f %10.1f" % (key, v, mb(hwm), mb(grow), mb(total), mb(shared)))
         print("%-8s ratio of sums ours/gifview: %.2f" % (key, sums["ours"] / sums["gifview"] if sums["gifview"] else 0))
 
 

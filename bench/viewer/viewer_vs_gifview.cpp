@@ -14,8 +14,9 @@
 //   composes some frames otherwise fails this on those), and, for any
 //   viewer, transient updates: states replaced within 20 ms.
 // Usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST]
-//                          [--pack PATH] [--corpus DIR]
+//                          [--pack PATH] [--corpus DIR] [GIF...]
 // LIST is a comma-separated choice of cpu (with peak memory), first, frames.
+// GIF files, named by their stem, take the place of the corpus's four.
 // Run by hand: it takes about four minutes a repetition (30 s of CPU
 // measuring for each file and viewer).
 #include <X11/Xlib.h>
@@ -308,17 +309,24 @@ int main(int argc, char** argv) {
   fs::path pack = self / "pellux-pack";
   fs::path corpus = PELLUX_CORPUS_DIR;
   const char* usageText =
-      "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR]\n"
+      "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR] [GIF...]\n"
       "  --reps N         repetitions, the two viewers interleaved in each (3)\n"
       "  --cpu-seconds S  length of each CPU window (30)\n"
       "  --measures LIST  comma-separated choice of cpu, first, frames (all)\n"
       "  --pack PATH      the pellux-pack that builds our presentations\n"
-      "  --corpus DIR     the GIF corpus\n";
+      "  --corpus DIR     the GIF corpus\n"
+      "  GIF...           pictures to measure instead of the corpus's pan, muy, glide and still\n";
+  std::vector<fs::path> given;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(usageText, stdout);
       return 0;
+    }
+    if (option.rfind("-", 0) != 0) {
+      given.push_back(option);
+      --i;  // a file takes no value
+      continue;
     }
     static const std::set<std::string> known = {"--reps", "--cpu-seconds", "--measures", "--pack", "--corpus"};
     if (!known.count(option) || i + 1 >= argc) {
@@ -341,12 +349,19 @@ int main(int argc, char** argv) {
   }
   const fs::path work = fs::temp_directory_path() / ("viewer-vs-gifview-" + std::to_string(getpid()));
   fs::create_directories(work);
-  std::vector<Picture> pictures(4);
+  std::vector<Picture> pictures;
   const char* names[][2] = {{"pan", "bench/derived-harvesters-pan.gif"},
                             {"muy", "image-gif/samples/gifplayer-muybridge.gif"},
                             {"glide", "big/glide-opaque_gif.gif"},
                             {"still", "bench/harvesters.gif"}};
-  for (size_t i = 0; i < pictures.size(); ++i) pictures[i].key = names[i][0], pictures[i].gif = corpus / names[i][1];
+  auto addPicture = [&pictures](std::string key, fs::path gif) {
+    Picture& p = pictures.emplace_back();
+    p.key = std::move(key);
+    p.gif = std::move(gif);
+  };
+  if (given.empty())
+    for (const auto& [key, file] : names) addPicture(key, corpus / file);
+  for (const fs::path& file : given) addPicture(file.stem().string(), file);
   for (Picture& p : pictures) {
     if (!fs::exists(p.gif)) {
       std::fprintf(stderr, "%s: missing (the corpus folder is needed)\n", p.gif.c_str());
@@ -359,7 +374,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "packing %s failed\n", p.key.c_str());
       return 1;
     }
-    composeFrames(p);
+    // Only the frames measure compares captures with the composed frames.
+    if (measures.count("frames")) composeFrames(p);
   }
 
   // An X server of our own, stopped however this ends.
@@ -447,12 +463,12 @@ int main(int argc, char** argv) {
   };
   auto get = [&](const std::string& m, const std::string& f, const std::string& v) { return samples[{m, f, v}]; };
   for (const char* m : {"CPU % viewer", "CPU % X server", "wake-ups/s viewer", "peak MB (viewer + server growth)"})
-    for (const char* f : {"pan", "muy", "glide"})
-      line(std::string(m) + " " + f, median(get(m, f, "ours")), median(get(m, f, "gifview")),
+    for (const Picture& p : pictures)
+      line(std::string(m) + " " + p.key, median(get(m, p.key, "ours")), median(get(m, p.key, "gifview")),
            std::string(m).rfind("CPU", 0) == 0 ? 3 : 1);
-  for (const char* f : {"pan", "muy", "glide", "still"})
-    line(std::string("first frame ms ") + f, median(get("first frame ms", f, "ours")),
-         median(get("first frame ms", f, "gifview")));
+  for (const Picture& p : pictures)
+    line(std::string("first frame ms ") + p.key, median(get("first frame ms", p.key, "ours")),
+         median(get("first frame ms", p.key, "gifview")));
   for (const char* f : {"pan", "glide"}) {
     if (!measures.count("frames")) break;
     const auto ours = get("interval", f, "ours"), theirs = get("interval", f, "gifview");

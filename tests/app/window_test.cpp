@@ -236,4 +236,28 @@ TEST_F(ViewerTest, RefusedCarrierKeepsThePictureAsDesigned) {
   EXPECT_EQ(pixels[0] & 0xFFFFFF, 0u);
 }
 
+// A still's bitmap is built while the window is made, before its canvas
+// exists, and the decoded pixels are gone by then: the three are never held
+// together. The first paint draws from that bitmap.
+TEST_F(ViewerTest, AStillIsBuiltBeforeItsCanvasAndKeepsNoDecodedPixels) {
+  std::vector<uint8_t> indices(64 * 48);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = (i / 64) % 2;  // rows of colours 0 and 1
+  gif_writer::GifBuilder still;
+  still.Header("GIF89a").ScreenWithColors(64, 48, {{9, 9, 9}, {200, 0, 0}}).Frame(0, 0, 64, 48, indices, 2).Trailer();
+  TPelluxViewer& v = Start(ViewerCopy({{1, still.Take()}}));
+  ASSERT_TRUE(Headless().messages.empty());
+  ASSERT_EQ(v.Picture()->Frames().Count(), 1);
+  const TGIFSubImage& frame = *v.Picture()->Frames().SubImages(0);
+  EXPECT_NE(frame.Bitmap, nullptr);
+  EXPECT_EQ(frame.PixelData(), nullptr);
+  EXPECT_EQ(v.Image1.Pixels(), nullptr) << "the canvas came before the bitmap";
+  v.Show();
+  const uint32_t* pixels = v.Image1.Pixels();
+  ASSERT_NE(pixels, nullptr);
+  const int left = (kDesignClientWidth - 64) / 2, top = (kDesignClientHeight - 48) / 2;
+  EXPECT_EQ(pixels[(top + 1) * v.Image1.Width + left + 5] & 0xFFFFFF, 0xC80000u);
+  EXPECT_EQ(pixels[(top + 2) * v.Image1.Width + left + 5] & 0xFFFFFF, 0x090909u);
+  EXPECT_TRUE(Headless().messages.empty());
+}
+
 }  // namespace

@@ -111,6 +111,39 @@ TEST(CompactFrames, ReadReportsTheSameAndPixelsComeBackExactly) {
   }
 }
 
+TEST(CompactFrames, SharedBytesAreKeptOnceByTheFramesAndGoWithThem) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    RecordingPicture plain;
+    ASSERT_EQ(plain.Load(c.gif), "");
+    // The picture starts after other bytes, as a payload section would.
+    Bytes carried = {'x', 'y', 'z'};
+    carried.insert(carried.end(), c.gif.begin(), c.gif.end());
+    std::weak_ptr<const std::vector<uint8_t>> watched;
+    TGIFImage image;
+    image.CompactFrames = true;
+    {
+      auto bytes = std::make_shared<const std::vector<uint8_t>>(carried);
+      watched = bytes;
+      TSharedBytesStream stream(bytes);
+      stream.SetPosition(3);
+      image.LoadFromStream(stream);
+    }
+    EXPECT_FALSE(watched.expired()) << "the frames hold no reference to the bytes they came from";
+    ASSERT_EQ(image.Frames().Count(), plain.image.Frames().Count());
+    for (int i = 0; i < image.Frames().Count(); ++i) {
+      TGIFSubImage& frame = *image.Frames().SubImages(i);
+      frame.ReleaseKeptPixels();
+      EXPECT_EQ(frame.PixelData(), nullptr);
+      ASSERT_NE(frame.ReadablePixels(), nullptr);
+      EXPECT_EQ(Bytes(frame.PixelData(), frame.PixelData() + frame.PixelDataSize()), plain.Pixels(i));
+      frame.ReleaseDecodedPixels();
+    }
+    image.Clear();
+    EXPECT_TRUE(watched.expired()) << "the bytes outlived the frames";
+  }
+}
+
 TEST(CompactFrames, ANewSizeMakesAnOrdinaryFrameAndKeepsTheBudgetRight) {
   GifBuilder b;
   b.Header().Screen(40, 30).Frame(0, 0, 40, 30, Pattern(1200, 256));

@@ -1,13 +1,12 @@
 #include "tools/lib/picture_bytes.h"
 
-#include "platform/core/streams.h"
+#include "platform/core/shared_bytes.h"
 
 namespace pellux {
 
 std::unique_ptr<TGIFImage> ReadPicture(const std::vector<uint8_t>& bytes, bool compact) {
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
+  // Shared, so that compact frames refer into these bytes rather than copy them.
+  TSharedBytesStream stream(std::make_shared<const std::vector<uint8_t>>(bytes));
   auto image = std::make_unique<TGIFImage>();
   image->CompactFrames = compact;
   image->LoadFromStream(stream);

@@ -5,6 +5,7 @@
 // it lasts, handing each painted frame to the page's pellux_page_frame.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_unit_startup.h"
-#include "platform/core/streams.h"
+#include "platform/core/shared_bytes.h"
 #include "tools/lib/render_player.h"
 #include "web/engine/page_clock.h"
 
@@ -47,9 +48,8 @@ using namespace pellux;
 extern "C" EMSCRIPTEN_KEEPALIVE int pellux_page_load(const uint8_t* gif, int size) {
   try {
     InitializeGIFUnit();
-    TMemoryStream stream;
-    stream.WriteBuffer(gif, size);
-    stream.SetPosition(0);
+    // Shared: the compact frames refer into these bytes rather than copy them.
+    TSharedBytesStream stream(std::make_shared<const std::vector<uint8_t>>(gif, gif + std::max(size, 0)));
     auto image = std::make_unique<TGIFImage>();
     // As in the viewer: only shown, so frames stay encoded until drawn,
     // which keeps a large picture within a phone's memory.
