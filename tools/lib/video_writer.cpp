@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/lib/ffmpeg_library.h"
+#include "tools/lib/yuv_conversion.h"
 
 namespace pellux {
 
@@ -94,6 +95,8 @@ bool VideoExportAvailable(TVideoContainer container, std::string& why) {
   return true;
 }
 
+// The file, its two encoders and their streams. Video is encoded on one
+// thread and sound on another; both write packets into the one muxer.
 struct TVideoWriter::Encoder {
   const Calls& av = Av();
   TVideoSettings settings;
@@ -108,23 +111,24 @@ struct TVideoWriter::Encoder {
   AVCodecContext* sound = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* soundStream = nullptr;
-  SwsContext* scaler = nullptr;
-  AVFrame* picture = nullptr;
-  AVPacket* packet = nullptr;
+  std::mutex muxing;  // the muxer takes one packet at a time
 
-  std::vector<uint32_t> padded;
+  // The video thread's.
+  AVPacket* videoPacket = nullptr;
   std::vector<int64_t> showTimes;          // every frame's show time, in order
   std::map<int64_t, int64_t> durations;    // show time -> how long it stays, once known
   std::deque<AVPacket*> waiting;           // video packets whose duration is not known yet
+
+  // The sound thread's.
+  AVPacket* soundPacket = nullptr;
   std::vector<float> pendingSound;         // interleaved, not yet a whole block
   int64_t soundPts = 0;
   bool soundPlanar = false;
 
   ~Encoder() {
     for (AVPacket* p : waiting) av.av_packet_free(&p);
-    if (packet) av.av_packet_free(&packet);
-    if (picture) av.av_frame_free(&picture);
-    if (scaler) av.sws_freeContext(scaler);
+    if (videoPacket) av.av_packet_free(&videoPacket);
+    if (soundPacket) av.av_packet_free(&soundPacket);
     if (video) av.avcodec_free_context(&video);
     if (sound) av.avcodec_free_context(&sound);
     if (format) av.avformat_free_context(format);
@@ -133,6 +137,8 @@ struct TVideoWriter::Encoder {
       av.avio_context_free(&io);
     }
   }
+
+  AVPixelFormat PixelFormat() const { return settings.lossless ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P; }
 
   void Open() {
     const Codecs codecs = CodecsOf(settings.container);
@@ -156,8 +162,9 @@ struct TVideoWriter::Encoder {
     // codec delay): the frames keep their times instead of moving up by it.
     format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     if (int e = av.avformat_write_header(format, nullptr); e < 0) Fail("cannot start the video file", e);
-    packet = av.av_packet_alloc();
-    if (!packet) throw std::bad_alloc();
+    videoPacket = av.av_packet_alloc();
+    soundPacket = av.av_packet_alloc();
+    if (!videoPacket || !soundPacket) throw std::bad_alloc();
   }
 
   void OpenVideo(const char* name) {
@@ -168,11 +175,13 @@ struct TVideoWriter::Encoder {
     video->width = codedWidth;
     video->height = codedHeight;
     video->time_base = kMillisecond;
-    video->pix_fmt = settings.lossless ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    video->pix_fmt = PixelFormat();
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
+    // 0, as FFmpeg's command leaves it: the encoder picks its threads from
+    // the CPUs this process may use.
     video->thread_count = settings.threads;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -200,24 +209,6 @@ struct TVideoWriter::Encoder {
     videoStream->time_base = kMillisecond;
     if (int e = av.avcodec_parameters_from_context(videoStream->codecpar, video); e < 0)
       Fail("cannot describe the video stream", e);
-
-    scaler = av.sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_0RGB32, codedWidth, codedHeight, video->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!scaler) throw std::runtime_error("cannot set up the colour conversion");
-    const int* bt709 = av.sws_getCoefficients(SWS_CS_ITU709);
-    // Full-range RGB in, limited-range BT.709 out.
-    av.sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    picture = av.av_frame_alloc();
-    if (!picture) throw std::bad_alloc();
-    picture->format = video->pix_fmt;
-    picture->width = codedWidth;
-    picture->height = codedHeight;
-    picture->color_primaries = video->color_primaries;
-    picture->color_trc = video->color_trc;
-    picture->colorspace = video->colorspace;
-    picture->color_range = video->color_range;
-    if (int e = av.av_frame_get_buffer(picture, 0); e < 0) Fail("cannot hold a video frame", e);
-    padded.assign(size_t(codedWidth) * codedHeight, background);
   }
 
   void OpenSound(const char* name, int64_t bitRate) {
@@ -245,9 +236,42 @@ struct TVideoWriter::Encoder {
       Fail("cannot describe the sound stream", e);
   }
 
+  // A frame of the converted pictures' kind, for the pool.
+  AVFrame* NewPicture() const {
+    AVFrame* picture = av.av_frame_alloc();
+    if (!picture) throw std::bad_alloc();
+    picture->format = PixelFormat();
+    picture->width = codedWidth;
+    picture->height = codedHeight;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    if (int e = av.av_frame_get_buffer(picture, 0); e < 0) {
+      av.av_frame_free(&picture);
+      Fail("cannot hold a video frame", e);
+    }
+    return picture;
+  }
+
+  // The painted frame, converted into `picture` (the converting thread's).
+  void Convert(const uint32_t* pixels, AVFrame* picture) const {
+    if (int e = av.av_frame_make_writable(picture); e < 0) Fail("cannot hold a video frame", e);
+    TYuvPlanes planes;
+    planes.width = codedWidth;
+    planes.height = codedHeight;
+    planes.fullChroma = settings.lossless;
+    for (int i = 0; i < 3; ++i) {
+      planes.planes[i] = picture->data[i];
+      planes.strides[i] = picture->linesize[i];
+    }
+    ConvertToBt709(pixels, width, height, background, planes);
+  }
+
   void Write(AVPacket* p, AVCodecContext* from, AVStream* to) {
     av.av_packet_rescale_ts(p, from->time_base, to->time_base);
     p->stream_index = to->index;
+    std::lock_guard<std::mutex> hold(muxing);
     if (int e = av.av_interleaved_write_frame(format, p); e < 0) Fail("cannot write the video file", e);
   }
 
@@ -259,12 +283,16 @@ struct TVideoWriter::Encoder {
       if (known == durations.end()) break;
       p->duration = known->second;
       waiting.pop_front();
+      struct PacketGuard {
+        const Calls& av;
+        AVPacket* p;
+        ~PacketGuard() { av.av_packet_free(&p); }
+      } guard{av, p};
       Write(p, video, videoStream);
-      av.av_packet_free(&p);
     }
   }
 
-  void Drain(AVCodecContext* codec) {
+  void Drain(AVCodecContext* codec, AVPacket* packet) {
     for (;;) {
       int e = av.avcodec_receive_packet(codec, packet);
       if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
@@ -283,26 +311,18 @@ struct TVideoWriter::Encoder {
     }
   }
 
-  void Send(AVCodecContext* codec, AVFrame* frame) {
+  void Send(AVCodecContext* codec, AVFrame* frame, AVPacket* packet) {
     if (int e = av.avcodec_send_frame(codec, frame); e < 0) Fail("cannot encode", e);
-    Drain(codec);
+    Drain(codec, packet);
     if (codec == video) FlushVideo();
   }
 
-  void AddFrame(const uint32_t* pixels, int64_t showMs) {
-    if (!showTimes.empty()) {
-      if (showMs <= showTimes.back()) return;  // a frame replaced at once is never seen
-      durations[showTimes.back()] = showMs - showTimes.back();
-    }
-    for (int y = 0; y < height; ++y)
-      std::memcpy(padded.data() + size_t(y) * codedWidth, pixels + size_t(y) * width, size_t(width) * 4);
-    if (int e = av.av_frame_make_writable(picture); e < 0) Fail("cannot hold a video frame", e);
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(padded.data())};
-    const int stride[1] = {codedWidth * 4};
-    av.sws_scale(scaler, source, stride, 0, codedHeight, picture->data, picture->linesize);
+  // A converted frame shown from `showMs` on (later than the one before).
+  void AddFrame(AVFrame* picture, int64_t showMs) {
+    if (!showTimes.empty()) durations[showTimes.back()] = showMs - showTimes.back();
     picture->pts = showMs;
     showTimes.push_back(showMs);
-    Send(video, picture);
+    Send(video, picture, videoPacket);
   }
 
   void SendSoundBlock(const float* samples, int frames) {
@@ -331,7 +351,7 @@ struct TVideoWriter::Encoder {
     }
     block->pts = soundPts;
     soundPts += frames;
-    Send(sound, block);
+    Send(sound, block, soundPacket);
   }
 
   void AddSound(const float* samples, size_t frames) {
@@ -345,7 +365,7 @@ struct TVideoWriter::Encoder {
     pendingSound.erase(pendingSound.begin(), pendingSound.begin() + std::ptrdiff_t(used));
   }
 
-  std::vector<uint8_t> Finish(int64_t endMs) {
+  void FinishSound(int64_t endMs) {
     // The sound runs exactly to the end: cut or filled with silence.
     const size_t total = size_t(endMs) * kSoundRate / 1000;
     const size_t have = size_t(soundPts) + pendingSound.size() / 2;
@@ -360,97 +380,197 @@ struct TVideoWriter::Encoder {
       SendSoundBlock(pendingSound.data(), int(pendingSound.size() / 2));
       pendingSound.clear();
     }
-    Send(sound, nullptr);
+    Send(sound, nullptr, soundPacket);
+  }
+
+  void FinishVideo(int64_t endMs) {
     if (!showTimes.empty()) durations[showTimes.back()] = std::max<int64_t>(1, endMs - showTimes.back());
-    Send(video, nullptr);
+    Send(video, nullptr, videoPacket);
     FlushVideo();
+  }
+
+  // Once both streams are finished.
+  std::vector<uint8_t> WriteTrailer() {
+    std::lock_guard<std::mutex> hold(muxing);
     if (int e = av.av_write_trailer(format); e < 0) Fail("cannot finish the video file", e);
     return std::move(memory.bytes);
   }
 };
 
-// Encoding runs in a thread of its own, beside the painter: frames and sound
-// are copied into a short queue and encoded there in the order given.
+// Three threads beside the painter's: one converts the painted frames (each
+// copied into one of a few buffers, so that painting goes on meanwhile), one
+// opens the encoders and encodes the video, one encodes the sound. Each
+// takes its jobs in the order given; few frames are ahead at any time.
 class TVideoWriter::Pipeline {
 public:
-  explicit Pipeline(Encoder& encoder) : encoder_(encoder), thread_([this] { Run(); }) {}
+  explicit Pipeline(Encoder& encoder)
+      : encoder_(encoder),
+        converting_([this] { Run(convertJobs_, false); }),
+        videoEncoding_([this] { Run(videoJobs_, false); }),
+        soundEncoding_([this] { Run(soundJobs_, true); }) {
+    // The encoders open while the first frames are painted and converted.
+    Push(videoJobs_, [this] {
+      encoder_.Open();
+      std::lock_guard<std::mutex> hold(lock_);
+      opened_ = true;
+    });
+  }
+
   ~Pipeline() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    changed_.notify_all();
+    converting_.join();
+    videoEncoding_.join();
+    soundEncoding_.join();
+    for (AVFrame* frame : frames_) encoder_.av.av_frame_free(&frame);
   }
 
-  void Frame(const uint32_t* pixels, size_t count, int64_t showMs) {
-    auto copy = std::make_shared<std::vector<uint32_t>>(pixels, pixels + count);
-    Push([this, copy, showMs] { encoder_.AddFrame(copy->data(), showMs); }, true);
+  void Frame(const uint32_t* pixels, int64_t showMs) {
+    if (framesGiven_ && showMs <= lastShowMs_) return;  // a frame replaced at once is never seen
+    std::vector<uint32_t>* copy = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return failure_ || !freeCopies_.empty() || copies_.size() < kFramesAhead; });
+      if (failure_) std::rethrow_exception(failure_);
+      if (freeCopies_.empty()) {
+        copies_.push_back(std::make_unique<std::vector<uint32_t>>(size_t(encoder_.width) * encoder_.height));
+        copy = copies_.back().get();
+      } else {
+        copy = freeCopies_.back();
+        freeCopies_.pop_back();
+      }
+    }
+    std::memcpy(copy->data(), pixels, copy->size() * sizeof(uint32_t));
+    framesGiven_ = true;
+    lastShowMs_ = showMs;
+    Push(convertJobs_, [this, copy, showMs] { Convert(copy, showMs); });
   }
 
   void Sound(const float* samples, size_t frames) {
     auto copy = std::make_shared<std::vector<float>>(samples, samples + frames * 2);
-    Push([this, copy] { encoder_.AddSound(copy->data(), copy->size() / 2); }, false);
+    Push(soundJobs_, [this, copy] { encoder_.AddSound(copy->data(), copy->size() / 2); });
   }
 
-  // Waits until every job has run; rethrows the first failure.
-  void Drain() {
-    std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [this] { return (jobs_.empty() && !busy_) || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
+  std::vector<uint8_t> Finish(int64_t endMs) {
+    Push(soundJobs_, [this, endMs] { encoder_.FinishSound(endMs); });
+    // Behind the last frame's conversion.
+    Push(convertJobs_, [this, endMs] { Push(videoJobs_, [this, endMs] { encoder_.FinishVideo(endMs); }); });
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return failure_ || (convertJobs_.Idle() && videoJobs_.Idle() && soundJobs_.Idle()); });
+      if (failure_) std::rethrow_exception(failure_);
+    }
+    return encoder_.WriteTrailer();
   }
 
 private:
-  struct Job {
-    std::function<void()> run;
-    bool frame;
-  };
-  static constexpr int kFramesAhead = 3;
+  static constexpr size_t kFramesAhead = 3;
 
-  void Push(std::function<void()> run, bool frame) {
-    std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [this] { return framesQueued_ < kFramesAhead || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
-    jobs_.push_back({std::move(run), frame});
-    if (frame) ++framesQueued_;
-    wake_.notify_one();
+  struct Jobs {
+    std::deque<std::function<void()>> waiting;
+    bool busy = false;
+    bool Idle() const { return waiting.empty() && !busy; }
+  };
+
+  void Push(Jobs& jobs, std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (failure_) std::rethrow_exception(failure_);
+      jobs.waiting.push_back(std::move(job));
+    }
+    changed_.notify_all();
   }
 
-  void Run() {
+  // A thread's loop. After a failure jobs are skipped; on stopping, left.
+  void Run(Jobs& jobs, bool afterOpening) {
     std::unique_lock<std::mutex> hold(lock_);
+    if (afterOpening) changed_.wait(hold, [this] { return opened_ || failure_ || stopping_; });
     for (;;) {
-      wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, nothing left
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
-      busy_ = true;
+      changed_.wait(hold, [&] { return stopping_ || !jobs.waiting.empty(); });
+      if (stopping_) return;
+      std::function<void()> job = std::move(jobs.waiting.front());
+      jobs.waiting.pop_front();
+      jobs.busy = true;
+      const bool skip = failure_ != nullptr;
       hold.unlock();
       std::exception_ptr failed;
-      if (!failure_) {
+      if (!skip) {
         try {
-          job.run();
+          job();
         } catch (...) {
           failed = std::current_exception();
         }
       }
+      job = nullptr;
       hold.lock();
-      busy_ = false;
+      jobs.busy = false;
       if (failed && !failure_) failure_ = failed;
-      if (job.frame) --framesQueued_;
-      room_.notify_all();
+      changed_.notify_all();
     }
+  }
+
+  // The converting thread's: a copy into a free frame, then to the encoder.
+  void Convert(std::vector<uint32_t>* copy, int64_t showMs) {
+    AVFrame* picture = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return stopping_ || !freeFrames_.empty() || frames_.size() < kFramesAhead; });
+      if (stopping_) return;
+      if (freeFrames_.empty()) {
+        frames_.push_back(encoder_.NewPicture());
+        picture = frames_.back();
+      } else {
+        picture = freeFrames_.back();
+        freeFrames_.pop_back();
+      }
+    }
+    try {
+      encoder_.Convert(copy->data(), picture);
+    } catch (...) {
+      Release(copy, picture);
+      throw;
+    }
+    Release(copy, nullptr);
+    Push(videoJobs_, [this, picture, showMs] {
+      struct Give {
+        Pipeline& pipeline;
+        AVFrame* picture;
+        ~Give() { pipeline.Release(nullptr, picture); }
+      } give{*this, picture};
+      encoder_.AddFrame(picture, showMs);
+    });
+  }
+
+  void Release(std::vector<uint32_t>* copy, AVFrame* picture) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (copy) freeCopies_.push_back(copy);
+      if (picture) freeFrames_.push_back(picture);
+    }
+    changed_.notify_all();
   }
 
   Encoder& encoder_;
   std::mutex lock_;
-  std::condition_variable wake_;  // a job or the stop
-  std::condition_variable room_;  // a job done
-  std::deque<Job> jobs_;
-  int framesQueued_ = 0;
-  bool busy_ = false;
+  std::condition_variable changed_;  // a job, a free buffer, the encoders open, a failure, the stop
+  bool opened_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;  // last: it starts once the rest is there
+  // The painter's side.
+  bool framesGiven_ = false;
+  int64_t lastShowMs_ = 0;
+  // Painted frames' copies and converted frames, each made when first
+  // needed and reused.
+  std::vector<std::unique_ptr<std::vector<uint32_t>>> copies_;
+  std::vector<std::vector<uint32_t>*> freeCopies_;
+  std::vector<AVFrame*> frames_;  // owned: freed with the pipeline
+  std::vector<AVFrame*> freeFrames_;
+  Jobs convertJobs_, videoJobs_, soundJobs_;
+  // Last: they start once the rest is there.
+  std::thread converting_, videoEncoding_, soundEncoding_;
 };
 
 TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height, uint32_t background)
@@ -462,24 +582,18 @@ TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height
   encoder_->codedWidth = width + (width & 1);
   encoder_->codedHeight = height + (height & 1);
   encoder_->background = background;
-  encoder_->Open();
   pipeline_ = std::make_unique<Pipeline>(*encoder_);
 }
 
-// The pipeline goes first: its thread uses the encoder.
+// The pipeline goes first: its threads use the encoder.
 TVideoWriter::~TVideoWriter() { pipeline_.reset(); }
 
-void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) {
-  pipeline_->Frame(pixels, size_t(encoder_->width) * encoder_->height, showMs);
-}
+void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) { pipeline_->Frame(pixels, showMs); }
 
 void TVideoWriter::AddSound(const float* samples, size_t frames) {
   if (frames > 0) pipeline_->Sound(samples, frames);
 }
 
-std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) {
-  pipeline_->Drain();
-  return encoder_->Finish(endMs);
-}
+std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) { return pipeline_->Finish(endMs); }
 
 }  // namespace pellux
