@@ -133,7 +133,7 @@ bool Before(int64_t a, AVRational ta, int64_t b, AVRational tb) {
 // stream has its keyframes where one encoder would put them at the latest.
 constexpr int kVp9GroupFrames = 128;
 // Groups encoded at once, and the memory their waiting frames may take.
-constexpr size_t kGroupsAtOnce = 4;
+constexpr size_t kGroupsAtOnce = 3;
 constexpr size_t kWaitingFramesBytes = size_t(256) << 20;
 
 }  // namespace
@@ -363,13 +363,12 @@ struct TVideoWriter::Encoder {
   // The file: the video encoders' packets one group after another, each
   // frame lasting until the next one's time (the last until `endMs`),
   // interleaved with the sound's.
-  std::vector<uint8_t> WriteFile(const std::vector<AVCodecContext*>& videos, const std::vector<PacketList*>& groups,
-                                 const std::vector<int64_t>& showTimes, int64_t endMs) {
-    AVCodecContext* first = videos.front();
-    for (AVCodecContext* other : videos)
-      if (other->extradata_size != first->extradata_size ||
-          (first->extradata_size > 0 && std::memcmp(other->extradata, first->extradata, size_t(first->extradata_size)) != 0))
-        throw std::runtime_error("the video encoders disagree on the stream's headers");
+  std::vector<uint8_t> WriteFile(AVCodecContext* first, const std::vector<std::vector<uint8_t>>& headers,
+                                 const std::vector<PacketList*>& groups, const std::vector<int64_t>& showTimes,
+                                 int64_t endMs) {
+    const std::vector<uint8_t> firstHeader(first->extradata, first->extradata + std::max(0, first->extradata_size));
+    for (const std::vector<uint8_t>& header : headers)
+      if (header != firstHeader) throw std::runtime_error("the video encoders disagree on the stream's headers");
     AVStream* videoStream = av.avformat_new_stream(format, nullptr);
     AVStream* soundStream = av.avformat_new_stream(format, nullptr);
     if (!videoStream || !soundStream) throw std::bad_alloc();
@@ -472,20 +471,20 @@ public:
     Push(soundJobs_, [this, endMs] { encoder_.FinishSound(endMs); });
     // Behind the last frame's conversion.
     Push(convertJobs_, [this] { CloseGroup(); });
-    std::vector<AVCodecContext*> videos;
+    std::vector<std::vector<uint8_t>> headers;
     std::vector<PacketList*> packets;
     {
       std::unique_lock<std::mutex> hold(lock_);
       changed_.wait(hold, [this] { return failure_ || (convertJobs_.Idle() && soundJobs_.Idle() && openGroups_ == 0); });
       if (failure_) std::rethrow_exception(failure_);
       for (auto& group : groups_) {
-        videos.push_back(group->video);
+        headers.push_back(group->header);
         packets.push_back(&group->packets);
       }
     }
     for (auto& group : groups_) group->thread.join();
-    if (videos.empty()) throw std::runtime_error("no frame was given to encode");
-    return encoder_.WriteFile(videos, packets, showTimes_, endMs);
+    if (groups_.empty()) throw std::runtime_error("no frame was given to encode");
+    return encoder_.WriteFile(groups_.front()->video, headers, packets, showTimes_, endMs);
   }
 
 private:
@@ -504,6 +503,7 @@ private:
     AVCodecContext* video = nullptr;
     AVPacket* scratch = nullptr;
     PacketList packets;
+    std::vector<uint8_t> header;  // the encoder's stream header, once done
     Jobs jobs;
     std::thread thread;
     explicit Group(const Calls& calls) : av(calls), packets(calls) {}
@@ -518,7 +518,7 @@ private:
   static size_t FrameLimit(const Encoder& encoder) {
     if (encoder.GroupFrames() == 0) return kCopies;
     const size_t frameBytes = size_t(encoder.codedWidth) * encoder.codedHeight * (encoder.settings.lossless ? 3 : 2);
-    const size_t wanted = size_t(encoder.GroupFrames()) * (kGroupsAtOnce - 1);
+    const size_t wanted = size_t(encoder.GroupFrames()) * kGroupsAtOnce;
     return std::max(kCopies, std::min(wanted, kWaitingFramesBytes / frameBytes));
   }
 
@@ -629,9 +629,14 @@ private:
       std::lock_guard<std::mutex> hold(lock_);
       if (group.jobs.closing) return;
     }
-    Push(group.jobs, [this, &group] {
+    const bool first = groups_.size() == 1;
+    Push(group.jobs, [this, &group, first] {
       if (int e = encoder_.av.avcodec_send_frame(group.video, nullptr); e < 0) Fail("cannot encode", e);
       group.packets.Receive(group.video, group.scratch);
+      const AVCodecContext* video = group.video;
+      group.header.assign(video->extradata, video->extradata + std::max(0, video->extradata_size));
+      // Its memory goes at once; the first describes the stream.
+      if (!first) encoder_.av.avcodec_free_context(&group.video);
     }, true);
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -80,11 +81,14 @@ int RunExport(const std::vector<std::string>& args) {
     throw UsageError{"the output's name must end in .mp4, .webm or .html, not " + output};
   if (settings.lossless && settings.container != TVideoContainer::vcWebm)
     throw UsageError{"--lossless needs a .webm output"};
-  std::string why;
-  if (!VideoExportAvailable(settings.container, why)) throw std::runtime_error(why);
-
+  // FFmpeg's libraries load while the presentation is read.
+  std::future<std::string> missing = std::async(std::launch::async, [container = settings.container] {
+    std::string why;
+    return VideoExportAvailable(container, why) ? std::string() : why;
+  });
   InputFiles inputs;
   const std::vector<uint8_t> show = inputs.Read(paths[0]);
+  if (const std::string why = missing.get(); !why.empty()) throw std::runtime_error(why);
   // Refused before anything is encoded: the output is not the input.
   inputs.RefuseAsOutput(output);
   OutputFile out(output, OutputRules{});
