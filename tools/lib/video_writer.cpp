@@ -527,7 +527,7 @@ private:
       std::lock_guard<std::mutex> hold(lock_);
       if (failure_) std::rethrow_exception(failure_);
       jobs.waiting.push_back(std::move(job));
-      jobs.closing = last;
+      jobs.closing = jobs.closing || last;
     }
     changed_.notify_all();
   }
