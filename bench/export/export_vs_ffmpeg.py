@@ -116,11 +116,14 @@ def main():
                 theirs = os.path.join(work, f"{key}-ffmpeg.{ext}")
                 ours_command = [pack, "export", gif, "-o", ours, *settings["export"]]
                 theirs_command = ["ffmpeg", "-y", "-i", gif, *settings["ffmpeg"], "-pix_fmt", "yuv420p", theirs]
-                # Interleaved repetitions, the median of each side.
+                # Interleaved repetitions, each side first in turn; the median of each side.
                 ours_times, theirs_times = [], []
-                for _ in range(REPS):
+                for rep in range(REPS):
+                    if rep % 2:
+                        theirs_times.append(timed(theirs_command))
                     ours_times.append(timed(ours_command))
-                    theirs_times.append(timed(theirs_command))
+                    if not rep % 2:
+                        theirs_times.append(timed(theirs_command))
                 t_ours, t_theirs = median(ours_times), median(theirs_times)
                 print(f"{key} {ext}: export {t_ours:.2f} s, ffmpeg {t_theirs:.2f} s (medians of {REPS}), "
                       f"ffmpeg/export {t_theirs / t_ours:.2f}")
