@@ -514,7 +514,7 @@ private:
   };
 
   // Converted frames waiting for their encoders: a few where one encoder
-  // takes them all, else enough for the groups encoded at once.
+  // takes them all, else up to enough for the groups encoded at once.
   static size_t FrameLimit(const Encoder& encoder) {
     if (encoder.GroupFrames() == 0) return kCopies;
     const size_t frameBytes = size_t(encoder.codedWidth) * encoder.codedHeight * (encoder.settings.lossless ? 3 : 2);
@@ -564,7 +564,7 @@ private:
     AVFrame* picture = nullptr;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [this] { return stopping_ || !freeFrames_.empty() || frames_.size() < frameLimit_; });
+      changed_.wait(hold, [this] { return stopping_ || MayConvert(); });
       if (stopping_) return;
       if (freeFrames_.empty()) {
         frames_.push_back(encoder_.NewPicture());
@@ -595,6 +595,18 @@ private:
       if (int e = encoder_.av.avcodec_send_frame(group.video, picture); e < 0) Fail("cannot encode", e);
       group.packets.Receive(group.video, group.scratch);
     });
+  }
+
+  // Whether a frame may be converted now (under the lock): a few may wait
+  // for their encoder; more only where the group's frames still to come
+  // fit beside them, so that the next group can start its encoder.
+  bool MayConvert() const {
+    const size_t waiting = frames_.size() - freeFrames_.size();
+    if (waiting < kCopies) return true;
+    const int groupFrames = encoder_.GroupFrames();
+    if (groupFrames == 0) return false;
+    const size_t toNextGroup = size_t(groupFrames - converted_ % groupFrames);
+    return waiting + toNextGroup <= frameLimit_;
   }
 
   // The converting thread's: the last group gets its end, and a new one
