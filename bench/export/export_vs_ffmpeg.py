@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
 """pellux-pack export against `ffmpeg -i GIF out.mp4|webm` on glide and muy,
-both sides in one run at the same codec settings: wall time of each, the ratio,
-and what each file holds (frames, length, colour flags). Not a test.
+both sides in one run, on the same CPUs, at the same codec settings: wall
+time of each (medians of interleaved runs), the ratio, what each file holds
+(frames, colour flags, length, keyframes) and each side's luma PSNR against
+the frames it was given. Not a test.
 
-usage: export_vs_ffmpeg.py BUILD_BIN [CORPUS]   (CORPUS: ../shared/corpus)"""
+usage: export_vs_ffmpeg.py BUILD_BIN [CORPUS] [--cpus 0-12]   (CORPUS: ../shared/corpus)
+
+Both sides run with this process's CPU affinity (--cpus sets it first).
+The frames differ: export's are the viewer's (12 ms a delay unit, the
+viewer's disposal and background), ffmpeg's its own GIF decoder's; so each
+side's PSNR is measured against its own frames: export's against `render`'s
+(BT.709, matched by order), ffmpeg's against its own decoding of the GIF,
+converted as it converts for encoding (its default matrix), matched by time."""
 import os
 import subprocess
 import sys
@@ -11,14 +20,19 @@ import tempfile
 import time
 
 PICTURES = {"glide": "big/glide-opaque_gif.gif", "muy": "image-gif/samples/gifplayer-muybridge.gif"}
-# The same encoder settings on both sides (export's defaults).
+# The same encoder settings on both sides: export's defaults, given to both
+# explicitly. Threads are left to the encoders on both sides (FFmpeg's
+# command passes threads=auto, export thread_count 0: the same), with
+# libvpx's other defaults (tile columns, lag, keyframes at most 128 frames
+# apart) untouched on both.
 SETTINGS = {
-    "mp4": ["-c:v", "libx264", "-crf", "16", "-preset", "medium"],
-    "webm": ["-c:v", "libvpx-vp9", "-crf", "20", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"],
+    "mp4": {"ffmpeg": ["-c:v", "libx264", "-crf", "16", "-preset", "medium"],
+            "export": ["--quality", "16", "--preset", "medium"]},
+    "webm": {"ffmpeg": ["-c:v", "libvpx-vp9", "-crf", "20", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+                        "-row-mt", "1"],
+             "export": ["--quality", "20", "--preset", "4"]},
 }
-
-
-REPS = 5
+REPS = int(os.environ.get("REPS", "5"))
 
 
 def timed(args):
@@ -36,27 +50,58 @@ def described(path):
     out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-count_frames", "-show_entries",
                           "stream=nb_read_frames,color_space,color_range:format=duration", "-of", "csv=p=0", path],
                          check=True, capture_output=True, text=True).stdout.split()
-    return " ".join(out)
+    keys = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=key_frame",
+                           "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout.splitlines()
+    keys = [line.split(",")[0] for line in keys if line.strip()]
+    return " ".join(out) + f"; keyframes at {[i for i, k in enumerate(keys) if k == '1']}"
 
 
-def psnr_min(video, frames_dir, count):
-    """The lowest per-frame luma PSNR of the video's first `count` frames against render's PNGs."""
-    log = subprocess.run(["ffmpeg", "-v", "info", "-i", video, "-framerate", "1", "-i",
-                          os.path.join(frames_dir, "frame-%04d.png"), "-lavfi",
-                          "[0:v]settb=1,setpts=N,format=yuv420p[a];[1:v]settb=1,setpts=N,scale=out_color_matrix=bt709:out_range=tv,"
-                          "format=yuv420p[b];[a][b]psnr=stats_file=-", "-fps_mode", "passthrough", "-frames:v", str(count), "-f", "null", "-"],
-                         capture_output=True, text=True)
+def x264_options(path):
+    """The option string libx264 writes into its stream."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"options: ")
+    return data[at + 9:data.find(b"\0", at)].decode("ascii", "replace").split() if at >= 0 else []
+
+
+def psnr_values(args):
+    log = subprocess.run(["ffmpeg", "-v", "info", *args, "-f", "null", "-"], capture_output=True, text=True)
     values = [float(part.split(":")[1]) for line in log.stdout.splitlines() for part in line.split()
               if part.startswith("psnr_y:") and part.split(":")[1] != "inf"]
-    return min(values) if values else float("nan")
+    return f"{min(values):.1f} dB lowest, {sum(values) / len(values):.1f} dB mean" if values else "lossless"
+
+
+def psnr_against_render(video, frames_dir, count):
+    return psnr_values(["-i", video, "-framerate", "1", "-i", os.path.join(frames_dir, "frame-%04d.png"), "-lavfi",
+                        "[0:v]settb=1,setpts=N,format=yuv420p[a];[1:v]settb=1,setpts=N,"
+                        "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[b];[a][b]psnr=stats_file=-",
+                        "-fps_mode", "passthrough", "-frames:v", str(count)])
+
+
+def psnr_against_own_frames(video, gif):
+    return psnr_values(["-i", video, "-i", gif, "-lavfi",
+                        "[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr=stats_file=-"])
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    if "--cpus" in args:
+        at = args.index("--cpus")
+        spec = args[at + 1]
+        del args[at:at + 2]
+        cpus = set()
+        for part in spec.split(","):
+            first, _, last = part.partition("-")
+            cpus.update(range(int(first), int(last or first) + 1))
+        os.sched_setaffinity(0, cpus)
+    if not args:
         print(__doc__)
         return 2
-    pack = os.path.join(sys.argv[1], "pellux-pack")
-    corpus = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "../../../shared/corpus")
+    pack = os.path.join(args[0], "pellux-pack")
+    corpus = args[1] if len(args) > 1 else os.path.join(os.path.dirname(__file__), "../../../shared/corpus")
+    cpus = sorted(os.sched_getaffinity(0))
+    print(f"both sides on CPUs {cpus[0]}-{cpus[-1]} ({len(cpus)})" if cpus == list(range(cpus[0], cpus[-1] + 1))
+          else f"both sides on CPUs {cpus}")
     with tempfile.TemporaryDirectory() as work:
         for key, rel in PICTURES.items():
             gif = os.path.join(corpus, rel)
@@ -69,18 +114,29 @@ def main():
             for ext, settings in SETTINGS.items():
                 ours = os.path.join(work, f"{key}-export.{ext}")
                 theirs = os.path.join(work, f"{key}-ffmpeg.{ext}")
-                # Interleaved repetitions, the median of each side.
+                ours_command = [pack, "export", gif, "-o", ours, *settings["export"]]
+                theirs_command = ["ffmpeg", "-y", "-i", gif, *settings["ffmpeg"], "-pix_fmt", "yuv420p", theirs]
+                # Interleaved repetitions, each side first in turn; the median of each side.
                 ours_times, theirs_times = [], []
-                for _ in range(REPS):
-                    ours_times.append(timed([pack, "export", gif, "-o", ours]))
-                    theirs_times.append(timed(["ffmpeg", "-y", "-i", gif, *settings, "-pix_fmt", "yuv420p", theirs]))
+                for rep in range(REPS):
+                    if rep % 2:
+                        theirs_times.append(timed(theirs_command))
+                    ours_times.append(timed(ours_command))
+                    if not rep % 2:
+                        theirs_times.append(timed(theirs_command))
                 t_ours, t_theirs = median(ours_times), median(theirs_times)
                 print(f"{key} {ext}: export {t_ours:.2f} s, ffmpeg {t_theirs:.2f} s (medians of {REPS}), "
                       f"ffmpeg/export {t_theirs / t_ours:.2f}")
-                print(f"  export: frames,colours,length {described(ours)}; "
-                      f"min luma PSNR vs render {psnr_min(ours, frames, count):.1f} dB")
-                print(f"  ffmpeg: frames,colours,length {described(theirs)}; "
-                      f"min luma PSNR vs render {psnr_min(theirs, frames, count):.1f} dB (frames matched by order)")
+                print(f"  export: {' '.join(ours_command[1:3] + ours_command[5:])}")
+                print(f"  ffmpeg: {' '.join(theirs_command[2:4] + theirs_command[5:-1])}")
+                if ext == "mp4":
+                    a, b = x264_options(ours), x264_options(theirs)
+                    differ = [f"{x} / {y}" for x, y in zip(a, b) if x != y]
+                    print(f"  libx264 options (export / ffmpeg): {'the same' if not differ else 'differ in ' + ', '.join(differ)}")
+                print(f"  export: frames,colours,length {described(ours)}")
+                print(f"          luma PSNR against render's frames: {psnr_against_render(ours, frames, count)}")
+                print(f"  ffmpeg: frames,colours,length {described(theirs)}")
+                print(f"          luma PSNR against its own frames of the GIF: {psnr_against_own_frames(theirs, gif)}")
     return 0
 
 

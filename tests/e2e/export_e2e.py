@@ -198,6 +198,22 @@ class ExportTest(unittest.TestCase):
         samples.frombytes(pcm)
         self.assertAlmostEqual(onsets(samples)[0], 0.0, delta=0.002, msg="a still picture's sound starts at once")
 
+    def test_long_webm_keeps_every_frame_time_across_its_groups_of_pictures(self):
+        # Over 128 frames: VP9 groups of pictures are encoded side by side,
+        # each from its keyframe; the file has them in order, at their times.
+        loops = 128 // len(self.schedule) + 2
+        out = self.path("long.webm")
+        subprocess.run([PACK, "export", self.path("show"), "-o", out, "--loops", str(loops)], check=True,
+                       capture_output=True)
+        frames = self.probe(out, "-select_streams", "v", "-show_entries", "frame=pts_time,key_frame")
+        want = [k * self.length + t for k in range(loops) for t in self.schedule]
+        self.assertEqual(len(frames), len(want))
+        for i, ((key, got), expected) in enumerate(zip(frames, want)):
+            self.assertAlmostEqual(float(got), expected, delta=0.0011, msg=f"frame {i}")
+        self.assertEqual([i for i, (key, _) in enumerate(frames) if key == "1"], [0, 128])
+        duration = float(self.probe(out, "-show_entries", "format=duration")[0][0])
+        self.assertAlmostEqual(duration, loops * self.length, delta=0.025)
+
     def test_midi_plays_with_the_carried_sound_font_at_its_frame(self):
         # The sine font plays A4 as a 440 Hz sine.
         subprocess.run([os.path.join(BIN, "make-test-soundfont"), self.path("sine.sf2")], check=True)

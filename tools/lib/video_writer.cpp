@@ -1,16 +1,18 @@
 #include "tools/lib/video_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <deque>
-#include <map>
+#include <functional>
+#include <mutex>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/lib/ffmpeg_library.h"
+#include "tools/lib/yuv_conversion.h"
 
 namespace pellux {
 
@@ -94,6 +96,52 @@ bool VideoExportAvailable(TVideoContainer container, std::string& why) {
   return true;
 }
 
+namespace {
+
+// Held packets, freed with their holder.
+struct PacketList {
+  const Calls& av;
+  std::vector<AVPacket*> packets;
+  explicit PacketList(const Calls& calls) : av(calls) {}
+  PacketList(const PacketList&) = delete;
+  PacketList& operator=(const PacketList&) = delete;
+  ~PacketList() {
+    for (AVPacket* p : packets) av.av_packet_free(&p);
+  }
+  // What `codec` has ready, moved in.
+  void Receive(AVCodecContext* codec, AVPacket* scratch) {
+    for (;;) {
+      int e = av.avcodec_receive_packet(codec, scratch);
+      if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
+      if (e < 0) Fail("cannot encode", e);
+      AVPacket* held = av.av_packet_alloc();
+      if (!held) throw std::bad_alloc();
+      av.av_packet_move_ref(held, scratch);
+      packets.push_back(held);
+    }
+  }
+};
+
+// Whether time a (in units of ta) is at or before time b (in units of tb).
+bool Before(int64_t a, AVRational ta, int64_t b, AVRational tb) {
+  return static_cast<long double>(a) * ta.num * tb.den <= static_cast<long double>(b) * tb.num * ta.den;
+}
+
+// VP9 keyframes are at most this many frames apart (libvpx's default,
+// which FFmpeg's command keeps). Each such group of pictures is encoded by
+// an encoder of its own, side by side, and starts with its keyframe: the
+// stream has its keyframes where one encoder would put them at the latest.
+constexpr int kVp9GroupFrames = 128;
+// Groups encoded at once, and the memory their waiting frames may take.
+constexpr size_t kGroupsAtOnce = 3;
+constexpr size_t kWaitingFramesBytes = size_t(256) << 20;
+
+}  // namespace
+
+// The encoders' settings and the file. The video is encoded by one or more
+// encoders of the same settings (each a run of frames: the groups of
+// pictures), the sound by another, each on a thread of its own; their
+// packets are held and written into the file, in time order, at the end.
 struct TVideoWriter::Encoder {
   const Calls& av = Av();
   TVideoSettings settings;
@@ -104,28 +152,17 @@ struct TVideoWriter::Encoder {
   MemoryOutput memory;
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
-  AVCodecContext* video = nullptr;
   AVCodecContext* sound = nullptr;
-  AVStream* videoStream = nullptr;
-  AVStream* soundStream = nullptr;
-  SwsContext* scaler = nullptr;
-  AVFrame* picture = nullptr;
-  AVPacket* packet = nullptr;
 
-  std::vector<uint32_t> padded;
-  std::vector<int64_t> showTimes;          // every frame's show time, in order
-  std::map<int64_t, int64_t> durations;    // show time -> how long it stays, once known
-  std::deque<AVPacket*> waiting;           // video packets whose duration is not known yet
+  // The sound thread's.
+  AVPacket* soundPacket = nullptr;
+  PacketList soundPackets{av};
   std::vector<float> pendingSound;         // interleaved, not yet a whole block
   int64_t soundPts = 0;
   bool soundPlanar = false;
 
   ~Encoder() {
-    for (AVPacket* p : waiting) av.av_packet_free(&p);
-    if (packet) av.av_packet_free(&packet);
-    if (picture) av.av_frame_free(&picture);
-    if (scaler) av.sws_freeContext(scaler);
-    if (video) av.avcodec_free_context(&video);
+    if (soundPacket) av.av_packet_free(&soundPacket);
     if (sound) av.avcodec_free_context(&sound);
     if (format) av.avformat_free_context(format);
     if (io) {
@@ -134,7 +171,11 @@ struct TVideoWriter::Encoder {
     }
   }
 
-  void Open() {
+  AVPixelFormat PixelFormat() const { return settings.lossless ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P; }
+  // Frames per video encoder; 0: one encoder for all.
+  int GroupFrames() const { return settings.container == TVideoContainer::vcWebm ? kVp9GroupFrames : 0; }
+
+  void OpenFile() {
     const Codecs codecs = CodecsOf(settings.container);
     if (settings.lossless && settings.container != TVideoContainer::vcWebm)
       throw std::runtime_error("--lossless needs a WebM output: H.264 in MP4 is not played lossless everywhere");
@@ -150,29 +191,32 @@ struct TVideoWriter::Encoder {
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    OpenVideo(codecs.video);
-    OpenSound(codecs.sound, codecs.soundBitRate);
-    // The sound encoder's priming comes before time 0 (MP4 edit list, WebM
-    // codec delay): the frames keep their times instead of moving up by it.
-    format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
-    if (int e = av.avformat_write_header(format, nullptr); e < 0) Fail("cannot start the video file", e);
-    packet = av.av_packet_alloc();
-    if (!packet) throw std::bad_alloc();
   }
 
-  void OpenVideo(const char* name) {
+  // A video encoder of the settings; the caller owns it.
+  AVCodecContext* OpenVideo() const {
+    const char* name = CodecsOf(settings.container).video;
     const AVCodec* codec = av.avcodec_find_encoder_by_name(name);
     if (!codec) throw std::runtime_error(std::string("FFmpeg's libraries have no ") + name + " encoder");
-    video = av.avcodec_alloc_context3(codec);
+    AVCodecContext* video = av.avcodec_alloc_context3(codec);
     if (!video) throw std::bad_alloc();
+    struct ContextGuard {
+      const Calls& av;
+      AVCodecContext* video;
+      ~ContextGuard() {
+        if (video) av.avcodec_free_context(&video);
+      }
+    } owned{av, video};
     video->width = codedWidth;
     video->height = codedHeight;
     video->time_base = kMillisecond;
-    video->pix_fmt = settings.lossless ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    video->pix_fmt = PixelFormat();
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
+    // 0, as FFmpeg's command leaves it: the encoder picks its threads from
+    // the CPUs this process may use.
     video->thread_count = settings.threads;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -186,6 +230,7 @@ struct TVideoWriter::Encoder {
       av.av_dict_set(&options, "crf", std::to_string(settings.quality >= 0 ? settings.quality : 16).c_str(), 0);
     } else {
       video->bit_rate = 0;
+      video->gop_size = kVp9GroupFrames;
       av.av_dict_set(&options, "deadline", "good", 0);
       av.av_dict_set(&options, "cpu-used", settings.preset.empty() ? "4" : settings.preset.c_str(), 0);
       av.av_dict_set(&options, "row-mt", "1", 0);
@@ -195,32 +240,13 @@ struct TVideoWriter::Encoder {
         av.av_dict_set(&options, "crf", std::to_string(settings.quality >= 0 ? settings.quality : 20).c_str(), 0);
     }
     if (int e = av.avcodec_open2(video, codec, &options); e < 0) Fail(std::string("cannot open the ") + name + " encoder", e);
-    videoStream = av.avformat_new_stream(format, nullptr);
-    if (!videoStream) throw std::bad_alloc();
-    videoStream->time_base = kMillisecond;
-    if (int e = av.avcodec_parameters_from_context(videoStream->codecpar, video); e < 0)
-      Fail("cannot describe the video stream", e);
-
-    scaler = av.sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_0RGB32, codedWidth, codedHeight, video->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!scaler) throw std::runtime_error("cannot set up the colour conversion");
-    const int* bt709 = av.sws_getCoefficients(SWS_CS_ITU709);
-    // Full-range RGB in, limited-range BT.709 out.
-    av.sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    picture = av.av_frame_alloc();
-    if (!picture) throw std::bad_alloc();
-    picture->format = video->pix_fmt;
-    picture->width = codedWidth;
-    picture->height = codedHeight;
-    picture->color_primaries = video->color_primaries;
-    picture->color_trc = video->color_trc;
-    picture->colorspace = video->colorspace;
-    picture->color_range = video->color_range;
-    if (int e = av.av_frame_get_buffer(picture, 0); e < 0) Fail("cannot hold a video frame", e);
-    padded.assign(size_t(codedWidth) * codedHeight, background);
+    owned.video = nullptr;
+    return video;
   }
 
-  void OpenSound(const char* name, int64_t bitRate) {
+  void OpenSound() {
+    const Codecs codecs = CodecsOf(settings.container);
+    const char* name = codecs.sound;
     const AVCodec* codec = av.avcodec_find_encoder_by_name(name);
     if (!codec) throw std::runtime_error(std::string("FFmpeg's libraries have no ") + name + " encoder");
     sound = av.avcodec_alloc_context3(codec);
@@ -234,75 +260,44 @@ struct TVideoWriter::Encoder {
     sound->sample_fmt = chosen;
     sound->sample_rate = kSoundRate;
     av.av_channel_layout_default(&sound->ch_layout, 2);
-    sound->bit_rate = bitRate;
+    sound->bit_rate = codecs.soundBitRate;
     sound->time_base = AVRational{1, kSoundRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int e = av.avcodec_open2(sound, codec, nullptr); e < 0) Fail(std::string("cannot open the ") + name + " encoder", e);
-    soundStream = av.avformat_new_stream(format, nullptr);
-    if (!soundStream) throw std::bad_alloc();
-    soundStream->time_base = sound->time_base;
-    if (int e = av.avcodec_parameters_from_context(soundStream->codecpar, sound); e < 0)
-      Fail("cannot describe the sound stream", e);
+    soundPacket = av.av_packet_alloc();
+    if (!soundPacket) throw std::bad_alloc();
   }
 
-  void Write(AVPacket* p, AVCodecContext* from, AVStream* to) {
-    av.av_packet_rescale_ts(p, from->time_base, to->time_base);
-    p->stream_index = to->index;
-    if (int e = av.av_interleaved_write_frame(format, p); e < 0) Fail("cannot write the video file", e);
-  }
-
-  // Video packets go out once their frame's time on screen is known.
-  void FlushVideo() {
-    while (!waiting.empty()) {
-      AVPacket* p = waiting.front();
-      auto known = durations.find(p->pts);
-      if (known == durations.end()) break;
-      p->duration = known->second;
-      waiting.pop_front();
-      Write(p, video, videoStream);
-      av.av_packet_free(&p);
+  // A frame of the converted pictures' kind, for the pool.
+  AVFrame* NewPicture() const {
+    AVFrame* picture = av.av_frame_alloc();
+    if (!picture) throw std::bad_alloc();
+    picture->format = PixelFormat();
+    picture->width = codedWidth;
+    picture->height = codedHeight;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    if (int e = av.av_frame_get_buffer(picture, 0); e < 0) {
+      av.av_frame_free(&picture);
+      Fail("cannot hold a video frame", e);
     }
+    return picture;
   }
 
-  void Drain(AVCodecContext* codec) {
-    for (;;) {
-      int e = av.avcodec_receive_packet(codec, packet);
-      if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
-      if (e < 0) Fail("cannot encode", e);
-      if (codec == video) {
-        AVPacket* held = av.av_packet_alloc();
-        if (!held) throw std::bad_alloc();
-        av.av_packet_move_ref(held, packet);
-        waiting.push_back(held);
-        // Reordered frames come out by decode order; times are kept by pts.
-        std::sort(waiting.begin(), waiting.end(), [](AVPacket* a, AVPacket* b) { return a->dts < b->dts; });
-      } else {
-        Write(packet, sound, soundStream);
-        av.av_packet_unref(packet);
-      }
-    }
-  }
-
-  void Send(AVCodecContext* codec, AVFrame* frame) {
-    if (int e = av.avcodec_send_frame(codec, frame); e < 0) Fail("cannot encode", e);
-    Drain(codec);
-    if (codec == video) FlushVideo();
-  }
-
-  void AddFrame(const uint32_t* pixels, int64_t showMs) {
-    if (!showTimes.empty()) {
-      if (showMs <= showTimes.back()) return;  // a frame replaced at once is never seen
-      durations[showTimes.back()] = showMs - showTimes.back();
-    }
-    for (int y = 0; y < height; ++y)
-      std::memcpy(padded.data() + size_t(y) * codedWidth, pixels + size_t(y) * width, size_t(width) * 4);
+  // The painted frame, converted into `picture` (the converting thread's).
+  void Convert(const uint32_t* pixels, AVFrame* picture) const {
     if (int e = av.av_frame_make_writable(picture); e < 0) Fail("cannot hold a video frame", e);
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(padded.data())};
-    const int stride[1] = {codedWidth * 4};
-    av.sws_scale(scaler, source, stride, 0, codedHeight, picture->data, picture->linesize);
-    picture->pts = showMs;
-    showTimes.push_back(showMs);
-    Send(video, picture);
+    TYuvPlanes planes;
+    planes.width = codedWidth;
+    planes.height = codedHeight;
+    planes.fullChroma = settings.lossless;
+    for (int i = 0; i < 3; ++i) {
+      planes.planes[i] = picture->data[i];
+      planes.strides[i] = picture->linesize[i];
+    }
+    ConvertToBt709(pixels, width, height, background, planes);
   }
 
   void SendSoundBlock(const float* samples, int frames) {
@@ -331,7 +326,8 @@ struct TVideoWriter::Encoder {
     }
     block->pts = soundPts;
     soundPts += frames;
-    Send(sound, block);
+    if (int e = av.avcodec_send_frame(sound, block); e < 0) Fail("cannot encode", e);
+    soundPackets.Receive(sound, soundPacket);
   }
 
   void AddSound(const float* samples, size_t frames) {
@@ -345,7 +341,7 @@ struct TVideoWriter::Encoder {
     pendingSound.erase(pendingSound.begin(), pendingSound.begin() + std::ptrdiff_t(used));
   }
 
-  std::vector<uint8_t> Finish(int64_t endMs) {
+  void FinishSound(int64_t endMs) {
     // The sound runs exactly to the end: cut or filled with silence.
     const size_t total = size_t(endMs) * kSoundRate / 1000;
     const size_t have = size_t(soundPts) + pendingSound.size() / 2;
@@ -360,97 +356,331 @@ struct TVideoWriter::Encoder {
       SendSoundBlock(pendingSound.data(), int(pendingSound.size() / 2));
       pendingSound.clear();
     }
-    Send(sound, nullptr);
-    if (!showTimes.empty()) durations[showTimes.back()] = std::max<int64_t>(1, endMs - showTimes.back());
-    Send(video, nullptr);
-    FlushVideo();
+    if (int e = av.avcodec_send_frame(sound, nullptr); e < 0) Fail("cannot encode", e);
+    soundPackets.Receive(sound, soundPacket);
+  }
+
+  // The file: the video encoders' packets one group after another, each
+  // frame lasting until the next one's time (the last until `endMs`),
+  // interleaved with the sound's.
+  std::vector<uint8_t> WriteFile(AVCodecContext* first, const std::vector<std::vector<uint8_t>>& headers,
+                                 const std::vector<PacketList*>& groups, const std::vector<int64_t>& showTimes,
+                                 int64_t endMs) {
+    const std::vector<uint8_t> firstHeader(first->extradata, first->extradata + std::max(0, first->extradata_size));
+    for (const std::vector<uint8_t>& header : headers)
+      if (header != firstHeader) throw std::runtime_error("the video encoders disagree on the stream's headers");
+    AVStream* videoStream = av.avformat_new_stream(format, nullptr);
+    AVStream* soundStream = av.avformat_new_stream(format, nullptr);
+    if (!videoStream || !soundStream) throw std::bad_alloc();
+    videoStream->time_base = kMillisecond;
+    soundStream->time_base = sound->time_base;
+    if (int e = av.avcodec_parameters_from_context(videoStream->codecpar, first); e < 0)
+      Fail("cannot describe the video stream", e);
+    if (int e = av.avcodec_parameters_from_context(soundStream->codecpar, sound); e < 0)
+      Fail("cannot describe the sound stream", e);
+    // The sound encoder's priming comes before time 0 (MP4 edit list, WebM
+    // codec delay): the frames keep their times instead of moving up by it.
+    format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    if (int e = av.avformat_write_header(format, nullptr); e < 0) Fail("cannot start the video file", e);
+
+    std::vector<AVPacket*> video;
+    for (PacketList* group : groups) {
+      // Reordered frames come out by decode order; times are kept by pts.
+      std::vector<AVPacket*> ordered = group->packets;
+      std::stable_sort(ordered.begin(), ordered.end(), [](AVPacket* a, AVPacket* b) { return a->dts < b->dts; });
+      video.insert(video.end(), ordered.begin(), ordered.end());
+    }
+    for (AVPacket* p : video) {
+      auto at = std::lower_bound(showTimes.begin(), showTimes.end(), p->pts);
+      if (at == showTimes.end() || *at != p->pts) throw std::runtime_error("the video encoder gave a frame time it was not given");
+      const int64_t next = at + 1 != showTimes.end() ? *(at + 1) : std::max(endMs, *at + 1);
+      p->duration = next - *at;
+    }
+    auto write = [&](AVPacket* p, AVRational from, AVStream* to) {
+      av.av_packet_rescale_ts(p, from, to->time_base);
+      p->stream_index = to->index;
+      if (int e = av.av_interleaved_write_frame(format, p); e < 0) Fail("cannot write the video file", e);
+    };
+    const std::vector<AVPacket*>& sounds = soundPackets.packets;
+    size_t v = 0, s = 0;
+    while (v < video.size() || s < sounds.size()) {
+      const bool videoFirst =
+          s == sounds.size() ||
+          (v < video.size() && Before(video[v]->dts, kMillisecond, sounds[s]->dts, sound->time_base));
+      if (videoFirst) write(video[v++], kMillisecond, videoStream);
+      else write(sounds[s++], sound->time_base, soundStream);
+    }
     if (int e = av.av_write_trailer(format); e < 0) Fail("cannot finish the video file", e);
     return std::move(memory.bytes);
   }
 };
 
-// Encoding runs in a thread of its own, beside the painter: frames and sound
-// are copied into a short queue and encoded there in the order given.
+// Threads beside the painter's: one converts the painted frames (each
+// copied into one of a few buffers, so that painting goes on meanwhile),
+// one per video encoder (a group of pictures each, or one for all), one
+// encodes the sound. Each takes its jobs in the order given.
 class TVideoWriter::Pipeline {
 public:
-  explicit Pipeline(Encoder& encoder) : encoder_(encoder), thread_([this] { Run(); }) {}
+  explicit Pipeline(Encoder& encoder)
+      : encoder_(encoder),
+        frameLimit_(FrameLimit(encoder)),
+        converting_([this] { Run(convertJobs_); }),
+        soundEncoding_([this] { Run(soundJobs_); }) {
+    Push(soundJobs_, [this] { encoder_.OpenSound(); });
+  }
+
   ~Pipeline() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    changed_.notify_all();
+    converting_.join();
+    soundEncoding_.join();
+    for (auto& group : groups_)
+      if (group->thread.joinable()) group->thread.join();
+    for (AVFrame* frame : frames_) encoder_.av.av_frame_free(&frame);
   }
 
-  void Frame(const uint32_t* pixels, size_t count, int64_t showMs) {
-    auto copy = std::make_shared<std::vector<uint32_t>>(pixels, pixels + count);
-    Push([this, copy, showMs] { encoder_.AddFrame(copy->data(), showMs); }, true);
+  void Frame(const uint32_t* pixels, int64_t showMs) {
+    if (!showTimes_.empty() && showMs <= showTimes_.back()) return;  // a frame replaced at once is never seen
+    std::vector<uint32_t>* copy = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return failure_ || !freeCopies_.empty() || copies_.size() < kCopies; });
+      if (failure_) std::rethrow_exception(failure_);
+      if (freeCopies_.empty()) {
+        copies_.push_back(std::make_unique<std::vector<uint32_t>>(size_t(encoder_.width) * encoder_.height));
+        copy = copies_.back().get();
+      } else {
+        copy = freeCopies_.back();
+        freeCopies_.pop_back();
+      }
+    }
+    std::memcpy(copy->data(), pixels, copy->size() * sizeof(uint32_t));
+    showTimes_.push_back(showMs);
+    Push(convertJobs_, [this, copy, showMs] { Convert(copy, showMs); });
   }
 
   void Sound(const float* samples, size_t frames) {
     auto copy = std::make_shared<std::vector<float>>(samples, samples + frames * 2);
-    Push([this, copy] { encoder_.AddSound(copy->data(), copy->size() / 2); }, false);
+    Push(soundJobs_, [this, copy] { encoder_.AddSound(copy->data(), copy->size() / 2); });
   }
 
-  // Waits until every job has run; rethrows the first failure.
-  void Drain() {
-    std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [this] { return (jobs_.empty() && !busy_) || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
+  std::vector<uint8_t> Finish(int64_t endMs) {
+    Push(soundJobs_, [this, endMs] { encoder_.FinishSound(endMs); });
+    // Behind the last frame's conversion.
+    Push(convertJobs_, [this] { CloseGroup(); });
+    std::vector<std::vector<uint8_t>> headers;
+    std::vector<PacketList*> packets;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return failure_ || (convertJobs_.Idle() && soundJobs_.Idle() && openGroups_ == 0); });
+      if (failure_) std::rethrow_exception(failure_);
+      for (auto& group : groups_) {
+        headers.push_back(group->header);
+        packets.push_back(&group->packets);
+      }
+    }
+    for (auto& group : groups_) group->thread.join();
+    if (groups_.empty()) throw std::runtime_error("no frame was given to encode");
+    return encoder_.WriteFile(groups_.front()->video, headers, packets, showTimes_, endMs);
   }
 
 private:
-  struct Job {
-    std::function<void()> run;
-    bool frame;
-  };
-  static constexpr int kFramesAhead = 3;
+  static constexpr size_t kCopies = 3;
 
-  void Push(std::function<void()> run, bool frame) {
-    std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [this] { return framesQueued_ < kFramesAhead || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
-    jobs_.push_back({std::move(run), frame});
-    if (frame) ++framesQueued_;
-    wake_.notify_one();
+  struct Jobs {
+    std::deque<std::function<void()>> waiting;
+    bool busy = false;
+    bool closing = false;  // no more jobs: the thread ends once they are done
+    bool Idle() const { return waiting.empty() && !busy; }
+  };
+
+  // A video encoder for a run of frames, and its thread.
+  struct Group {
+    const Calls& av;
+    AVCodecContext* video = nullptr;
+    AVPacket* scratch = nullptr;
+    PacketList packets;
+    std::vector<uint8_t> header;  // the encoder's stream header, once done
+    Jobs jobs;
+    std::thread thread;
+    explicit Group(const Calls& calls) : av(calls), packets(calls) {}
+    ~Group() {
+      if (scratch) av.av_packet_free(&scratch);
+      if (video) av.avcodec_free_context(&video);
+    }
+  };
+
+  // Converted frames waiting for their encoders: a few where one encoder
+  // takes them all, else up to enough for the groups encoded at once.
+  static size_t FrameLimit(const Encoder& encoder) {
+    if (encoder.GroupFrames() == 0) return kCopies;
+    const size_t frameBytes = size_t(encoder.codedWidth) * encoder.codedHeight * (encoder.settings.lossless ? 3 : 2);
+    const size_t wanted = size_t(encoder.GroupFrames()) * kGroupsAtOnce;
+    return std::max(kCopies, std::min(wanted, kWaitingFramesBytes / frameBytes));
   }
 
-  void Run() {
+  void Push(Jobs& jobs, std::function<void()> job, bool last = false) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (failure_) std::rethrow_exception(failure_);
+      jobs.waiting.push_back(std::move(job));
+      jobs.closing = jobs.closing || last;
+    }
+    changed_.notify_all();
+  }
+
+  // A thread's loop. After a failure jobs are skipped; on stopping, left.
+  void Run(Jobs& jobs) {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, nothing left
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
-      busy_ = true;
+      changed_.wait(hold, [&] { return stopping_ || !jobs.waiting.empty() || jobs.closing; });
+      if (stopping_ || jobs.waiting.empty()) return;
+      std::function<void()> job = std::move(jobs.waiting.front());
+      jobs.waiting.pop_front();
+      jobs.busy = true;
+      const bool skip = failure_ != nullptr;
       hold.unlock();
       std::exception_ptr failed;
-      if (!failure_) {
+      if (!skip) {
         try {
-          job.run();
+          job();
         } catch (...) {
           failed = std::current_exception();
         }
       }
+      job = nullptr;
       hold.lock();
-      busy_ = false;
+      jobs.busy = false;
       if (failed && !failure_) failure_ = failed;
-      if (job.frame) --framesQueued_;
-      room_.notify_all();
+      changed_.notify_all();
     }
   }
 
+  // The converting thread's: a copy into a free frame, then to its encoder.
+  void Convert(std::vector<uint32_t>* copy, int64_t showMs) {
+    AVFrame* picture = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return stopping_ || MayConvert(); });
+      if (stopping_) return;
+      if (freeFrames_.empty()) {
+        frames_.push_back(encoder_.NewPicture());
+        picture = frames_.back();
+      } else {
+        picture = freeFrames_.back();
+        freeFrames_.pop_back();
+      }
+    }
+    try {
+      encoder_.Convert(copy->data(), picture);
+    } catch (...) {
+      Release(copy, picture);
+      throw;
+    }
+    Release(copy, nullptr);
+    const int groupFrames = encoder_.GroupFrames();
+    if (groups_.empty() || (groupFrames > 0 && converted_ % groupFrames == 0)) OpenGroup();
+    ++converted_;
+    Group& group = *groups_.back();
+    Push(group.jobs, [this, &group, picture, showMs] {
+      struct Give {
+        Pipeline& pipeline;
+        AVFrame* picture;
+        ~Give() { pipeline.Release(nullptr, picture); }
+      } give{*this, picture};
+      picture->pts = showMs;
+      if (int e = encoder_.av.avcodec_send_frame(group.video, picture); e < 0) Fail("cannot encode", e);
+      group.packets.Receive(group.video, group.scratch);
+    });
+  }
+
+  // Whether a frame may be converted now (under the lock): a few may wait
+  // for their encoder; more only where the group's frames still to come
+  // fit beside them, so that the next group can start its encoder.
+  bool MayConvert() const {
+    const size_t waiting = frames_.size() - freeFrames_.size();
+    if (waiting < kCopies) return true;
+    const int groupFrames = encoder_.GroupFrames();
+    if (groupFrames == 0) return false;
+    const size_t toNextGroup = size_t(groupFrames - converted_ % groupFrames);
+    return waiting + toNextGroup <= frameLimit_;
+  }
+
+  // The converting thread's: the last group gets its end, and a new one
+  // starts once fewer than kGroupsAtOnce are at work.
+  void OpenGroup() {
+    CloseGroup();
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return stopping_ || failure_ || openGroups_ < kGroupsAtOnce; });
+    if (stopping_ || failure_) throw std::runtime_error("stopped");
+    groups_.push_back(std::make_unique<Group>(encoder_.av));
+    Group& group = *groups_.back();
+    ++openGroups_;
+    group.jobs.waiting.push_back([this, &group] {
+      group.video = encoder_.OpenVideo();
+      group.scratch = encoder_.av.av_packet_alloc();
+      if (!group.scratch) throw std::bad_alloc();
+    });
+    group.thread = std::thread([this, &group] {
+      Run(group.jobs);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        --openGroups_;
+      }
+      changed_.notify_all();
+    });
+  }
+
+  void CloseGroup() {
+    if (groups_.empty()) return;
+    Group& group = *groups_.back();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (group.jobs.closing) return;
+    }
+    const bool first = groups_.size() == 1;
+    Push(group.jobs, [this, &group, first] {
+      if (int e = encoder_.av.avcodec_send_frame(group.video, nullptr); e < 0) Fail("cannot encode", e);
+      group.packets.Receive(group.video, group.scratch);
+      const AVCodecContext* video = group.video;
+      group.header.assign(video->extradata, video->extradata + std::max(0, video->extradata_size));
+      // Its memory goes at once; the first describes the stream.
+      if (!first) encoder_.av.avcodec_free_context(&group.video);
+    }, true);
+  }
+
+  void Release(std::vector<uint32_t>* copy, AVFrame* picture) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (copy) freeCopies_.push_back(copy);
+      if (picture) freeFrames_.push_back(picture);
+    }
+    changed_.notify_all();
+  }
+
   Encoder& encoder_;
+  const size_t frameLimit_;
   std::mutex lock_;
-  std::condition_variable wake_;  // a job or the stop
-  std::condition_variable room_;  // a job done
-  std::deque<Job> jobs_;
-  int framesQueued_ = 0;
-  bool busy_ = false;
+  std::condition_variable changed_;  // a job, a free buffer, a group done, a failure, the stop
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;  // last: it starts once the rest is there
+  std::vector<int64_t> showTimes_;  // the painter's side, until the end
+  // Painted frames' copies and converted frames, each made when first
+  // needed and reused.
+  std::vector<std::unique_ptr<std::vector<uint32_t>>> copies_;
+  std::vector<std::vector<uint32_t>*> freeCopies_;
+  std::vector<AVFrame*> frames_;  // owned: freed with the pipeline
+  std::vector<AVFrame*> freeFrames_;
+  // The converting thread's, and the end's.
+  std::vector<std::unique_ptr<Group>> groups_;
+  int64_t converted_ = 0;
+  size_t openGroups_ = 0;  // groups whose thread runs
+  Jobs convertJobs_, soundJobs_;
+  // Last: they start once the rest is there.
+  std::thread converting_, soundEncoding_;
 };
 
 TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height, uint32_t background)
@@ -462,24 +692,19 @@ TVideoWriter::TVideoWriter(const TVideoSettings& settings, int width, int height
   encoder_->codedWidth = width + (width & 1);
   encoder_->codedHeight = height + (height & 1);
   encoder_->background = background;
-  encoder_->Open();
+  encoder_->OpenFile();
   pipeline_ = std::make_unique<Pipeline>(*encoder_);
 }
 
-// The pipeline goes first: its thread uses the encoder.
+// The pipeline goes first: its threads use the encoder.
 TVideoWriter::~TVideoWriter() { pipeline_.reset(); }
 
-void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) {
-  pipeline_->Frame(pixels, size_t(encoder_->width) * encoder_->height, showMs);
-}
+void TVideoWriter::AddFrame(const uint32_t* pixels, int64_t showMs) { pipeline_->Frame(pixels, showMs); }
 
 void TVideoWriter::AddSound(const float* samples, size_t frames) {
   if (frames > 0) pipeline_->Sound(samples, frames);
 }
 
-std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) {
-  pipeline_->Drain();
-  return encoder_->Finish(endMs);
-}
+std::vector<uint8_t> TVideoWriter::Finish(int64_t endMs) { return pipeline_->Finish(endMs); }
 
 }  // namespace pellux

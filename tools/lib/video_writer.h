@@ -37,9 +37,9 @@ public:
   TVideoWriter(const TVideoWriter&) = delete;
   TVideoWriter& operator=(const TVideoWriter&) = delete;
 
-  // Encoding runs in a thread of its own; these copy what they are given and
-  // return (waiting while a few frames are ahead). A failure there comes out
-  // of the next call.
+  // Conversion and encoding run on threads of their own; these copy what
+  // they are given and return (waiting while enough frames are ahead). A
+  // failure there comes out of the next call.
   // A frame of 0x00RRGGBB pixels, width x height as given above, shown from
   // `showMs` on (later than the previous frame's time).
   void AddFrame(const uint32_t* pixels, int64_t showMs);

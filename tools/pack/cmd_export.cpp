@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -80,9 +81,16 @@ int RunExport(const std::vector<std::string>& args) {
     throw UsageError{"the output's name must end in .mp4, .webm or .html, not " + output};
   if (settings.lossless && settings.container != TVideoContainer::vcWebm)
     throw UsageError{"--lossless needs a .webm output"};
-  std::string why;
-  if (!VideoExportAvailable(settings.container, why)) throw std::runtime_error(why);
-
+  // FFmpeg's libraries load while the presentation is read and its first
+  // frame painted; the encoders need them from then on.
+  std::future<std::string> missing = std::async(std::launch::async, [container = settings.container] {
+    std::string why;
+    return VideoExportAvailable(container, why) ? std::string() : why;
+  });
+  auto needLibraries = [&missing] {
+    if (!missing.valid()) return;
+    if (const std::string why = missing.get(); !why.empty()) throw std::runtime_error(why);
+  };
   InputFiles inputs;
   const std::vector<uint8_t> show = inputs.Read(paths[0]);
   // Refused before anything is encoded: the output is not the input.
@@ -99,6 +107,7 @@ int RunExport(const std::vector<std::string>& args) {
     if (failure) return;
     try {
       if (!writer) {
+        needLibraries();
         writer.emplace(settings, frame.width, frame.height, options.background);
         writer->AddSound(early.data(), early.size() / 2);
         early.clear();
@@ -129,6 +138,7 @@ int RunExport(const std::vector<std::string>& args) {
   }
   progress.reset();
   if (failure) std::rethrow_exception(failure);
+  needLibraries();
   if (!writer) throw std::runtime_error(paths[0] + ": no frame was painted");
   out.Write(writer->Finish(summary.lengthMs));
   out.Commit();
