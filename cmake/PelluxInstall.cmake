@@ -49,5 +49,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # when it starts and shows its picture without them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # pellux-pack export loads FFmpeg's libraries at run time.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libfluidsynth3, libsndfile1, timgm6mb-soundfont | fluid-soundfont-gm, libavformat59, libavcodec59, libswscale6, libavutil57")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libfluidsynth3, libsndfile1, timgm6mb-soundfont | fluid-soundfont-gm, libavformat59, libavcodec59, libavutil57")
 include(CPack)

@@ -21,7 +21,7 @@ struct SharedLibrary {
 };
 
 struct Loaded {
-  SharedLibrary avutil, swscale, avcodec, avformat;
+  SharedLibrary avutil, avcodec, avformat;
   Calls calls;
   std::string missing;
   bool complete = false;
@@ -35,7 +35,6 @@ Loaded* Load() {
   };
   const Wanted wanted[] = {
       {loaded->avutil, Soname("avutil", LIBAVUTIL_VERSION_MAJOR)},
-      {loaded->swscale, Soname("swscale", LIBSWSCALE_VERSION_MAJOR)},
       {loaded->avcodec, Soname("avcodec", LIBAVCODEC_VERSION_MAJOR)},
       {loaded->avformat, Soname("avformat", LIBAVFORMAT_VERSION_MAJOR)},
   };

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <string>
@@ -25,9 +24,7 @@ namespace ffmpeg {
   X(avcodec, av_packet_rescale_ts) X(avcodec, av_packet_unref) X(avcodec, av_packet_move_ref)                                          \
   X(avformat, avformat_alloc_output_context2) X(avformat, avformat_new_stream)                          \
   X(avformat, avformat_write_header) X(avformat, av_interleaved_write_frame) X(avformat, av_write_trailer) \
-  X(avformat, avformat_free_context) X(avformat, avio_alloc_context) X(avformat, avio_context_free)      \
-  X(swscale, sws_getContext) X(swscale, sws_scale) X(swscale, sws_freeContext)                          \
-  X(swscale, sws_setColorspaceDetails) X(swscale, sws_getCoefficients)
+  X(avformat, avformat_free_context) X(avformat, avio_alloc_context) X(avformat, avio_context_free)
 
 struct Calls {
 #define PELLUX_FFMPEG_SLOT(library, name) decltype(&::name) name = nullptr;

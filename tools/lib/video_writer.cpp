@@ -43,7 +43,7 @@ const Calls& Av() {
   std::string missing;
   const Calls* av = ffmpeg::Library(&missing);
   if (!av)
-    throw std::runtime_error("video export needs FFmpeg's libraries (libavformat, libavcodec, libswscale, "
+    throw std::runtime_error("video export needs FFmpeg's libraries (libavformat, libavcodec, "
                              "libavutil), not found: " + missing);
   return *av;
 }

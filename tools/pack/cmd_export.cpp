@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -81,16 +80,10 @@ int RunExport(const std::vector<std::string>& args) {
     throw UsageError{"the output's name must end in .mp4, .webm or .html, not " + output};
   if (settings.lossless && settings.container != TVideoContainer::vcWebm)
     throw UsageError{"--lossless needs a .webm output"};
-  // FFmpeg's libraries load while the presentation is read and its first
-  // frame painted; the encoders need them from then on.
-  std::future<std::string> missing = std::async(std::launch::async, [container = settings.container] {
-    std::string why;
-    return VideoExportAvailable(container, why) ? std::string() : why;
-  });
-  auto needLibraries = [&missing] {
-    if (!missing.valid()) return;
-    if (const std::string why = missing.get(); !why.empty()) throw std::runtime_error(why);
-  };
+  // Checked before anything is read: without the libraries nothing can be written.
+  std::string why;
+  if (!VideoExportAvailable(settings.container, why)) throw std::runtime_error(why);
+
   InputFiles inputs;
   const std::vector<uint8_t> show = inputs.Read(paths[0]);
   // Refused before anything is encoded: the output is not the input.
@@ -107,7 +100,6 @@ int RunExport(const std::vector<std::string>& args) {
     if (failure) return;
     try {
       if (!writer) {
-        needLibraries();
         writer.emplace(settings, frame.width, frame.height, options.background);
         writer->AddSound(early.data(), early.size() / 2);
         early.clear();
@@ -138,7 +130,6 @@ int RunExport(const std::vector<std::string>& args) {
   }
   progress.reset();
   if (failure) std::rethrow_exception(failure);
-  needLibraries();
   if (!writer) throw std::runtime_error(paths[0] + ": no frame was painted");
   out.Write(writer->Finish(summary.lengthMs));
   out.Commit();
@@ -168,7 +159,7 @@ const PackCommandRegistration reg({
     "--quality sets the encoder's constant quality (H.264 crf, default 16; VP9 crf,\n"
     "default 20), --preset the H.264 preset (default medium) or VP9 cpu-used (default\n"
     "4), --lossless encodes VP9 losslessly (WebM only). Needs FFmpeg's libraries\n"
-    "(libavformat, libavcodec, libswscale, libavutil), loaded when export runs:\n"
+    "(libavformat, libavcodec, libavutil), loaded when export runs:\n"
     "without them it says so and exits with status 1.\n"
     "OUT.html is one self-contained web page instead: the viewer's engine compiled to\n"
     "WebAssembly plays the picture with the viewer's frames and times, the WAV and MP3\n"
