@@ -1,6 +1,7 @@
 #include "platform/x11/xlib_display_opening.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
@@ -80,13 +81,22 @@ TDisplayOpening::TDisplayOpening(std::function<void()> whenFontsRead)
   Fl::warning = warningHandler;
   // Reading the font configuration needs no display: it runs beside the
   // connecting (it reads the locale set above).
-  fonts_ = std::make_unique<TFontconfigReading>(std::move(whenFontsRead));
+  fonts_ = std::make_unique<TFontconfigReading>([this, whenFontsRead = std::move(whenFontsRead)] {
+    {
+      std::lock_guard lock(mutex_);
+      fontsRead_ = true;
+    }
+    changed_.notify_all();
+    if (whenFontsRead) whenFontsRead();
+  });
   thread_ = std::thread([this] { open(); });
 }
 
 TDisplayOpening::~TDisplayOpening() {
   if (!thread_.joinable()) return;
   std::unique_lock lock(mutex_);
+  handOverWanted_ = true;
+  changed_.notify_all();
   changed_.wait(lock, [this] { return finished_ || failed_; });
   if (failed_) {
     thread_.detach();  // it waits for the end of the process
@@ -119,6 +129,16 @@ void TDisplayOpening::open() {
     }
     changed_.notify_all();
     PrepareCanvasDisplay();
+    // While the picture is still being read, the menu bar's font is opened
+    // here once the configuration is there; a display wanted before that
+    // goes at once, and the first drawing opens the font after the picture.
+    bool openFont = false;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return fontsRead_ || handOverWanted_; });
+      openFont = !handOverWanted_;
+    }
+    if (openFont) fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   }
   {
     std::lock_guard lock(mutex_);
@@ -140,6 +160,8 @@ void TDisplayOpening::Await() {
   awaited_ = true;
   {
     std::unique_lock lock(mutex_);
+    handOverWanted_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [this] { return finished_ || failed_; });
   }
   Fl::fatal = toolkitFatal_;

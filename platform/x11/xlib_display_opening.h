@@ -3,7 +3,9 @@
 // program reads its own file and decodes its picture: connecting and the
 // toolkit's set-up take longer than the reading does on most presentations.
 // The font configuration is read on a third thread meanwhile; the display is
-// handed over without waiting for it (fontconfig_reading.h).
+// handed over without waiting for it (fontconfig_reading.h), and the menu
+// bar's font is opened on the opening thread when the configuration comes
+// before the display is wanted.
 //
 // Xlib is used by one thread at a time: the opening thread until Await()
 // returns, then the GUI thread only. The backend calls Await() before any
@@ -61,6 +63,8 @@ private:
   bool finished_ = false;
   bool failed_ = false;
   bool opened_ = false;
+  bool fontsRead_ = false;
+  bool handOverWanted_ = false;  // Await() or the end: no more waiting for the fonts
   TRect workArea_{};
   std::string fatalMessage_;
 
