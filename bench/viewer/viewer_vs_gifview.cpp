@@ -9,19 +9,27 @@
 //   peak memory: the viewer's peak resident set plus the X server's growth,
 //   exec to first frame visible,
 //   frame interval median and p10-p90 (changes under 20 ms apart merged),
+//   from the captures (about every 2 ms on a large window, so a change is
+//   placed only to within that) and from the server's damage reports of the
+//   picture area (placed to a fraction of a millisecond: a thread of its
+//   own, on a connection of its own, timestamps each report as it comes),
 //   updates caught half drawn: window captures, after the first frame,
 //   that equal no frame of the picture as we compose it (a viewer that
 //   composes some frames otherwise fails this on those), and, for any
 //   viewer, transient updates: states replaced within 20 ms.
 // Usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST]
-//                          [--pack PATH] [--corpus DIR] [GIF...]
+//                          [--pack PATH] [--corpus DIR] [--also GIF,...] [GIF...]
 // LIST is a comma-separated choice of cpu (with peak memory), first, frames.
 // GIF files, named by their stem, take the place of the corpus's four.
+// --also adds pictures (paths in the corpus or anywhere) to the first-frame
+// measure, named by their file names; their whole picture area is watched.
 // Run by hand: it takes about four minutes a repetition (30 s of CPU
 // measuring for each file and viewer).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <dirent.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -30,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +110,7 @@ double statusKb(pid_t pid, const char* key) {
 
 struct Picture {
   std::string key;
+  bool extra = false;  // from --also: the first frame only
   fs::path gif;
   fs::path ours;
   int width = 0, height = 0;
@@ -220,8 +230,66 @@ double firstFrame(XScreenWatch& screen, const std::vector<std::string>& command,
   return seen;
 }
 
+// Times (ms, the steady clock) at which the server reported a change of the
+// window below row `top`, collected on a connection and thread of its own
+// from construction until stop().
+class DamageTimes {
+public:
+  DamageTimes(const std::string& displayName, Window window, int top) {
+    display_ = XOpenDisplay(displayName.c_str());
+    int event = 0, error = 0;
+    if (!display_ || !XDamageQueryExtension(display_, &event, &error)) return;
+    notify_ = event + XDamageNotify;
+    damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+    XSync(display_, False);
+    thread_ = std::thread([this, top] { collect(top); });
+  }
+  ~DamageTimes() {
+    stop();
+    if (display_) XCloseDisplay(display_);
+  }
+  const std::vector<double>& stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return times_;
+  }
+
+private:
+  void collect(int top) {
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    while (!done_) {
+      if (!XPending(display_) && poll(&fd, 1, 20) <= 0) continue;
+      const double at = nowMs();
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != notify_) continue;
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        if (damage.area.y + damage.area.height > top) times_.push_back(at);
+      }
+    }
+  }
+
+  Display* display_ = nullptr;
+  Damage damage_ = 0;
+  int notify_ = -1;
+  std::atomic<bool> done_{false};
+  std::vector<double> times_;
+  std::thread thread_;
+};
+
+// Intervals between changes, those under 20 ms apart merged into the first.
+std::vector<double> mergedIntervals(const std::vector<double>& times) {
+  std::vector<double> merged, intervals;
+  for (size_t i = 0; i < times.size(); ++i)
+    if (merged.empty() || times[i] - times[i - 1] >= 20) merged.push_back(times[i]);
+  for (size_t i = 1; i < merged.size(); ++i) intervals.push_back(merged[i] - merged[i - 1]);
+  return intervals;
+}
+
 struct FrameRun {
   std::vector<double> intervals;
+  std::vector<double> damageIntervals;
   int updates = 0;
   int halfDrawn = 0;
   int transient = 0;
@@ -229,8 +297,8 @@ struct FrameRun {
 
 // Waits `waitMs` after the window appeared, then captures it for
 // `captureMs`, about every millisecond.
-FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, const Picture& picture, int top,
-                double waitMs, double captureMs) {
+FrameRun frames(XScreenWatch& screen, const std::string& displayName, const std::vector<std::string>& command,
+                const Picture& picture, int top, double waitMs, double captureMs) {
   FrameRun run;
   screen.rememberWindows();
   pid_t pid = spawnQuietly(command);
@@ -258,6 +326,7 @@ FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, c
   std::vector<std::pair<double, bool>> changes;  // time, shows a whole frame
   uint64_t last = 0;
   bool any = false;
+  DamageTimes damage(displayName, window, top);
   const double from = nowMs();
   while (nowMs() - from < captureMs) {
     const double before = nowMs();
@@ -270,6 +339,10 @@ FrameRun frames(XScreenWatch& screen, const std::vector<std::string>& command, c
     any = true;
     sleepMs(1);
   }
+  // The first change reported may be the one under way as the capture began.
+  std::vector<double> reported = damage.stop();
+  if (!reported.empty()) reported.erase(reported.begin());
+  run.damageIntervals = mergedIntervals(reported);
   XShmDetach(screen.display(), &segment);
   shmdt(segment.shmaddr);
   image->data = nullptr;
@@ -308,6 +381,7 @@ int main(int argc, char** argv) {
   fs::path self = fs::canonical("/proc/self/exe").parent_path();
   fs::path pack = self / "pellux-pack";
   fs::path corpus = PELLUX_CORPUS_DIR;
+  std::vector<fs::path> also;
   const char* usageText =
       "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR] [GIF...]\n"
       "  --reps N         repetitions, the two viewers interleaved in each (3)\n"
@@ -315,6 +389,7 @@ int main(int argc, char** argv) {
       "  --measures LIST  comma-separated choice of cpu, first, frames (all)\n"
       "  --pack PATH      the pellux-pack that builds our presentations\n"
       "  --corpus DIR     the GIF corpus\n"
+      "  --also LIST      comma-separated GIFs added to the first-frame measure\n"
       "  GIF...           pictures to measure instead of the corpus's pan, muy, glide and still\n";
   std::vector<fs::path> given;
   for (int i = 1; i < argc; i += 2) {
@@ -328,7 +403,8 @@ int main(int argc, char** argv) {
       --i;  // a file takes no value
       continue;
     }
-    static const std::set<std::string> known = {"--reps", "--cpu-seconds", "--measures", "--pack", "--corpus"};
+    static const std::set<std::string> known = {"--reps", "--cpu-seconds", "--measures", "--pack", "--corpus",
+                                                "--also"};
     if (!known.count(option) || i + 1 >= argc) {
       std::fprintf(stderr, "viewer_vs_gifview: %s %s\n%s", option.c_str(),
                    known.count(option) ? "needs a value" : "is not an option", usageText);
@@ -342,6 +418,11 @@ int main(int argc, char** argv) {
       for (std::string m; std::getline(list, m, ',');) measures.insert(m);
     } else if (option == "--pack") pack = argv[i + 1];
     else if (option == "--corpus") corpus = argv[i + 1];
+    else if (option == "--also") {
+      std::istringstream list(argv[i + 1]);
+      for (std::string path; std::getline(list, path, ',');)
+        if (!path.empty()) also.push_back(path);
+    }
   }
   if (std::system("command -v gifview > /dev/null && command -v Xvfb > /dev/null") != 0) {
     std::fprintf(stderr, "needs gifview (gifsicle) and Xvfb\n");
@@ -354,14 +435,17 @@ int main(int argc, char** argv) {
                             {"muy", "image-gif/samples/gifplayer-muybridge.gif"},
                             {"glide", "big/glide-opaque_gif.gif"},
                             {"still", "bench/harvesters.gif"}};
-  auto addPicture = [&pictures](std::string key, fs::path gif) {
+  auto addPicture = [&pictures](std::string key, fs::path gif) -> Picture& {
     Picture& p = pictures.emplace_back();
     p.key = std::move(key);
     p.gif = std::move(gif);
+    return p;
   };
   if (given.empty())
     for (const auto& [key, file] : names) addPicture(key, corpus / file);
   for (const fs::path& file : given) addPicture(file.stem().string(), file);
+  for (const fs::path& path : also)
+    addPicture(path.stem().string(), fs::exists(path) || path.is_absolute() ? path : corpus / path).extra = true;
   for (Picture& p : pictures) {
     if (!fs::exists(p.gif)) {
       std::fprintf(stderr, "%s: missing (the corpus folder is needed)\n", p.gif.c_str());
@@ -375,7 +459,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Only the frames measure compares captures with the composed frames.
-    if (measures.count("frames")) composeFrames(p);
+    if (!p.extra && measures.count("frames")) composeFrames(p);
   }
 
   // An X server of our own, stopped however this ends.
@@ -407,7 +491,7 @@ int main(int argc, char** argv) {
   for (int rep = 0; rep < reps; ++rep) {
     std::fprintf(stderr, "repetition %d of %d\n", rep + 1, reps);
     for (const Picture& p : pictures) {
-      if (p.key == "still" || !measures.count("cpu")) continue;
+      if (p.key == "still" || p.extra || !measures.count("cpu")) continue;
       for (const Viewer& v : viewers) {
         const double serverBefore = statusKb(xvfb, "VmRSS:");
         pid_t pid = spawnQuietly(v.command(p));
@@ -433,16 +517,18 @@ int main(int argc, char** argv) {
     for (const Picture& p : pictures)
       for (const Viewer& v : viewers) {
         if (!measures.count("first")) break;
-        const double ms = firstFrame(screen, v.command(p), v.top, p.key == "muy");
+        const double ms = firstFrame(screen, v.command(p), v.top, p.key == "muy" || p.extra);
         if (ms >= 0) add("first frame ms", p.key, v.name, ms);
         sleepMs(300);
       }
     for (const Picture& p : pictures) {
-      if ((p.key != "pan" && p.key != "glide") || !measures.count("frames")) continue;
+      if ((p.key != "pan" && p.key != "glide") || p.extra || !measures.count("frames")) continue;
       for (const Viewer& v : viewers) {
-        FrameRun run = frames(screen, v.command(p), p, v.top, 2500, 4000);
+        FrameRun run = frames(screen, displayName, v.command(p), p, v.top, 2500, 4000);
         auto& all = samples[{"interval", p.key, v.name}];
         all.insert(all.end(), run.intervals.begin(), run.intervals.end());
+        auto& reported = samples[{"damage interval", p.key, v.name}];
+        reported.insert(reported.end(), run.damageIntervals.begin(), run.damageIntervals.end());
         add("updates", p.key, v.name, run.updates);
         add("half drawn", p.key, v.name, run.halfDrawn);
         add("transient", p.key, v.name, run.transient);
@@ -467,7 +553,7 @@ int main(int argc, char** argv) {
       line(std::string(m) + " " + p.key, median(get(m, p.key, "ours")), median(get(m, p.key, "gifview")),
            std::string(m).rfind("CPU", 0) == 0 ? 3 : 1);
   for (const Picture& p : pictures)
-    line(std::string("first frame ms ") + p.key, median(get("first frame ms", p.key, "ours")),
+    line("first frame ms " + p.key, median(get("first frame ms", p.key, "ours")),
          median(get("first frame ms", p.key, "gifview")));
   for (const char* f : {"pan", "glide"}) {
     if (!measures.count("frames")) break;
@@ -475,6 +561,10 @@ int main(int argc, char** argv) {
     line(std::string("interval median ms ") + f, median(ours), median(theirs));
     line(std::string("interval p10 ms ") + f, quantile(ours, 0.1), quantile(theirs, 0.1));
     line(std::string("interval p90 ms ") + f, quantile(ours, 0.9), quantile(theirs, 0.9));
+    const auto oursReported = get("damage interval", f, "ours"), theirsReported = get("damage interval", f, "gifview");
+    line(std::string("damage interval median ms ") + f, median(oursReported), median(theirsReported), 2);
+    line(std::string("damage interval p10 ms ") + f, quantile(oursReported, 0.1), quantile(theirsReported, 0.1), 2);
+    line(std::string("damage interval p90 ms ") + f, quantile(oursReported, 0.9), quantile(theirsReported, 0.9), 2);
     auto sum = [&](const char* m, const char* v) {
       double total = 0;
       for (double x : get(m, f, v)) total += x;

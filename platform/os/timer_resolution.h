@@ -5,7 +5,8 @@ namespace pellux {
 
 // While at least one of these lives, the system keeps its timers at 1 ms
 // (an animation's 12 ms steps are not rounded up to a coarse tick); systems
-// whose timers are that fine anyway change nothing.
+// whose timers are that fine anyway let the waits of the thread that made
+// it end on time, without the lateness they allow for merging wake-ups.
 class TFineTimerResolution {
 public:
   TFineTimerResolution();

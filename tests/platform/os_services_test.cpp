@@ -14,6 +14,7 @@
 #include "platform/core/web_address.h"
 #include "platform/os/own_executable.h"
 #include "platform/os/temp_folder.h"
+#include "platform/os/timer_resolution.h"
 #include "platform/core/streams.h"
 
 #ifdef _WIN32
@@ -345,3 +346,23 @@ TEST(WebAddress, OnlyHttpAndHttpsGoToTheOpener) {
 }
 
 }  // namespace
+
+#ifdef __linux__
+#include <sys/prctl.h>
+
+// The slack is the thread's own: the outermost object takes it off and gives
+// the previous slack back.
+TEST(FineTimerResolution, TakesTheTimerSlackOffItsThreadWhileItLives) {
+  const int before = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  ASSERT_GT(before, 1);
+  {
+    TFineTimerResolution outer;
+    EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
+    {
+      TFineTimerResolution inner;
+    }
+    EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1) << "the inner object gave the slack back early";
+  }
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), before);
+}
+#endif
