@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
   fs::path corpus = PELLUX_CORPUS_DIR;
   std::vector<fs::path> also;
   const char* usageText =
-      "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR] [GIF...]\n"
+      "usage: viewer_vs_gifview [--reps N] [--cpu-seconds S] [--measures LIST] [--pack PATH] [--corpus DIR] [--also LIST] [GIF...]\n"
       "  --reps N         repetitions, the two viewers interleaved in each (3)\n"
       "  --cpu-seconds S  length of each CPU window (30)\n"
       "  --measures LIST  comma-separated choice of cpu, first, frames (all)\n"
