@@ -115,12 +115,12 @@ uintmax_t WritePicture(const fs::path& file, const Picture& p, double grainPerce
   auto put = [&out](const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  gif_writer::GifBuilder head;
+  gif_writer::TGifBuilder head;
   head.Header("GIF89a").ScreenWithColors(static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), Palette());
   if (p.frames > 1) head.Loop(0);
   put(head.Take());
   for (int f = 0; f < p.frames; ++f) {
-    gif_writer::GifBuilder frame;
+    gif_writer::TGifBuilder frame;
     if (p.frames > 1) frame.GraphicControl(0x04, 10, 0);  // kept, 100 ms
     frame.Frame(0, 0, static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), FramePixels(p, f, grainPercent));
     put(frame.Take());

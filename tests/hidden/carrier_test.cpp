@@ -58,7 +58,7 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
   for (int i = 0; i < 32; ++i) colors.push_back(Rgb{uint8_t(i * 8), uint8_t(255 - i), uint8_t(i)});
   std::vector<uint8_t> pixels(64);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 32);
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(8, 8, colors)
                        .Frame(0, 0, 8, 8, pixels, 5)
@@ -78,7 +78,7 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
 TEST(HiddenCarrier, EightBitPicturesKeepTheirTables) {
   // A 256-entry local table makes the picture 8 bits deep: the 4-entry
   // global table stays as it is.
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(8, 8, Grey(4))
                        .Frame(0, 0, 8, 8, std::vector<uint8_t>(64, 200), 8, false, Grey(256))

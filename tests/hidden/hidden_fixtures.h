@@ -11,7 +11,7 @@ namespace pellux {
 
 namespace hidden_test {
 
-using gif_writer::GifBuilder;
+using gif_writer::TGifBuilder;
 using gif_writer::Rgb;
 
 inline std::vector<Rgb> Grey(int count) {
@@ -33,7 +33,7 @@ inline std::vector<uint8_t> SpreadBits(const std::vector<uint8_t>& bytes, int bi
 
 // A one-frame GIF with a 256-entry grey global table.
 inline std::vector<uint8_t> OneFrameGif(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels) {
-  return GifBuilder()
+  return TGifBuilder()
       .Header()
       .ScreenWithColors(width, height, Grey(256))
       .Frame(0, 0, width, height, pixels)

@@ -80,7 +80,7 @@ TEST(HiddenErrors, FramesRunOut) {
     std::vector<uint8_t> gif;
   } cases[] = {
       {"4 x 4 frame: 16 pixels, the last never readable", OneFrameGif(4, 4, std::vector<uint8_t>(16, 0))},
-      {"no frames at all", GifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Trailer().Take()},
+      {"no frames at all", TGifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Trailer().Take()},
   };
   for (const auto& c : cases) {
     BytesStream stream(c.gif);
@@ -139,14 +139,14 @@ TEST(HiddenErrors, HeaderEndingOnTheLastPixel) {
 TEST(HiddenErrors, FrameWithoutPixels) {
   // A picture of extensions only is one frame of no pixels.
   {
-    BytesStream stream(GifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Comment({"hi"}).Trailer().Take());
+    BytesStream stream(TGifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Comment({"hi"}).Trailer().Take());
     TFishImage fish;
     EXPECT_EQ(FishMessage([&] { fish.LoadCarrier(stream); }), "File read denied! Try build Execuatable file");
   }
   // A last frame holding only a comment: the pixel before it is readable,
   // the next read is denied.
   {
-    BytesStream stream(GifBuilder()
+    BytesStream stream(TGifBuilder()
                            .Header()
                            .ScreenWithColors(20, 1, Grey(256))
                            .Frame(0, 0, 20, 1, std::vector<uint8_t>(20, 3))

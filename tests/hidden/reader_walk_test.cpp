@@ -23,7 +23,7 @@ std::vector<uint8_t> WithLead(std::vector<uint8_t> tail) {
 
 TEST(HiddenWalk, SkipIndexOfTheNextFrameTestsTheLastPixelOfAFrame) {
   // Frame 0 skips 5; its last pixel, 7, is tested against frame 1's 7.
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 5)
@@ -57,7 +57,7 @@ TEST(HiddenWalk, SkipIndexOfTheNextFrameTestsTheLastPixelOfAFrame) {
 }
 
 TEST(HiddenWalk, LastPixelIsUsedWhenTheNextFrameHasNoTransparency) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 5)
@@ -77,7 +77,7 @@ TEST(HiddenWalk, LastPixelIsUsedWhenTheNextFrameHasNoTransparency) {
 }
 
 TEST(HiddenWalk, OneFramePictureSkipsNothing) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 0)
