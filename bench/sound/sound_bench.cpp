@@ -15,7 +15,7 @@ namespace ps = platform_sound;
 namespace {
 
 struct Files {
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   std::string midi;
   std::vector<std::string> midis;
   std::string mp3;

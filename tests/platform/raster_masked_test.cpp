@@ -72,7 +72,7 @@ struct Frame {
   COLORREF Colour(int x, int y) const { return GetPixel(src, x, y); }
 };
 
-void paintBackground(ScopedDc& dc, int w, int h) {
+void paintBackground(TScopedDc& dc, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) SetPixel(dc.dc, x, y, MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7));
 }
@@ -82,7 +82,7 @@ TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
   Frame frame;
   const int W = 9, H = 7;
   for (TPoint at : {TPoint{2, 1}, TPoint{-2, -1}, TPoint{6, 5}}) {
-    ScopedDc one(W, H), five(W, H);
+    TScopedDc one(W, H), five(W, H);
     paintBackground(one, W, H);
     paintBackground(five, W, H);
     // Route A borrows the mask: a 1 x 1 bitmap takes its place in the mask context.
@@ -109,7 +109,7 @@ TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
 TEST(MaskedCopy, StretchedFiveCopiesKeepTheMaskAligned) {
   Frame frame;
   const int W = 12, H = 10;
-  ScopedDc dst(W, H);
+  TScopedDc dst(W, H);
   paintBackground(dst, W, H);
   SetTextColor(dst.dc, 0x00FF00);
   SetBkColor(dst.dc, 0x0000FF);
@@ -129,7 +129,7 @@ TEST(MaskedCopy, StretchedFiveCopiesKeepTheMaskAligned) {
 
 TEST(MaskedCopy, WithoutMaskTheForegroundOperationApplies) {
   Frame frame;
-  ScopedDc dst(5, 4, 32, 0x101010);
+  TScopedDc dst(5, 4, 32, 0x101010);
   ASSERT_TRUE(MaskBlt(dst.dc, 0, 0, 5, 4, frame.src, 0, 0, nullptr, 0, 0, MaskedCopy));
   EXPECT_EQ(dst.At(0, 0), 0x101010u);  // the foreground keeps the destination
   HBITMAP colour = CreateDIBSection(5, 4, 32, nullptr, 0, nullptr);

@@ -50,7 +50,7 @@ protected:
                                                            Bytes(ReadText(archive)), options)));
   }
 
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif3, gif1, wav, mid, wavPath, midPath, show;
 };
 
@@ -89,7 +89,7 @@ TEST_F(PackChecks, RefusesWhatTheViewerCannotShowNamingTheFileAndWritesNothing) 
 }
 
 TEST_F(PackChecks, PackageRefusesASoundWhoseContentsAreNotItsKind) {
-  sound_test::ScratchDir encoded;
+  sound_test::TScratchDir encoded;
   const std::string mp3 = sound_test::EncodeMp3(encoded, wavPath, "x.mp3");
   std::string mp3Copy = mp3.empty() ? "" : tmp.Write("song.mp3", ReadText(mp3));
   struct Case {
