@@ -60,7 +60,7 @@ std::vector<gif_writer::Rgb> Palette() {
 
 // A small, fast generator: the grain differs in every frame and every run
 // writes the same files.
-struct Grain {
+struct TGrain {
   uint32_t state;
   uint8_t Next() {
     state ^= state << 13;
@@ -100,7 +100,7 @@ std::vector<uint8_t> FramePixels(const Picture& p, int f, double grainPercent) {
   }
   // A strip of grain that moves down the frame.
   const int strip = static_cast<int>(p.height * grainPercent / 100);
-  Grain grain{static_cast<uint32_t>(f) * 2654435761u + 1};
+  TGrain grain{static_cast<uint32_t>(f) * 2654435761u + 1};
   for (int k = 0; k < strip; ++k) {
     const int y = (k + f * 7) % p.height;
     uint8_t* row = pixels.data() + static_cast<size_t>(y) * p.width;

@@ -29,7 +29,7 @@ TEST(HiddenCarrier, BorrowedPictureIsLoadedAndOutlivesTheReader) {
     TFishImage fish;
     fish.SetCarrier(picture.get());
     EXPECT_EQ(fish.Carrier(), picture.get());
-    BytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
+    TBytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
     fish.LoadCarrier(stream);
     EXPECT_TRUE(fish.CarrierLoaded());
   }
@@ -42,7 +42,7 @@ TEST(HiddenCarrier, ReleaseForgetsThePictureAndWhatWasReadFromIt) {
   auto picture = std::make_unique<TGIFImage>();
   TFishImage fish;
   fish.SetCarrier(picture.get());
-  BytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
+  TBytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
   fish.LoadCarrier(stream);
   fish.ReleaseCarrier();
   EXPECT_EQ(fish.Carrier(), nullptr);
@@ -64,7 +64,7 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
                        .Frame(0, 0, 8, 8, pixels, 5)
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   TGIFColorMap& table = fish.Carrier()->Header().GlobalColorTable;
@@ -84,7 +84,7 @@ TEST(HiddenCarrier, EightBitPicturesKeepTheirTables) {
                        .Frame(0, 0, 8, 8, std::vector<uint8_t>(64, 200), 8, false, Grey(256))
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.Carrier()->Header().GlobalColorTable.Count(), 4);
@@ -100,7 +100,7 @@ TEST(HiddenCarrier, FailingCarrierLeavesThePictureAsDesigned) {
   auto picture = std::make_unique<TGIFImage>();
   TFishImage fish;
   fish.SetCarrier(picture.get());
-  BytesStream stream(OneFrameGif(4, 4, std::vector<uint8_t>(16, 2)));
+  TBytesStream stream(OneFrameGif(4, 4, std::vector<uint8_t>(16, 2)));
   EXPECT_THROW(fish.LoadCarrier(stream), FishException);
   EXPECT_EQ(picture->Frames().Count(), 1);
   EXPECT_EQ(picture->PaintOptions(), kDefaultPaintOptions);

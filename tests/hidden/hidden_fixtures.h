@@ -42,8 +42,8 @@ inline std::vector<uint8_t> OneFrameGif(uint16_t width, uint16_t height, const s
 }
 
 // A memory stream holding the bytes, positioned at 0.
-struct BytesStream : TMemoryStream {
-  explicit BytesStream(const std::vector<uint8_t>& bytes) {
+struct TBytesStream : TMemoryStream {
+  explicit TBytesStream(const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     SetPosition(0);
   }

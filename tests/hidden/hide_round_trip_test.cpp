@@ -132,7 +132,7 @@ std::vector<Carrier> Carriers() {
 }
 
 std::vector<uint8_t> ReadBackFrom(TFishImage& fish, const std::vector<uint8_t>& gif, TFishHeader* header) {
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   fish.LoadCarrier(stream);
   EXPECT_TRUE(fish.HasPayload());
   if (header) *header = fish.HiddenHeader();
@@ -451,7 +451,7 @@ TEST(HideRoundTrip, DataStartsBeyondFrame255) {
   for (int i = 0; i < 320; ++i) builder.Frame(0, 0, 2, 4, Noise(8, 256, 100 + static_cast<uint32_t>(i)));
   const std::vector<uint8_t> gif = builder.Trailer().Take();
   const std::vector<uint8_t> data = Noise(25, 256, 14);
-  BytesStream stream(HideInGif(gif, data));
+  TBytesStream stream(HideInGif(gif, data));
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.DataStartFrame(), 295);
