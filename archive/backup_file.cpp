@@ -38,10 +38,10 @@ int32_t ReadInt32(TStream& stream) {
 }
 
 // Ends the inflate state on every way out of a block.
-struct InflateState {
+struct TInflateState {
   z_stream stream{};
   bool open = false;
-  ~InflateState() {
+  ~TInflateState() {
     if (open) inflateEnd(&stream);
   }
 };
@@ -209,7 +209,7 @@ int64_t TBackupFile::RestoreZlibBlock(const uint8_t* block, int32_t length, TStr
   std::vector<uint8_t> output(kZlibBlockLimit);
   int64_t produced = 0;
   {
-    InflateState state;
+    TInflateState state;
     state.stream.next_in = const_cast<Bytef*>(block);
     state.stream.avail_in = static_cast<uInt>(length);
     state.stream.next_out = output.data();

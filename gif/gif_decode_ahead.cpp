@@ -24,9 +24,9 @@ constexpr int64_t kPlainTextHeader = 2 + 13;  // introducer, label, the fixed te
 
 // Warnings kept for the reader. Running out of memory here must not look
 // like an error of the data, so it is only noted.
-class RecordedWarnings final : public TDecodeWarningSink {
+class TRecordedWarnings final : public TDecodeWarningSink {
 public:
-  explicit RecordedWarnings(std::vector<std::string>& messages) : messages_(messages) {}
+  explicit TRecordedWarnings(std::vector<std::string>& messages) : messages_(messages) {}
   void Warning(const char* message) override {
     try {
       messages_.emplace_back(message);
@@ -198,7 +198,7 @@ std::unique_ptr<TDecodedAhead> TFrameDecodeAhead::decode(const Job& job) {
     auto decoded = std::make_unique<TDecodedAhead>();
     decoded->Pixels = zeroedBuffer(job.Bytes);
     if (!decoded->Pixels) return nullptr;
-    RecordedWarnings warnings(decoded->Warnings);
+    TRecordedWarnings warnings(decoded->Warnings);
     TImageDataResult result =
         DecodeImageData(memory_, size_, job.Position, decoded->Pixels.get(), job.Layout, &warnings);
     if (warnings.Failed()) return nullptr;

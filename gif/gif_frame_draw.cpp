@@ -20,7 +20,7 @@ bool singleMaskedCopy(HDC dstDC, int dstX, int dstY, int dstW, int dstH, HDC src
   HBITMAP placeholder = CreateCompatibleBitmap(srcDC, 1, 1);
   CheckGdiCall(placeholder != nullptr);
   HBITMAP maskBitmap = HandleCast<HBITMAP>(SelectObject(maskDC, placeholder));
-  ScopeExit restore([&] {
+  TScopeExit restore([&] {
     SelectObject(maskDC, maskBitmap);
     DeleteObject(placeholder);
   });
@@ -33,12 +33,12 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
                                  int srcW, int srcH, HDC maskDC) {
   HDC workDC = CreateCompatibleDC(dstDC);
   CheckGdiCall(workDC != nullptr);
-  ScopeExit deleteWorkDC([&] { DeleteDC(workDC); });
+  TScopeExit deleteWorkDC([&] { DeleteDC(workDC); });
   HBITMAP workBitmap = CreateCompatibleBitmap(dstDC, srcW, srcH);
   CheckGdiCall(workBitmap != nullptr);
   HGDIOBJ oldWorkBitmap = SelectObject(workDC, workBitmap);
   HPALETTE oldWorkPalette = nullptr;
-  ScopeExit releaseWork([&] {
+  TScopeExit releaseWork([&] {
     SelectObject(workDC, oldWorkBitmap);
     DeleteObject(workBitmap);
     if (oldWorkPalette) SelectPalette(workDC, oldWorkPalette, false);
@@ -46,11 +46,11 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
   {
     HDC inverseDC = CreateCompatibleDC(dstDC);
     CheckGdiCall(inverseDC != nullptr);
-    ScopeExit deleteInverseDC([&] { DeleteDC(inverseDC); });
+    TScopeExit deleteInverseDC([&] { DeleteDC(inverseDC); });
     HBITMAP inverseBitmap = CreateBitmap(srcW, srcH, 1, 1, nullptr);
     CheckGdiCall(inverseBitmap != nullptr);
     HGDIOBJ oldInverseBitmap = SelectObject(inverseDC, inverseBitmap);
-    ScopeExit releaseInverse([&] {
+    TScopeExit releaseInverse([&] {
       SelectObject(inverseDC, oldInverseBitmap);
       DeleteObject(inverseBitmap);
     });
@@ -67,7 +67,7 @@ bool StretchBlitMaskedFiveCopies(HDC dstDC, int dstX, int dstY, int dstW, int ds
   }
   const COLORREF oldText = SetTextColor(dstDC, 0x000000);
   const COLORREF oldBack = SetBkColor(dstDC, 0xFFFFFF);
-  ScopeExit restoreColours([&] {
+  TScopeExit restoreColours([&] {
     SetTextColor(dstDC, oldText);
     SetBkColor(dstDC, oldBack);
   });
@@ -114,7 +114,7 @@ void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparen
     HDC maskDC = CreateCompatibleDC(nullptr);
     CheckGdiCall(maskDC != nullptr);
     HGDIOBJ displaced = SelectObject(maskDC, Mask);
-    ScopeExit release([&] {
+    TScopeExit release([&] {
       SelectObject(maskDC, displaced);
       DeleteDC(maskDC);
     });

@@ -107,7 +107,7 @@ void TGIFSubImage::AssignFramePalette(HPALETTE palette) {
 TFrameBitmap TGIFSubImage::BuildBitmap(bool reportProgress) {
   // Pixels decoded again for this build, or kept for it, go back once it is done.
   const bool decodedHere = IsCompact() && (!PixelData() || keptUntilBuilt_);
-  ScopeExit release([&] {
+  TScopeExit release([&] {
     if (!decodedHere) return;
     keptUntilBuilt_ = false;
     ReleaseDecodedPixels();

@@ -88,7 +88,7 @@ void TGIFImage::load(TStream& stream, std::span<const uint8_t> streamBytes, TSha
     shared.reset();
   }
   ++readDepth_;
-  ScopeExit endRead([this] {
+  TScopeExit endRead([this] {
     if (--readDepth_ == 0) readPixelPool_.Clear();
   });
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, gif_strings::sLoading);
@@ -103,7 +103,7 @@ void TGIFImage::load(TStream& stream, std::span<const uint8_t> streamBytes, TSha
         std::unique_ptr<TFrameDecodeAhead> outer = std::move(decodeAhead_);
         const std::span<const uint8_t> outerBytes = streamBytes_;
         TSharedBytes outerShared = std::move(sharedBytes_);
-        ScopeExit restore([&] {
+        TScopeExit restore([&] {
           decodeAhead_ = std::move(outer);
           streamBytes_ = outerBytes;
           sharedBytes_ = std::move(outerShared);

@@ -32,7 +32,7 @@ HPALETTE TGIFImage::GetPalette() {
   std::lock_guard guard(renderLock_);
   if (resolvingPalette_) RaiseGIFError(gif_strings::sNoColorTable);
   resolvingPalette_ = true;
-  ScopeExit done([this] { resolvingPalette_ = false; });
+  TScopeExit done([this] { resolvingPalette_ = false; });
   if (renderBitmap_ && renderBitmap_->GetPalette()) return renderBitmap_->GetPalette();
   if (palette_) return palette_;
   if (UsesDitherPalette()) {
@@ -61,7 +61,7 @@ void TGIFImage::NotifyChange(TGIFObject*) {
 void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   if (drawInProgress_ || frames_->Count() == 0) return;
   drawInProgress_ = true;
-  ScopeExit done([this] { drawInProgress_ = false; });
+  TScopeExit done([this] { drawInProgress_ = false; });
 
   if (frames_->Count() == 1 || !(paintOptions_ & paAnimate)) {
     frames_->SubImages(0)->DrawFrame(canvas, rect, paintOptions_ & paTransparent, paintOptions_ & paTile);

@@ -752,9 +752,9 @@ uint32_t RunDecoder(TImageDataSource& source, uint8_t* pixels, uint32_t count, u
   return delivered;
 }
 
-class FrameWarnings final : public TDecodeWarningSink {
+class TFrameWarnings final : public TDecodeWarningSink {
 public:
-  explicit FrameWarnings(TGIFSubImage& frame) : frame_(frame) {}
+  explicit TFrameWarnings(TGIFSubImage& frame) : frame_(frame) {}
   void Warning(const char* message) override { frame_.ReportWarning(1, message); }
 
 private:
@@ -786,7 +786,7 @@ void DecodeFrame(TGIFSubImage& frame, TStream& stream, TDecodeWarningSink& warni
 }
 
 void DecodeFrame(TGIFSubImage& frame, TStream& stream, std::span<const uint8_t> streamBytes, bool reportWarnings) {
-  FrameWarnings warnings(frame);
+  TFrameWarnings warnings(frame);
   DecodeFrameTo(frame, stream, streamBytes, reportWarnings ? &warnings : nullptr);
 }
 

@@ -243,7 +243,7 @@ void TGIFPainter::runPasses() {
       auto eventAndPaint = [&] {
         if (OnBeforeFrame) {
           PendingEvent = OnBeforeFrame;
-          ScopeExit clear([this] { PendingEvent = nullptr; });
+          TScopeExit clear([this] { PendingEvent = nullptr; });
           if (PendingEvent) PendingEvent(this);
         }
         if (Terminated()) return;
@@ -362,7 +362,7 @@ void TGIFPainter::runInGuiThread(const std::function<void()>& step) {
 void TGIFPainter::fireEvent(const TGIFPainterEvent& event) {
   if (!event) return;
   PendingEvent = event;
-  ScopeExit clear([this] { PendingEvent = nullptr; });
+  TScopeExit clear([this] { PendingEvent = nullptr; });
   runInGuiThread([this] {
     if (PendingEvent) PendingEvent(this);
   });
@@ -430,7 +430,7 @@ void TGIFPainter::paintFrameBuffered() {
       displaced = SelectPalette(work->Handle(), palette ? palette : SystemPalette16(), false);
       RealizePalette(work->Handle());
     }
-    ScopeExit restorePalette([&] {
+    TScopeExit restorePalette([&] {
       if (work) SelectPalette(work->Handle(), displaced, false);
     });
     if (clearFirst) restoreBackground();

@@ -56,7 +56,7 @@ bool TGIFSubImage::IsEmpty() const {
 uint8_t* TGIFSubImage::ReadablePixels() {
   if (!pixels_ && compact_ && pixelDataSize_ > 0) {
     restoring_ = true;
-    ScopeExit done([this] { restoring_ = false; });
+    TScopeExit done([this] { restoring_ = false; });
     TSharedBytesStream encoded(encoded_.Owner());
     encoded.SetPosition(encoded_.Offset());
     DecodeFrame(*this, encoded, encoded.Bytes(), false);
@@ -168,9 +168,9 @@ namespace {
 // A decode run again after a warning handler threw: the warnings it already
 // had pass in silence, the handler's exception comes back where the handler
 // threw it, and what follows goes to the handler as in a first decode.
-class ResumedWarnings final : public TDecodeWarningSink {
+class TResumedWarnings final : public TDecodeWarningSink {
 public:
-  ResumedWarnings(TGIFSubImage& frame, size_t delivered, std::exception_ptr thrown)
+  TResumedWarnings(TGIFSubImage& frame, size_t delivered, std::exception_ptr thrown)
       : frame_(frame), delivered_(delivered), thrown_(std::move(thrown)) {}
   void Warning(const char* message) override {
     if (seen_ < delivered_) {
@@ -209,7 +209,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
     } catch (...) {
       // The decode would have stopped in this warning and finished from
       // there; it is deterministic, so running it again shows how.
-      ResumedWarnings resumed(*this, i, std::current_exception());
+      TResumedWarnings resumed(*this, i, std::current_exception());
       stream.SetPosition(dataStart);
       DecodeFrame(*this, stream, bytes, resumed);
       return true;
@@ -218,7 +218,7 @@ bool TGIFSubImage::takeDecodedAhead(TStream& stream, int64_t dataStart) {
   if (!(DecodeLayout(*this) == layout)) {
     // A handler changed the frame while its warnings came: decode for the
     // frame as it is now, the warnings already given.
-    ResumedWarnings resumed(*this, decoded->Warnings.size(), nullptr);
+    TResumedWarnings resumed(*this, decoded->Warnings.size(), nullptr);
     stream.SetPosition(dataStart);
     DecodeFrame(*this, stream, bytes, resumed);
     return true;

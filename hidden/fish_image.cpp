@@ -52,7 +52,7 @@ void TFishImage::LoadCarrier(TStream& stream) {
   dataStart_.reset();
   decodedFrame_ = -1;
   carrier_->LoadFromStream(stream);
-  ScopeExit release([this] { ReleaseDecodedFrame(); });
+  TScopeExit release([this] { ReleaseDecodedFrame(); });
   if (carrier_->BitDepth() != 8) {
     TGIFColorMap& table = carrier_->Header().GlobalColorTable;
     while (table.Count() < TGIFColorMap::kMaxColors) table.AddColor(0xFFFFFF);
@@ -129,7 +129,7 @@ void TFishImage::ExtractPayload(TStream* stream) {
   if (!carrierLoaded_) throw FishException(fish_strings::sNoCarrierYet);
   if (!dataStart_) throw FishException(fish_strings::sNoFish);
   SetPosition(*dataStart_);
-  ScopeExit release([this] { ReleaseDecodedFrame(); });
+  TScopeExit release([this] { ReleaseDecodedFrame(); });
   SetBitsPerSample(hiddenHeader_.DataBitsPerSample());
   if (hiddenHeader_.PackageKind == 1) hiddenHeader_.Flags = TFishHeader::kDataPresent;
   if (!(hiddenHeader_.Flags & TFishHeader::kDataPresent)) return;

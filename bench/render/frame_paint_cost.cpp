@@ -67,7 +67,7 @@ Cost PaintCost(const std::vector<uint8_t>& bytes, bool rowCopies, bool compact) 
 
 // Real time with every wait cut short; records, at the start of each wait,
 // how long the painter ran since the previous one ended.
-class BetweenWaitsClock : public TClock {
+class TBetweenWaitsClock : public TClock {
 public:
   static constexpr int64_t kWaitMs = 20;
   int64_t NowMs() override { return real_.NowMs(); }
@@ -101,7 +101,7 @@ private:
 std::vector<double> BetweenWaits(const std::vector<uint8_t>& bytes, bool compact) {
   const std::unique_ptr<TGIFImage> picture = ReadPicture(bytes, compact);
   TGIFImage& image = *picture;
-  BetweenWaitsClock clock;
+  TBetweenWaitsClock clock;
   render_player::Options options;
   options.passes = 2;
   options.clock = &clock;

@@ -20,7 +20,7 @@ namespace {
 std::vector<uint8_t> makeGif(int width, int height, int frames, int delay) {
   std::vector<gif_writer::Rgb> colours(256);
   for (int i = 0; i < 256; ++i) colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().ScreenWithColors(uint16_t(width), uint16_t(height), colours).Loop(0);
   for (int f = 0; f < frames; ++f) {
     std::vector<uint8_t> pixels(size_t(width) * height);

@@ -14,13 +14,13 @@ namespace ps = platform_sound;
 
 namespace {
 
-struct Files {
-  sound_test::ScratchDir dir;
+struct TFiles {
+  sound_test::TScratchDir dir;
   std::string midi;
   std::vector<std::string> midis;
   std::string mp3;
   std::vector<uint8_t> wav;
-  Files() {
+  TFiles() {
     ps::UseOfflineOutput();
     std::vector<sound_test::MidiEvent> song = {{0, {0xC0, 0}}, {0, {0xC1, 40}}, {0, {0xC9, 0}}};
     for (int beat = 0; beat < 64; ++beat) {
@@ -42,13 +42,13 @@ struct Files {
   }
 };
 
-Files& TheFiles() {
-  static Files files;
+TFiles& TheFiles() {
+  static TFiles files;
   return files;
 }
 
 void BM_OpenMidiWithSoundFontLoad(benchmark::State& state) {
-  Files& f = TheFiles();
+  TFiles& f = TheFiles();
   for (auto _ : state) {
     ps::SetSoundFontCandidates(ps::DefaultSoundFontCandidates());  // forget the loaded font
     TMyMediaPlayer p;
@@ -60,7 +60,7 @@ void BM_OpenMidiWithSoundFontLoad(benchmark::State& state) {
 BENCHMARK(BM_OpenMidiWithSoundFontLoad)->Unit(benchmark::kMillisecond);
 
 void BM_OpenMidiFontLoaded(benchmark::State& state) {
-  Files& f = TheFiles();
+  TFiles& f = TheFiles();
   ps::SetSoundFontCandidates(ps::DefaultSoundFontCandidates());
   TMyMediaPlayer first;
   first.FileName = f.midi;
@@ -77,7 +77,7 @@ BENCHMARK(BM_OpenMidiFontLoaded)->Unit(benchmark::kMillisecond);
 // Four MIDI sounds, three MP3 sounds (WAV-free MIDI when no encoder is
 // installed) and one WAV that needs rate conversion.
 void BM_MixEightSoundsOneSecond(benchmark::State& state) {
-  Files& f = TheFiles();
+  TFiles& f = TheFiles();
   std::vector<float> out(2 * ps::kOutputRate);
   for (auto _ : state) {
     state.PauseTiming();

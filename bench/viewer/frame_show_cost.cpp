@@ -82,10 +82,10 @@ long voluntarySwitches() {
   return usage.ru_nvcsw;
 }
 
-struct DisplayCloser {
+struct TDisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
-using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
+using DisplayConnection = std::unique_ptr<Display, TDisplayCloser>;
 
 DisplayConnection openDisplay(const std::string& name) {
   DisplayConnection display(XOpenDisplay(name.c_str()));
@@ -96,16 +96,16 @@ DisplayConnection openDisplay(const std::string& name) {
 }
 
 // Catches the X errors of a few requests, which by default end the program.
-class XErrorTrap {
+class TXErrorTrap {
 public:
-  explicit XErrorTrap(Display* display) : display_(display) {
+  explicit TXErrorTrap(Display* display) : display_(display) {
     XSync(display_, False);
     failed_ = false;
     previous_ = XSetErrorHandler(record);
   }
-  ~XErrorTrap() { XSetErrorHandler(previous_); }
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
+  ~TXErrorTrap() { XSetErrorHandler(previous_); }
+  TXErrorTrap(const TXErrorTrap&) = delete;
+  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
 
   bool failed() {
     XSync(display_, False);
@@ -124,9 +124,9 @@ private:
 
 // A mapped top-level window the size of the picture and the GC that draws
 // on it.
-class ShowWindow {
+class TShowWindow {
 public:
-  explicit ShowWindow(Display* display) : display_(display) {
+  explicit TShowWindow(Display* display) : display_(display) {
     const int screen = DefaultScreen(display_);
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, kWidth, kHeight, 0, 0, 0);
     // No graphics exposures: each copy area would otherwise bring back a
@@ -138,12 +138,12 @@ public:
     XMapWindow(display_, window_);
     waitUntilShown();
   }
-  ~ShowWindow() {
+  ~TShowWindow() {
     XFreeGC(display_, gc_);
     XDestroyWindow(display_, window_);
   }
-  ShowWindow(const ShowWindow&) = delete;
-  ShowWindow& operator=(const ShowWindow&) = delete;
+  TShowWindow(const TShowWindow&) = delete;
+  TShowWindow& operator=(const TShowWindow&) = delete;
 
   Window window() const { return window_; }
   GC gc() const { return gc_; }
@@ -168,9 +168,9 @@ private:
 
 // One 32-bit ZPixmap image of the picture's size in a shared-memory segment
 // the server has attached read-only.
-class SharedImage {
+class TSharedImage {
 public:
-  explicit SharedImage(Display* display) : display_(display) {
+  explicit TSharedImage(Display* display) : display_(display) {
     const int screen = DefaultScreen(display_);
     image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), unsigned(DefaultDepth(display_, screen)),
                              ZPixmap, nullptr, &segment_, kWidth, kHeight);
@@ -186,12 +186,12 @@ public:
     if (address == reinterpret_cast<void*>(-1)) throw std::runtime_error(std::string("shmat: ") + std::strerror(errno));
     segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = True;
-    XErrorTrap trap(display_);
+    TXErrorTrap trap(display_);
     XShmAttach(display_, &segment_);
     if (trap.failed()) throw std::runtime_error("the X server cannot attach our shared memory (is it on this machine?)");
     attached_ = true;
   }
-  ~SharedImage() {
+  ~TSharedImage() {
     if (attached_) {
       XShmDetach(display_, &segment_);
       XSync(display_, False);
@@ -202,8 +202,8 @@ public:
       XDestroyImage(image_);
     }
   }
-  SharedImage(const SharedImage&) = delete;
-  SharedImage& operator=(const SharedImage&) = delete;
+  TSharedImage(const TSharedImage&) = delete;
+  TSharedImage& operator=(const TSharedImage&) = delete;
 
   uint32_t* pixels() { return reinterpret_cast<uint32_t*>(image_->data); }
 
@@ -220,9 +220,9 @@ private:
 };
 
 // Frames kept in the server, uploaded through the shared image.
-class ServerFrames {
+class TServerFrames {
 public:
-  ServerFrames(Display* display, Window window, GC gc, SharedImage& upload, const std::vector<uint32_t>& frames)
+  TServerFrames(Display* display, Window window, GC gc, TSharedImage& upload, const std::vector<uint32_t>& frames)
       : display_(display) {
     const int depth = DefaultDepth(display_, DefaultScreen(display_));
     for (int f = 0; f < kFrames; ++f) {
@@ -231,11 +231,11 @@ public:
       upload.putAndSync(pixmaps_.back(), gc);
     }
   }
-  ~ServerFrames() {
+  ~TServerFrames() {
     for (Pixmap pixmap : pixmaps_) XFreePixmap(display_, pixmap);
   }
-  ServerFrames(const ServerFrames&) = delete;
-  ServerFrames& operator=(const ServerFrames&) = delete;
+  TServerFrames(const TServerFrames&) = delete;
+  TServerFrames& operator=(const TServerFrames&) = delete;
 
   Pixmap operator[](int frame) const { return pixmaps_[size_t(frame)]; }
 
@@ -247,10 +247,10 @@ private:
 // A second thread that does the put + sync it is handed while the handing
 // thread waits, as a viewer with a timer thread and a drawing thread does.
 // Only one of the two threads uses the connection at a time.
-class PutThread {
+class TPutThread {
 public:
-  explicit PutThread(std::function<void()> put) : put_(std::move(put)), worker_([this] { serve(); }) {}
-  ~PutThread() {
+  explicit TPutThread(std::function<void()> put) : put_(std::move(put)), worker_([this] { serve(); }) {}
+  ~TPutThread() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -258,8 +258,8 @@ public:
     changed_.notify_all();
     worker_.join();
   }
-  PutThread(const PutThread&) = delete;
-  PutThread& operator=(const PutThread&) = delete;
+  TPutThread(const TPutThread&) = delete;
+  TPutThread& operator=(const TPutThread&) = delete;
 
   void putAndWait() {
     std::unique_lock lock(mutex_);
@@ -333,19 +333,19 @@ void waitWithEvents(Display* display, int64_t deadline) {
 RoadRun runRoad(const std::string& road, double seconds, const std::string& displayName) {
   DisplayConnection connection = openDisplay(displayName);
   Display* display = connection.get();
-  ShowWindow shown(display);
-  SharedImage shared(display);
+  TShowWindow shown(display);
+  TSharedImage shared(display);
   const Window window = shown.window();
   const GC gc = shown.gc();
 
   std::vector<uint32_t> ready;
   std::vector<uint8_t> indices;
   const std::array<uint32_t, 256> palette = greyPalette();
-  std::unique_ptr<ServerFrames> serverFrames;
-  std::unique_ptr<PutThread> putThread;
+  std::unique_ptr<TServerFrames> serverFrames;
+  std::unique_ptr<TPutThread> putThread;
   std::function<void(int)> show;
   if (road == "server-frames") {
-    serverFrames = std::make_unique<ServerFrames>(display, window, gc, shared, trueColourFrames());
+    serverFrames = std::make_unique<TServerFrames>(display, window, gc, shared, trueColourFrames());
     show = [&](int f) {
       XCopyArea(display, (*serverFrames)[f], window, gc, 0, 0, kWidth, kHeight, 0, 0);
       XFlush(display);
@@ -371,7 +371,7 @@ RoadRun runRoad(const std::string& road, double seconds, const std::string& disp
   } else if (road == "handover") {
     const std::vector<uint32_t> frames = trueColourFrames();
     std::memcpy(shared.pixels(), frames.data(), kPixels * 4);
-    putThread = std::make_unique<PutThread>([&] { shared.putAndSync(window, gc); });
+    putThread = std::make_unique<TPutThread>([&] { shared.putAndSync(window, gc); });
     show = [&](int) { putThread->putAndWait(); };
   } else {
     throw std::runtime_error("no road called " + road);

@@ -60,7 +60,7 @@ std::vector<gif_writer::Rgb> Palette() {
 
 // A small, fast generator: the grain differs in every frame and every run
 // writes the same files.
-struct Grain {
+struct TGrain {
   uint32_t state;
   uint8_t Next() {
     state ^= state << 13;
@@ -100,7 +100,7 @@ std::vector<uint8_t> FramePixels(const Picture& p, int f, double grainPercent) {
   }
   // A strip of grain that moves down the frame.
   const int strip = static_cast<int>(p.height * grainPercent / 100);
-  Grain grain{static_cast<uint32_t>(f) * 2654435761u + 1};
+  TGrain grain{static_cast<uint32_t>(f) * 2654435761u + 1};
   for (int k = 0; k < strip; ++k) {
     const int y = (k + f * 7) % p.height;
     uint8_t* row = pixels.data() + static_cast<size_t>(y) * p.width;
@@ -115,12 +115,12 @@ uintmax_t WritePicture(const fs::path& file, const Picture& p, double grainPerce
   auto put = [&out](const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  gif_writer::GifBuilder head;
+  gif_writer::TGifBuilder head;
   head.Header("GIF89a").ScreenWithColors(static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), Palette());
   if (p.frames > 1) head.Loop(0);
   put(head.Take());
   for (int f = 0; f < p.frames; ++f) {
-    gif_writer::GifBuilder frame;
+    gif_writer::TGifBuilder frame;
     if (p.frames > 1) frame.GraphicControl(0x04, 10, 0);  // kept, 100 ms
     frame.Frame(0, 0, static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), FramePixels(p, f, grainPercent));
     put(frame.Take());

@@ -46,8 +46,8 @@ constexpr int kAnimationSteps = 4;
 // time on the virtual clock.
 constexpr int64_t kPaintTimeoutMs = 5000;
 
-struct Session {
-  explicit Session(const std::string& scratch) : root(scratch) {
+struct TSession {
+  explicit TSession(const std::string& scratch) : root(scratch) {
     platform_sound::UseOfflineOutput();
     InitializeGIFUnit();
     SetGIFMessagePump([] { Application().ProcessMessages(); });
@@ -57,9 +57,9 @@ struct Session {
   TScopedClock useClock{clock};
 };
 
-Session& session() {
+TSession& session() {
   static TFuzzScratchFolder scratch;  // removed when the process ends
-  static Session* s = new Session(scratch.Path());  // lives to the end of the process
+  static TSession* s = new TSession(scratch.Path());  // lives to the end of the process
   return *s;
 }
 
@@ -119,7 +119,7 @@ TPelluxViewer::TFileOpener fileOf(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Session& s = session();
+  TSession& s = session();
   if (!withinBudget(pictureBytes(data, size))) return -1;
   const std::vector<uint8_t> copy = viewerCopy(data, size);
   Headless().workArea = kWorkArea;

@@ -62,7 +62,7 @@ std::vector<Span> mapAxis(int dstStart, int dstLength, int dstLimit, int srcStar
   return spans;
 }
 
-struct Copy {
+struct TCopy {
   TDcObject* dst;
   TBitmapObject* target;
   TDcObject* src = nullptr;
@@ -122,7 +122,7 @@ bool sameTable(const TBitmapObject& a, const TBitmapObject& b) {
 }
 
 // Unstretched plain copies between colour bitmaps, row at a time.
-bool fastCopy(const Copy& c, int x, int y, int w, int h, int sx, int sy) {
+bool fastCopy(const TCopy& c, int x, int y, int w, int h, int sx, int sy) {
   int sbpp = c.source->BitsPerPixel(), dbpp = c.target->BitsPerPixel();
   if (sbpp == dbpp && (sbpp != 8 || sameTable(*c.source, *c.target)) && sbpp != 1) {
     for (int j = 0; j < h; ++j)
@@ -148,7 +148,7 @@ bool fastCopy(const Copy& c, int x, int y, int w, int h, int sx, int sy) {
 
 bool copyPixels(HDC dstDc, int x, int y, int w, int h, HDC srcDc, int sx, int sy, int sw, int sh, bool stretch,
                 HBITMAP maskHandle, int mx, int my, uint32_t rop4, bool masked) {
-  Copy c{LookupGdiObjectAs<TDcObject>(dstDc), nullptr};
+  TCopy c{LookupGdiObjectAs<TDcObject>(dstDc), nullptr};
   if (!c.dst || !(c.target = c.dst->Surface())) return false;
   if (w < 0 || h < 0 || sw < 0 || sh < 0) return false;
   if (w == 0 || h == 0) return true;

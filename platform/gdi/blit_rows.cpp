@@ -32,7 +32,7 @@ inline uint32_t apply(uint8_t rop, uint32_t s, uint32_t d) {
 }
 
 // Source pixel x of a row as a destination word.
-struct SourceReader {
+struct TSourceReader {
   int bpp;
   uint32_t lookup[256];
   uint32_t word(const uint8_t* row, int x) const {
@@ -53,7 +53,7 @@ struct SourceReader {
 };
 
 template <int Bpp>
-uint32_t readWord(const SourceReader& reader, const uint8_t* row, int x) {
+uint32_t readWord(const TSourceReader& reader, const uint8_t* row, int x) {
   if constexpr (Bpp == 8) {
     return reader.lookup[row[x]];
   } else if constexpr (Bpp == 32) {
@@ -69,7 +69,7 @@ uint32_t readWord(const SourceReader& reader, const uint8_t* row, int x) {
 // destination kept where it does, one source pixel a destination pixel
 // (out[i] takes source pixel base + i). Eight mask bits at a time.
 template <int Bpp>
-void copyMaskedRun(const SourceReader& reader, const uint8_t* in, int base, uint32_t* out, const uint8_t* maskRow,
+void copyMaskedRun(const TSourceReader& reader, const uint8_t* in, int base, uint32_t* out, const uint8_t* maskRow,
                    int maskStart, int from, int to, bool keepWhereSet) {
   auto keeps = [&](int i) {
     const int px = maskStart + i;
@@ -98,7 +98,7 @@ void copyMaskedRun(const SourceReader& reader, const uint8_t* in, int base, uint
 }
 
 template <int Bpp>
-void copyRowsOf(const RowCopyRequest& r, const SourceReader& reader, const std::vector<int>& picks) {
+void copyRowsOf(const RowCopyRequest& r, const TSourceReader& reader, const std::vector<int>& picks) {
   // Unstretched: the picks run one by one, so a masked copy takes whole
   // mask bytes. keepWhereSet: 1 when a set bit keeps the destination, 0
   // when a clear one does, -1 for other operation pairs.
@@ -175,7 +175,7 @@ bool CopyRows(const RowCopyRequest& r) {
   if (!rowOperation(r.fore) || (r.mask && !rowOperation(r.back))) return false;
   if (!r.nearest) return false;
 
-  SourceReader reader{bpp, {}};
+  TSourceReader reader{bpp, {}};
   if (bpp == 1) {
     // A monochrome source colours through the destination's text (0) and
     // background (1) colours.

@@ -91,7 +91,7 @@ TEST_F(FrameSoundTest, WavRestartsOnEveryPass) {
 }
 
 TEST_F(FrameSoundTest, Mp3SoundsStartOnceAndKeepSounding) {
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   std::string mp3Path = sound_test::EncodeMp3(dir, dir.Write("t.wav", wav), "t.mp3");
   if (mp3Path.empty()) SKIP_WITHOUT_TOOL("no MP3 encoder (lame or sox) installed");
   std::vector<uint8_t> mp3 = ReadWholeFile(mp3Path);

@@ -10,7 +10,7 @@ namespace pellux {
 // A GIF89a of `frames` full-screen frames, frame f filled with colour f % 4,
 // each with a graphic control extension of `delay` hundredths.
 inline std::vector<uint8_t> AnimatedGif(int width, int height, int frames, uint16_t delay = 10) {
-  gif_writer::GifBuilder gif;
+  gif_writer::TGifBuilder gif;
   gif.Header("GIF89a").ScreenWithColors(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                                         {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}});
   if (frames > 1) gif.Loop(0);

@@ -44,7 +44,7 @@ protected:
   std::vector<uint8_t> midi = OneNoteMidi(60, 480);
   std::vector<uint8_t> wav = MakeWav(22050, 1, Tone(22050, 1, 880, 0.1, 0.5));
   std::string mp3Bytes() {
-    sound_test::ScratchDir dir;
+    sound_test::TScratchDir dir;
     std::string mp3 = sound_test::EncodeMp3(dir, dir.Write("t.wav", wav), "t.mp3");
     if (mp3.empty()) return {};
     return ReadText(mp3);

@@ -217,7 +217,7 @@ namespace {
 // was read: design size, default paint options, no frame handler, and the
 // picture still draws (through its own render bitmap).
 TEST_F(ViewerTest, RefusedCarrierKeepsThePictureAsDesigned) {
-  gif_writer::GifBuilder tiny;
+  gif_writer::TGifBuilder tiny;
   tiny.Header("GIF89a").ScreenWithColors(4, 4, {{9, 9, 9}, {200, 0, 0}}).Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1), 2).Trailer();
   TPelluxViewer& v = Start(ViewerCopy({{1, tiny.Take()}}));
   ASSERT_EQ(Headless().messages.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(ViewerTest, RefusedCarrierKeepsThePictureAsDesigned) {
 TEST_F(ViewerTest, AStillIsBuiltBeforeItsCanvasAndKeepsNoDecodedPixels) {
   std::vector<uint8_t> indices(64 * 48);
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = (i / 64) % 2;  // rows of colours 0 and 1
-  gif_writer::GifBuilder still;
+  gif_writer::TGifBuilder still;
   still.Header("GIF89a").ScreenWithColors(64, 48, {{9, 9, 9}, {200, 0, 0}}).Frame(0, 0, 64, 48, indices, 2).Trailer();
   TPelluxViewer& v = Start(ViewerCopy({{1, still.Take()}}));
   ASSERT_TRUE(Headless().messages.empty());

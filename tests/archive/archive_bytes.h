@@ -9,37 +9,37 @@
 
 namespace pellux {
 
-class ArchiveBytes {
+class TArchiveBytes {
 public:
-  ArchiveBytes& Int32(int64_t value) {
+  TArchiveBytes& Int32(int64_t value) {
     const auto bits = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(bits >> shift));
     return *this;
   }
-  ArchiveBytes& Raw(const std::string& text) {
+  TArchiveBytes& Raw(const std::string& text) {
     bytes_.insert(bytes_.end(), text.begin(), text.end());
     return *this;
   }
-  ArchiveBytes& Raw(const std::vector<uint8_t>& data) {
+  TArchiveBytes& Raw(const std::vector<uint8_t>& data) {
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return *this;
   }
   // Length and text.
-  ArchiveBytes& Text(const std::string& text) { return Int32(static_cast<int64_t>(text.size())).Raw(text); }
-  ArchiveBytes& Header(int32_t totalSize = 0, const std::string& title = "") {
+  TArchiveBytes& Text(const std::string& text) { return Int32(static_cast<int64_t>(text.size())).Raw(text); }
+  TArchiveBytes& Header(int32_t totalSize = 0, const std::string& title = "") {
     return Text(title).Int32(totalSize).Int32(0);
   }
   // Name, file date; the entry data follows.
-  ArchiveBytes& Record(const std::string& name, int32_t fileDate = 0) { return Text(name).Int32(fileDate); }
+  TArchiveBytes& Record(const std::string& name, int32_t fileDate = 0) { return Text(name).Int32(fileDate); }
   // The 4-byte method tag: shorter tags are padded with zero bytes.
-  ArchiveBytes& Tag(const std::string& tag) { return Raw(tag + std::string(4 - tag.size(), '\0')); }
-  ArchiveBytes& StoredBlock(const std::vector<uint8_t>& data) {
+  TArchiveBytes& Tag(const std::string& tag) { return Raw(tag + std::string(4 - tag.size(), '\0')); }
+  TArchiveBytes& StoredBlock(const std::vector<uint8_t>& data) {
     return Int32(-static_cast<int64_t>(data.size())).Raw(data);
   }
-  ArchiveBytes& ZlibBlock(const std::vector<uint8_t>& packed) {
+  TArchiveBytes& ZlibBlock(const std::vector<uint8_t>& packed) {
     return Int32(static_cast<int64_t>(packed.size())).Raw(packed);
   }
-  ArchiveBytes& End() { return Int32(0); }
+  TArchiveBytes& End() { return Int32(0); }
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 

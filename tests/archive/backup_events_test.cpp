@@ -20,7 +20,7 @@ struct ProgressCall {
 };
 
 // An LZRW1KH entry of stored blocks of the given sizes.
-ArchiveBytes& LzrwEntry(ArchiveBytes& bytes, const std::vector<int>& blockSizes) {
+TArchiveBytes& LzrwEntry(TArchiveBytes& bytes, const std::vector<int>& blockSizes) {
   int64_t listSize = 0;
   for (int size : blockSizes) listSize += 4 + 1 + size;
   bytes.Tag("ECS").Int32(listSize);
@@ -46,7 +46,7 @@ TEST(BackupEvents, RestoreFileSeesEachEntryAndMayRenameAndDecide) {
     name = "judged-" + std::to_string(calls.size());
     restore = calls.size() == 2;  // only the second entry
   };
-  const Bytes archive = ArchiveBytes().Header()
+  const Bytes archive = TArchiveBytes().Header()
                             .Record("one", 111).Tag("EC2").StoredBlock(Pattern(5, 1)).End()
                             .Record("FILE:LIST", 222).Tag("EC2").StoredBlock(Pattern(6, 2)).End()
                             .Record("two", 333).Tag("EC2").StoredBlock(Pattern(7, 3)).End()
@@ -64,9 +64,9 @@ TEST(BackupEvents, RestoreFileSeesEachEntryAndMayRenameAndDecide) {
   EXPECT_EQ(backup.CurrentFileName(), "judged-3");
 }
 
-class ProgressRecorder {
+class TProgressRecorder {
 public:
-  explicit ProgressRecorder(TBackupFile& backup) {
+  explicit TProgressRecorder(TBackupFile& backup) {
     backup.OnProgress = [this, &backup](TBackupFile* sender, const std::string& name, TPercentage percent, bool& go) {
       EXPECT_EQ(sender, &backup);
       calls.push_back({name, percent});
@@ -79,9 +79,9 @@ public:
 
 TEST(BackupEvents, ProgressOncePerLzrwBlockAndNeverForZlibBlocksIntoMemory) {
   TBackupFile backup;
-  ProgressRecorder progress(backup);
+  TProgressRecorder progress(backup);
   backup.OnRestoreFile = [](TBackupFile*, std::string& name, int32_t, bool&) { name = "sounds"; };
-  ArchiveBytes bytes;
+  TArchiveBytes bytes;
   bytes.Header(400).Record("a");
   LzrwEntry(bytes, {100, 100, 50});
   bytes.Record("b").Tag("EC2").StoredBlock(Pattern(100)).ZlibBlock(Deflate(Pattern(300))).End();
@@ -98,8 +98,8 @@ TEST(BackupEvents, ProgressOncePerLzrwBlockAndNeverForZlibBlocksIntoMemory) {
 TEST(BackupEvents, ProgressIntoAFileStreamCountsZlibAndStoredBlocks) {
   const auto path = std::filesystem::temp_directory_path() / ("pellux-progress-" + std::to_string(::getpid()));
   TBackupFile backup;
-  ProgressRecorder progress(backup);
-  const Bytes archive = ArchiveBytes().Header(1000).Record("a").Tag("EC2").StoredBlock(Pattern(100))
+  TProgressRecorder progress(backup);
+  const Bytes archive = TArchiveBytes().Header(1000).Record("a").Tag("EC2").StoredBlock(Pattern(100))
                             .ZlibBlock(Deflate(Pattern(300))).End().End().bytes();
   TMemoryStream source;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
@@ -118,7 +118,7 @@ TEST(BackupEvents, ProgressIntoAFileStreamCountsZlibAndStoredBlocks) {
 TEST(BackupEvents, PercentIsComputedIn64BitsAndClamped) {
   // 800 blocks of seven longest runs: 23 MB, past what a 32-bit product holds.
   auto archiveWithTotal = [](int32_t total) {
-    ArchiveBytes bytes;
+    TArchiveBytes bytes;
     bytes.Header(total).Record("big").Tag("ECS").Int32(800 * (4 + 3 + 28));
     for (int i = 0; i < 800; ++i) {
       bytes.Int32(3 + 28).Raw(Bytes{0x00, 0xFE, 0x00});
@@ -138,7 +138,7 @@ TEST(BackupEvents, PercentIsComputedIn64BitsAndClamped) {
   };
   for (const auto& c : cases) {
     TBackupFile backup;
-    ProgressRecorder progress(backup);
+    TProgressRecorder progress(backup);
     const RestoreOutcome outcome = RunRestore(backup, archiveWithTotal(c.total));
     EXPECT_TRUE(outcome.result);
     ASSERT_EQ(progress.calls.size(), 801u);
@@ -151,9 +151,9 @@ TEST(BackupEvents, PercentIsComputedIn64BitsAndClamped) {
 
 TEST(BackupEvents, ProgressMayCancel) {
   TBackupFile backup;
-  ProgressRecorder progress(backup);
+  TProgressRecorder progress(backup);
   progress.stopAfter = 1;
-  ArchiveBytes bytes;
+  TArchiveBytes bytes;
   bytes.Header(300).Record("a");
   LzrwEntry(bytes, {100, 100, 100});
   const RestoreOutcome outcome = RunRestore(backup, bytes.End().bytes());
@@ -164,7 +164,7 @@ TEST(BackupEvents, ProgressMayCancel) {
 }
 
 TEST(BackupEvents, ErrorsGoToOnErrorOrElseToTheErrorDialog) {
-  const Bytes archive = ArchiveBytes().Header().Record("x").Tag("EC7").End().End().bytes();
+  const Bytes archive = TArchiveBytes().Header().Record("x").Tag("EC7").End().End().bytes();
   TMemoryStream source;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
   TMemoryStream destination;
@@ -205,7 +205,7 @@ TEST(BackupEvents, PendingMessagesAreProcessedAfterEveryBlock) {
   TBackupFile backup;
   int turns = 0;
   backup.Host.ProcessMessages = [&] { ++turns; };
-  ArchiveBytes bytes;
+  TArchiveBytes bytes;
   bytes.Header().Record("a").Tag("EC2").StoredBlock(Pattern(10)).ZlibBlock(Deflate(Pattern(50))).End();
   bytes.Record("b");
   LzrwEntry(bytes, {10, 10, 10, 10});

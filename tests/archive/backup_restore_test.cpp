@@ -60,34 +60,34 @@ const Bytes kFull = Pattern(16384, 9);
 
 TEST(BackupRestoreStream, RestoresWellFormedArchives) {
   const RestoreCase cases[] = {
-      {"one stored block", ArchiveBytes().Header(10).Record("a.bin").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
+      {"one stored block", TArchiveBytes().Header(10).Record("a.bin").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
        true, kTen, {}},
       {"stored block then a zlib block of 16384",
-       ArchiveBytes().Header().Record("a").Tag("EC2").StoredBlock(kHundred).ZlibBlock(Deflate(kFull)).End().End().bytes(),
+       TArchiveBytes().Header().Record("a").Tag("EC2").StoredBlock(kHundred).ZlibBlock(Deflate(kFull)).End().End().bytes(),
        true, Concat(kHundred, kFull), {}},
-      {"end record first", ArchiveBytes().Header().End().bytes(), true, {}, {}},
+      {"end record first", TArchiveBytes().Header().End().bytes(), true, {}, {}},
       {"file list skipped",
-       ArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").StoredBlock(Pattern(7, 3)).End()
+       TArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").StoredBlock(Pattern(7, 3)).End()
            .Record("b").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
        true, kTen, {}},
       {"negative name length passed over",
-       ArchiveBytes().Header().Int32(-5).Int32(INT_MIN).Record("c").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
+       TArchiveBytes().Header().Int32(-5).Int32(INT_MIN).Record("c").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
        true, kTen, {}},
       {"title read and passed over",
-       ArchiveBytes().Header(0, "Sounds of the show").Record("d").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
+       TArchiveBytes().Header(0, "Sounds of the show").Record("d").Tag("EC2").StoredBlock(kTen).End().End().bytes(),
        true, kTen, {}},
   };
   for (const auto& c : cases) Check(c);
 
-  const Bytes ecs = ArchiveBytes().Header().Record("e").Tag("ECS").Int32(4 + 7).Int32(7)
+  const Bytes ecs = TArchiveBytes().Header().Record("e").Tag("ECS").Int32(4 + 7).Int32(7)
                         .Raw(Bytes{0, 0x20, 0, 'a', 'b', 0x00, 0x20}).End().bytes();
   Check({"LZRW1KH entry", ecs, true, Bytes{'a', 'b', 'a', 'b', 'a'}, {}});
-  const Bytes emptyEcs = ArchiveBytes().Header().Record("e").Tag("ECS").Int32(0).End().bytes();
+  const Bytes emptyEcs = TArchiveBytes().Header().Record("e").Tag("ECS").Int32(0).End().bytes();
   Check({"empty LZRW1KH entry", emptyEcs, true, {}, {}});
 }
 
 TEST(BackupRestoreStream, LaterEntriesOverwriteFromTheStartAndNothingIsTruncated) {
-  const Bytes archive = ArchiveBytes().Header()
+  const Bytes archive = TArchiveBytes().Header()
                             .Record("long").Tag("EC2").StoredBlock(kHundred).End()
                             .Record("short").Tag("EC2").StoredBlock(kTen).End().End().bytes();
   Bytes expected = kHundred;
@@ -102,12 +102,12 @@ TEST(BackupRestoreStream, ReportsFailuresOfRestoredEntries) {
   Bytes cut = Deflate(kFull);
   cut.resize(cut.size() - 10);
   const Bytes tooLarge = Pattern(16385, 4);
-  const auto ec2 = [] { return ArchiveBytes().Header().Record("x").Tag("EC2"); };
+  const auto ec2 = [] { return TArchiveBytes().Header().Record("x").Tag("EC2"); };
 
   const RestoreCase cases[] = {
-      {"unknown method tag", ArchiveBytes().Header().Record("x").Tag("EC9").End().End().bytes(), false, {},
+      {"unknown method tag", TArchiveBytes().Header().Record("x").Tag("EC9").End().End().bytes(), false, {},
        {"1 Cannot read file"}},
-      {"tag without its zero byte", ArchiveBytes().Header().Record("x").Tag("ECSX").End().End().bytes(), false, {},
+      {"tag without its zero byte", TArchiveBytes().Header().Record("x").Tag("ECSX").End().End().bytes(), false, {},
        {"1 Cannot read file"}},
       {"block length -2^31", ec2().Int32(INT_MIN).Raw(Pattern(64)).bytes(), false, {}, {"1 Cannot read file"}},
       {"zlib block longer than 16384", ec2().Int32(16385).Raw(Pattern(16385)).End().End().bytes(), false, {},
@@ -116,10 +116,10 @@ TEST(BackupRestoreStream, ReportsFailuresOfRestoredEntries) {
        {"1 Cannot read file"}},
       {"entry data cut off", ec2().StoredBlock(kTen).bytes(), false, kTen, {"1 Cannot read file"}},
       {"LZRW1KH block size over 32783",
-       ArchiveBytes().Header().Record("x").Tag("ECS").Int32(40000).Int32(32784).Raw(Bytes(32784, 0x80)).End().bytes(),
+       TArchiveBytes().Header().Record("x").Tag("ECS").Int32(40000).Int32(32784).Raw(Bytes(32784, 0x80)).End().bytes(),
        false, {}, {"1 Cannot read file"}},
       {"negative LZRW1KH block size",
-       ArchiveBytes().Header().Record("x").Tag("ECS").Int32(40).Int32(-1).Raw(Bytes(40, 0)).End().bytes(), false, {},
+       TArchiveBytes().Header().Record("x").Tag("ECS").Int32(40).Int32(-1).Raw(Bytes(40, 0)).End().bytes(), false, {},
        {"1 Cannot read file"}},
       {"zlib block inflating past 16384", ec2().ZlibBlock(Deflate(tooLarge)).End().End().bytes(), false,
        Bytes(tooLarge.begin(), tooLarge.begin() + 16384), {"6 Compression error"}},
@@ -149,23 +149,23 @@ TEST(BackupRestoreStream, ReportsFailuresOfRestoredEntries) {
 }
 
 TEST(BackupRestoreStream, FailsSilentlyOutsideARestoredEntry) {
-  const Bytes skippedBad = ArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").Int32(INT_MIN).End().bytes();
+  const Bytes skippedBad = TArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").Int32(INT_MIN).End().bytes();
   const RestoreCase cases[] = {
       {"empty source", {}, false, {}, {}},
-      {"header cut off", ArchiveBytes().Int32(0).Int32(0).bytes(), false, {}, {}},
-      {"title length 2^31-1", ArchiveBytes().Int32(INT_MAX).Raw("abc").bytes(), false, {}, {}},
-      {"negative title length", ArchiveBytes().Int32(-4).Int32(0).Int32(0).End().bytes(), false, {}, {}},
-      {"name length 2^31-1", ArchiveBytes().Header().Int32(INT_MAX).Raw("abcdef").bytes(), false, {}, {}},
-      {"no end record", ArchiveBytes().Header().bytes(), false, {}, {}},
-      {"file date cut off", ArchiveBytes().Header().Text("x").Raw("ab").bytes(), false, {}, {}},
+      {"header cut off", TArchiveBytes().Int32(0).Int32(0).bytes(), false, {}, {}},
+      {"title length 2^31-1", TArchiveBytes().Int32(INT_MAX).Raw("abc").bytes(), false, {}, {}},
+      {"negative title length", TArchiveBytes().Int32(-4).Int32(0).Int32(0).End().bytes(), false, {}, {}},
+      {"name length 2^31-1", TArchiveBytes().Header().Int32(INT_MAX).Raw("abcdef").bytes(), false, {}, {}},
+      {"no end record", TArchiveBytes().Header().bytes(), false, {}, {}},
+      {"file date cut off", TArchiveBytes().Header().Text("x").Raw("ab").bytes(), false, {}, {}},
       {"skipped entry with an unknown tag",
-       ArchiveBytes().Header().Record("FILE:LIST").Tag("ABC").End().Record("x").Tag("EC2").End().End().bytes(), false,
+       TArchiveBytes().Header().Record("FILE:LIST").Tag("ABC").End().Record("x").Tag("EC2").End().End().bytes(), false,
        {}, {}},
       {"skipped entry with block length -2^31", skippedBad, false, {}, {}},
-      {"skipped block past the end", ArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").Int32(500).bytes(), false,
+      {"skipped block past the end", TArchiveBytes().Header().Record("FILE:LIST").Tag("EC2").Int32(500).bytes(), false,
        {}, {}},
       {"skipped LZRW1KH block size over 32783",
-       ArchiveBytes().Header().Record("FILE:LIST").Tag("ECS").Int32(40000).Int32(40000).Raw(Bytes(40000, 0)).End()
+       TArchiveBytes().Header().Record("FILE:LIST").Tag("ECS").Int32(40000).Int32(40000).Raw(Bytes(40000, 0)).End()
            .bytes(),
        false, {}, {}},
   };
@@ -177,7 +177,7 @@ TEST(BackupRestoreStream, FailsSilentlyOutsideARestoredEntry) {
 }
 
 // Counts the bytes read through it.
-class CountingStream : public TMemoryStream {
+class TCountingStream : public TMemoryStream {
 public:
   int64_t Read(void* buffer, int64_t count) override {
     const int64_t n = TMemoryStream::Read(buffer, count);
@@ -189,12 +189,12 @@ public:
 
 TEST(BackupRestoreStream, SkipsEntriesWithoutReadingTheirBlocks) {
   const Bytes garbage(3000, 0x5A);
-  const Bytes archive = ArchiveBytes().Header()
+  const Bytes archive = TArchiveBytes().Header()
                             .Record("FILE:LIST").Tag("EC2").ZlibBlock(garbage).StoredBlock(garbage).End()
                             .Record("FILE:LIST").Tag("ECS").Int32(4 + 3000 + 4 + 2).Int32(3000).Raw(garbage).Int32(2)
                             .Raw(Bytes{0x80, 1})
                             .Record("x").Tag("EC2").StoredBlock(kTen).End().End().bytes();
-  CountingStream source;
+  TCountingStream source;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
   source.SetPosition(0);
   TMemoryStream destination;
@@ -210,7 +210,7 @@ TEST(BackupRestoreStream, WithoutADestinationARestoredEntryCannotBeRead) {
   backup.OnError = [&](TBackupFile*, int32_t code, const std::string& text) {
     reports.push_back(std::to_string(code) + " " + text);
   };
-  const Bytes archive = ArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End().End().bytes();
+  const Bytes archive = TArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End().End().bytes();
   TMemoryStream source;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
   source.SetPosition(0);
@@ -219,7 +219,7 @@ TEST(BackupRestoreStream, WithoutADestinationARestoredEntryCannotBeRead) {
 }
 
 TEST(BackupRestoreStream, ReadsFromTheSourcePosition) {
-  const Bytes archive = ArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End().End().bytes();
+  const Bytes archive = TArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End().End().bytes();
   TMemoryStream source;
   source.WriteBuffer("junk", 4);
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
@@ -248,7 +248,7 @@ protected:
 
 TEST_F(InScratchFolder, AVolumeChangeEndsAStreamRestoreWithoutAskingOrOpening) {
   // A file that the archive name ":STREAM" with the volume's extension would name.
-  const Bytes volume = ArchiveBytes().Record("x").Tag("EC2").StoredBlock(kHundred).End().End().bytes();
+  const Bytes volume = TArchiveBytes().Record("x").Tag("EC2").StoredBlock(kHundred).End().End().bytes();
   std::ofstream(":STREAM.002", std::ios::binary).write(reinterpret_cast<const char*>(volume.data()),
                                                        static_cast<std::streamsize>(volume.size()));
 
@@ -259,7 +259,7 @@ TEST_F(InScratchFolder, AVolumeChangeEndsAStreamRestoreWithoutAskingOrOpening) {
   backup.OnNeedDisk = [&](TBackupFile*, uint16_t, bool&) { ++needDisk; };
   backup.Host.ShowErrorDialog = [&](const std::string&, const std::string&) { ++dialogs; };
   backup.OnProgress = [&](TBackupFile*, const std::string&, TPercentage percent, bool&) { progress.push_back(percent); };
-  const Bytes archive = ArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End()
+  const Bytes archive = TArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(kTen).End()
                             .Text("NEXT:DISK002").End().bytes();
   TMemoryStream source;
   source.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));

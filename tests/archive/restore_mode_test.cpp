@@ -77,7 +77,7 @@ bool DecisionFor(TRestoreMode mode, const std::string& judged, int32_t entryDate
     decisions.push_back(restore);
     name = judged;
   };
-  const auto archive = ArchiveBytes().Header()
+  const auto archive = TArchiveBytes().Header()
                            .Record("first", entryDate).Tag("EC2").StoredBlock(Pattern(4)).End()
                            .Record("second", entryDate).Tag("EC2").StoredBlock(Pattern(4)).End().End().bytes();
   EXPECT_TRUE(RunRestore(backup, archive).result);
@@ -113,7 +113,7 @@ TEST_F(ScratchFile, RestoreModesJudgeTheCurrentFileName) {
 TEST(RestoreModes, ExistingWithoutAHandlerRestoresNothingFromAStream) {
   TBackupFile backup;
   backup.RestoreMode = rmExisting;
-  const auto archive = ArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(Pattern(10)).End().End().bytes();
+  const auto archive = TArchiveBytes().Header().Record("x").Tag("EC2").StoredBlock(Pattern(10)).End().End().bytes();
   const RestoreOutcome outcome = RunRestore(backup, archive);
   EXPECT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.destination.empty());

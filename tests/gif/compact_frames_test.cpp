@@ -11,8 +11,8 @@ using namespace pellux;
 
 namespace {
 
-using gif_writer::CodePacker;
-using gif_writer::GifBuilder;
+using gif_writer::TCodePacker;
+using gif_writer::TGifBuilder;
 
 Bytes Pattern(size_t count, int colours) {
   Bytes pixels(count);
@@ -21,7 +21,7 @@ Bytes Pattern(size_t count, int colours) {
 }
 
 Bytes Pack(const std::vector<std::pair<int, int>>& codes) {
-  CodePacker packer;
+  TCodePacker packer;
   for (auto [code, width] : codes) packer.Put(code, width);
   return packer.Bytes();
 }
@@ -34,19 +34,19 @@ struct Case {
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   {
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(40, 30).Frame(0, 0, 40, 30, Pattern(1200, 256)).Frame(5, 5, 20, 10, Pattern(200, 4), 2);
     cases.push_back({"two frames", b.Trailer().Take()});
   }
   {
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(9, 17).Frame(0, 0, 9, 17, Pattern(153, 16), 4, true);
     cases.push_back({"interlaced", b.Trailer().Take()});
   }
   {
     // Transparent index 3 fills what the data does not reach; the data
     // runs out without an end code (two under-run warnings).
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(3, 3).GraphicControl(0x01, 10, 3).ImageDescriptor(0, 0, 3, 3);
     b.ImageData(2, Pack({{4, 3}, {1, 3}, {2, 3}}));
     cases.push_back({"cut short, transparent", b.Trailer().Take()});
@@ -54,7 +54,7 @@ std::vector<Case> Cases() {
   {
     // The stream itself ends inside a sub-block.
     const Bytes data = gif_writer::LzwEncode(Pattern(2000, 251), 8);
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(50, 40).ImageDescriptor(0, 0, 50, 40).Byte(8).Byte(200);
     b.Bytes(Bytes(data.begin(), data.begin() + 50));
     cases.push_back({"stream ends in the data", b.Take()});
@@ -65,8 +65,8 @@ std::vector<Case> Cases() {
 TEST(CompactFrames, ReadReportsTheSameAndPixelsComeBackExactly) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    RecordingPicture plain;
-    RecordingPicture compact;
+    TRecordingPicture plain;
+    TRecordingPicture compact;
     compact.image.CompactFrames = true;
     ASSERT_EQ(plain.Load(c.gif), "");
     ASSERT_EQ(compact.Load(c.gif), "");
@@ -114,7 +114,7 @@ TEST(CompactFrames, ReadReportsTheSameAndPixelsComeBackExactly) {
 TEST(CompactFrames, SharedBytesAreKeptOnceByTheFramesAndGoWithThem) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    RecordingPicture plain;
+    TRecordingPicture plain;
     ASSERT_EQ(plain.Load(c.gif), "");
     // The picture starts after other bytes, as a payload section would.
     Bytes carried = {'x', 'y', 'z'};
@@ -145,9 +145,9 @@ TEST(CompactFrames, SharedBytesAreKeptOnceByTheFramesAndGoWithThem) {
 }
 
 TEST(CompactFrames, ANewSizeMakesAnOrdinaryFrameAndKeepsTheBudgetRight) {
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(40, 30).Frame(0, 0, 40, 30, Pattern(1200, 256));
-  RecordingPicture p;
+  TRecordingPicture p;
   p.image.CompactFrames = true;
   ASSERT_EQ(p.Load(b.Trailer().Take()), "");
   TGIFSubImage& frame = p.Frame(0);
@@ -166,9 +166,9 @@ TEST(CompactFrames, ANewSizeMakesAnOrdinaryFrameAndKeepsTheBudgetRight) {
 }
 
 TEST(CompactFrames, AnEmptiedCompactFrameGivesItsBudgetBack) {
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(40, 30).Frame(0, 0, 40, 30, Pattern(1200, 256)).Frame(0, 0, 8, 8, Pattern(64, 256));
-  RecordingPicture p;
+  TRecordingPicture p;
   p.image.CompactFrames = true;
   ASSERT_EQ(p.Load(b.Trailer().Take()), "");
   ASSERT_EQ(p.image.PixelBytesInUse(), 1264);

@@ -139,9 +139,9 @@ Bytes Pattern(size_t count, int colours, int seed) {
 // Frames whose data runs out without an end code (a warning in the decode
 // and one more while it finishes), between whole frames; transparent fill.
 Bytes FramesCutShort() {
-  gif_writer::CodePacker packer;
+  gif_writer::TCodePacker packer;
   for (auto [code, width] : std::vector<std::pair<int, int>>{{4, 3}, {1, 3}, {2, 3}}) packer.Put(code, width);
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().Screen(40, 30);
   for (int i = 0; i < 4; ++i) {
     b.Frame(0, 0, 40, 30, Pattern(1200, 256, i));
@@ -203,7 +203,7 @@ TEST(DecodeAhead, WrappedStreamWithItsBytesGivenReadsAhead) {
 }
 
 TEST(DecodeAhead, FrameOverTheBudgetEndsTheReadAsAlone) {
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().Screen(64, 64);
   for (int i = 0; i < 6; ++i) b.Frame(0, 0, 64, 64, Pattern(4096, 200, i));
   const Bytes gif = b.Trailer().Take();

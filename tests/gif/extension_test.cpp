@@ -10,12 +10,12 @@ using namespace pellux;
 
 namespace {
 
-using gif_writer::GifBuilder;
+using gif_writer::TGifBuilder;
 
 // Reads a GIF of a screen, the given extension bytes and one 1x1 frame.
-struct ExtensionFixture {
-  explicit ExtensionFixture(const Bytes& extensionBytes, bool withFrame = true, bool trailer = true) {
-    GifBuilder b;
+struct TExtensionFixture {
+  explicit TExtensionFixture(const Bytes& extensionBytes, bool withFrame = true, bool trailer = true) {
+    TGifBuilder b;
     b.Header().Screen(1, 1).Bytes(extensionBytes);
     if (withFrame) b.Frame(0, 0, 1, 1, {0}, 2);
     if (trailer) b.Trailer();
@@ -26,21 +26,21 @@ struct ExtensionFixture {
   T* As(int i = 0) {
     return dynamic_cast<T*>(Extension(i));
   }
-  RecordingPicture picture;
+  TRecordingPicture picture;
   std::string error;
 };
 
 Bytes AppBlock(std::string_view id, const std::vector<Bytes>& subBlocks) {
-  GifBuilder b;
+  TGifBuilder b;
   std::vector<std::vector<uint8_t>> blocks(subBlocks.begin(), subBlocks.end());
   b.Application(id, blocks);
   return b.Data();
 }
 
 TEST(GifExtensions, GraphicControlFields) {
-  GifBuilder b;
+  TGifBuilder b;
   b.GraphicControl(0x09, 10, 3);
-  ExtensionFixture f(b.Data());
+  TExtensionFixture f(b.Data());
   ASSERT_EQ(f.error, "");
   auto* gce = f.As<TGIFGraphicControlExtension>();
   ASSERT_NE(gce, nullptr);
@@ -69,7 +69,7 @@ TEST(GifExtensions, GraphicControlFields) {
 }
 
 TEST(GifExtensions, ShortGraphicControlBlockIsAWarning) {
-  ExtensionFixture f({0x21, 0xF9, 4, 0x01, 5}, false, false);
+  TExtensionFixture f({0x21, 0xF9, 4, 0x01, 5}, false, false);
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.picture.Messages(), Strings{"Premature end of data"});
   auto* gce = f.As<TGIFGraphicControlExtension>();
@@ -95,7 +95,7 @@ TEST(GifExtensions, LoopingBlocks) {
       {"NETSCAPE2.0", {{4, 1, 1, 1}, {1, 2, 0}}, 2, 0},  // other ids are skipped
   };
   for (const Case& c : cases) {
-    ExtensionFixture f(AppBlock(c.id, c.subBlocks));
+    TExtensionFixture f(AppBlock(c.id, c.subBlocks));
     ASSERT_EQ(f.error, "") << c.id;
     auto* loop = f.As<TGIFAppExtNSLoop>();
     ASSERT_NE(loop, nullptr) << c.id;
@@ -106,14 +106,14 @@ TEST(GifExtensions, LoopingBlocks) {
 }
 
 TEST(GifExtensions, LoopingBlockErrorsAndTruncation) {
-  EXPECT_EQ(ExtensionFixture(AppBlock("NETSCAPE2.0", {{1, 5}})).error, "Invalid GIF data");
-  EXPECT_EQ(ExtensionFixture(AppBlock("NETSCAPE2.0", {{2, 0, 0, 0}})).error, "Invalid GIF data");
+  EXPECT_EQ(TExtensionFixture(AppBlock("NETSCAPE2.0", {{1, 5}})).error, "Invalid GIF data");
+  EXPECT_EQ(TExtensionFixture(AppBlock("NETSCAPE2.0", {{2, 0, 0, 0}})).error, "Invalid GIF data");
   // Truncated after the sub-block length: the missing bytes read as 0.
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(1, 1).Byte(0x21).Byte(0xFF).Byte(11);
   for (char ch : std::string_view("NETSCAPE2.0")) b.Byte(static_cast<uint8_t>(ch));
   b.Byte(3);
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   ASSERT_EQ(p.image.Frames().Count(), 1);
   auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(p.Frame(0).Extensions().ExtensionItems(0));
@@ -123,7 +123,7 @@ TEST(GifExtensions, LoopingBlockErrorsAndTruncation) {
 
 TEST(GifExtensions, OtherApplicationBlocks) {
   {
-    ExtensionFixture f(AppBlock("XMP DataXMP", {{1, 2, 3}, {4}}));
+    TExtensionFixture f(AppBlock("XMP DataXMP", {{1, 2, 3}, {4}}));
     ASSERT_EQ(f.error, "");
     auto* app = f.As<TGIFUnknownAppExtension>();
     ASSERT_NE(app, nullptr);
@@ -133,7 +133,7 @@ TEST(GifExtensions, OtherApplicationBlocks) {
   }
   {
     // Block size 10: the identifier is 10 bytes and a zero.
-    ExtensionFixture f(AppBlock("ABCDEFGHIJ", {{7, 7}}));
+    TExtensionFixture f(AppBlock("ABCDEFGHIJ", {{7, 7}}));
     ASSERT_EQ(f.error, "");
     auto* app = f.As<TGIFUnknownAppExtension>();
     ASSERT_NE(app, nullptr);
@@ -144,7 +144,7 @@ TEST(GifExtensions, OtherApplicationBlocks) {
   }
   {
     // Block size above 11: the generic class keeps its data as raw blocks.
-    ExtensionFixture f(AppBlock("NETSCAPE2.0xyz", {{1, 9, 0}}));
+    TExtensionFixture f(AppBlock("NETSCAPE2.0xyz", {{1, 9, 0}}));
     ASSERT_EQ(f.error, "");
     TGIFExtension* ext = f.Extension();
     EXPECT_EQ(&ext->ExtensionClass(), &TGIFApplicationExtension::ClassInfo());
@@ -152,16 +152,16 @@ TEST(GifExtensions, OtherApplicationBlocks) {
     ASSERT_EQ(app->Blocks.size(), 1u);
     EXPECT_EQ(app->Blocks[0]->Data, (Bytes{1, 9, 0}));
   }
-  EXPECT_EQ(ExtensionFixture(AppBlock("ABCDE", {})).error, "Unsupported Application Extension block size");
+  EXPECT_EQ(TExtensionFixture(AppBlock("ABCDE", {})).error, "Unsupported Application Extension block size");
   // An identifier that cannot be read at all.
-  EXPECT_EQ(ExtensionFixture({0x21, 0xFF, 10, 'A', 'B'}, false).error, "Unknown extension type");
-  EXPECT_EQ(ExtensionFixture(AppBlock("XMP DataXMP", {{1, 2, 3}})).picture.image.Frames().Count(), 1);
+  EXPECT_EQ(TExtensionFixture({0x21, 0xFF, 10, 'A', 'B'}, false).error, "Unknown extension type");
+  EXPECT_EQ(TExtensionFixture(AppBlock("XMP DataXMP", {{1, 2, 3}})).picture.image.Frames().Count(), 1);
 }
 
 TEST(GifExtensions, CommentAndPlainText) {
-  GifBuilder b;
+  TGifBuilder b;
   b.Comment({"ab", "c"}).Comment({std::string("a\0b", 3), std::string("\0x", 2)}).PlainText({"hi"});
-  ExtensionFixture f(b.Data());
+  TExtensionFixture f(b.Data());
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.As<TGIFCommentExtension>(0)->Lines, (Strings{"ab", "c"}));
   EXPECT_EQ(f.As<TGIFCommentExtension>(1)->Lines, (Strings{"a", ""}));
@@ -170,9 +170,9 @@ TEST(GifExtensions, CommentAndPlainText) {
   EXPECT_EQ(text->Lines, Strings{"hi"});
   EXPECT_EQ(text->PlainTextHeader.BlockSize, 12);
 
-  EXPECT_EQ(ExtensionFixture({0x21, 0xFE, 5, 'a'}, false).error, "Premature end of data");
-  EXPECT_EQ(ExtensionFixture({0x21, 0x01, 12, 0, 0}, false).error, "Premature end of data");
-  EXPECT_EQ(ExtensionFixture({0x21, 0x42, 0}).error, "Unknown extension type");
+  EXPECT_EQ(TExtensionFixture({0x21, 0xFE, 5, 'a'}, false).error, "Premature end of data");
+  EXPECT_EQ(TExtensionFixture({0x21, 0x01, 12, 0, 0}, false).error, "Premature end of data");
+  EXPECT_EQ(TExtensionFixture({0x21, 0x42, 0}).error, "Unknown extension type");
 }
 
 TEST(GifExtensions, ReaderChecksIntroducerAndLabel) {
@@ -220,7 +220,7 @@ TEST(GifExtensions, LaterRegistrationsWin) {
       },
       &RefineToSelf};
   ExtensionRegistry().AddExtensionClass(0xFE, &replacement);
-  GifBuilder b;
+  TGifBuilder b;
   b.Comment({"x"});
   TMemoryStream stream;
   stream.Write(b.Data().data(), static_cast<int64_t>(b.Size()));
@@ -236,13 +236,13 @@ TEST(GifExtensions, LaterRegistrationsWin) {
 }
 
 TEST(GifExtensions, WrittenFormReadsBack) {
-  GifBuilder source;
+  TGifBuilder source;
   source.GraphicControl(0x0D, 300, 4)
       .Comment({"one", std::string(300, 'z')})
       .PlainText({"t"})
       .Loop(3)
       .Application("XMP DataXMP", {{5, 6}});
-  ExtensionFixture f(source.Data());
+  TExtensionFixture f(source.Data());
   ASSERT_EQ(f.error, "");
   auto* loop = f.As<TGIFAppExtNSLoop>(3);
   loop->BufferingSize = 70000;
@@ -276,9 +276,9 @@ TEST(GifExtensions, WrittenFormReadsBack) {
 
 TEST(GifExtensions, ListKnowsItsLastControlAndFirstLoopThroughEdits) {
   // Disposal 2 then 3 (flags bits 2-4); two loop blocks.
-  GifBuilder source;
+  TGifBuilder source;
   source.GraphicControl(2 << 2, 1, 0).Loop(4).Comment({"c"}).GraphicControl(3 << 2, 2, 0).Loop(7);
-  ExtensionFixture f(source.Data());
+  TExtensionFixture f(source.Data());
   ASSERT_EQ(f.error, "");
   TGIFExtensionList& list = f.picture.Frame(0).Extensions();
   ASSERT_EQ(list.Count(), 5);

@@ -14,9 +14,9 @@ struct RecordedWarning {
   std::string message;
 };
 
-class RecordingPicture {
+class TRecordingPicture {
 public:
-  RecordingPicture() {
+  TRecordingPicture() {
     image.OnGIFWarning = [this](TGIFObject* sender, int severity, const std::string& message) {
       EXPECT_EQ(severity, 1);
       warnings.push_back({sender, message});

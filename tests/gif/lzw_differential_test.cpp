@@ -74,7 +74,7 @@ TCase MakeCase(uint32_t seed) {
     codes = gif_writer::LzwEncode(pixels, codeSize, options);
   } else if (kind == 4) {
     // Codes of any value at about the width a decoder would read them.
-    gif_writer::CodePacker packer;
+    gif_writer::TCodePacker packer;
     const int n = 1 + static_cast<int>(random() % 600);
     int width = codeSize + 1;
     for (int i = 0; i < n; ++i) {
@@ -206,7 +206,7 @@ TEST(LzwDifferential, AgreesWithTheReferenceOnRandomAndCorruptedData) {
 
 // The reference decoder itself on data whose outcome is known.
 TEST(LzwDifferential, ReferenceDecodesAKnownStream) {
-  gif_writer::CodePacker packer;
+  gif_writer::TCodePacker packer;
   for (auto [code, width] : {std::pair{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}) packer.Put(code, width);
   Bytes data{0x2C, 2};
   const Bytes codes = packer.Bytes();

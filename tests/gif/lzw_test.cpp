@@ -14,29 +14,29 @@ using namespace pellux;
 
 namespace {
 
-using gif_writer::CodePacker;
-using gif_writer::GifBuilder;
+using gif_writer::TCodePacker;
+using gif_writer::TGifBuilder;
 
 Bytes Pack(const std::vector<std::pair<int, int>>& codes) {
-  CodePacker packer;
+  TCodePacker packer;
   for (auto [code, width] : codes) packer.Put(code, width);
   return packer.Bytes();
 }
 
 // A GIF of one w x h frame whose image data is `data` in sub-blocks.
-GifBuilder OneFrame(uint16_t w, uint16_t h, uint8_t codeSize, const Bytes& data, int subBlock = 255,
+TGifBuilder OneFrame(uint16_t w, uint16_t h, uint8_t codeSize, const Bytes& data, int subBlock = 255,
                     uint8_t flags = 0) {
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(w, h).ImageDescriptor(0, 0, w, h, flags).ImageData(codeSize, data, subBlock);
   return b;
 }
 
 TEST(GifLzw, DecodesCodesOfGrowingWidth) {
   // clear, 0, 1, 2 as 3-bit codes; entry 7 is defined, so 3 and end are 4-bit.
-  GifBuilder b = OneFrame(2, 2, 2, Pack({{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}));
+  TGifBuilder b = OneFrame(2, 2, 2, Pack({{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}));
   const size_t afterData = b.Size();
   b.Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_EQ(p.Pixels(0), (Bytes{0, 1, 2, 3}));
   EXPECT_TRUE(p.warnings.empty());
@@ -51,7 +51,7 @@ TEST(GifLzw, StreamPositionAfterDecodeFrame) {
   TGIFSubImage frame(&image);
   frame.ImageDescriptor.ImageWidth = 2;
   frame.ImageDescriptor.ImageHeight = 2;
-  GifBuilder data;
+  TGifBuilder data;
   data.ImageData(2, Pack({{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}})).Bytes({0xAA, 0xBB});
   TMemoryStream stream;
   stream.Write(data.Data().data(), static_cast<int64_t>(data.Size()));
@@ -62,11 +62,11 @@ TEST(GifLzw, StreamPositionAfterDecodeFrame) {
 
 TEST(GifLzw, FillValueForPixelsTheDataDoesNotReach) {
   for (bool transparent : {true, false}) {
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(4, 2);
     b.GraphicControl(transparent ? 0x01 : 0x00, 0, 7);
     b.ImageDescriptor(0, 0, 4, 2).ImageData(3, gif_writer::LzwEncode({1, 2, 3, 4}, 3)).Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "");
     const uint8_t fill = transparent ? 7 : 0;
     EXPECT_EQ(p.Pixels(0), (Bytes{1, 2, 3, 4, fill, fill, fill, fill})) << transparent;
@@ -82,11 +82,11 @@ TEST(GifLzw, DataEndingEarlyLeavesTheFillAfterItsLastString) {
   Bytes pixels(2000);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(1 + i % 3);
   for (bool transparent : {true, false}) {
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(10000, 1);
     b.GraphicControl(transparent ? 0x01 : 0x00, 0, 7);
     b.ImageDescriptor(0, 0, 10000, 1).ImageData(4, gif_writer::LzwEncode(pixels, 4)).Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "");
     Bytes expected = pixels;
     expected.resize(10000, transparent ? 7 : 0);
@@ -109,14 +109,14 @@ TEST(GifLzw, DataEndingAfterAnyCodeLeavesOnlyTheFillInEveryRowOrder) {
       for (size_t kept = 2; kept + 1 < codes.size(); ++kept) {
         const std::string name = "interlaced " + std::to_string(interlaced) + " fill " + std::to_string(fill) +
                                  " codes " + std::to_string(kept);
-        CodePacker packer;
+        TCodePacker packer;
         for (size_t i = 0; i < kept; ++i) packer.Put(codes[i].first, codes[i].second);
         packer.Put(5, codes[kept].second);  // the end code
-        GifBuilder b;
+        TGifBuilder b;
         b.Header().ScreenWithColors(w, h, {{0, 0, 0}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}});
         if (fill >= 0) b.GraphicControl(0x01, 0, static_cast<uint8_t>(fill));
         b.ImageDescriptor(0, 0, w, h, interlaced ? 0x40 : 0).ImageData(2, packer.Bytes());
-        RecordingPicture p;
+        TRecordingPicture p;
         ASSERT_EQ(p.Load(b.Data()), "") << name;
         const Bytes pixels = p.Pixels(0);
         const Bytes decoded = interlaced ? gif_writer::InterlaceRows(pixels, w, h) : pixels;
@@ -135,9 +135,9 @@ TEST(GifLzw, InterlacedRowsLandInDisplayOrder) {
   // Row k of the data holds the value k.
   Bytes streamOrder(10);
   std::iota(streamOrder.begin(), streamOrder.end(), 0);
-  GifBuilder b = OneFrame(1, 10, 4, gif_writer::LzwEncode(streamOrder, 4), 255, 0x40);
+  TGifBuilder b = OneFrame(1, 10, 4, gif_writer::LzwEncode(streamOrder, 4), 255, 0x40);
   b.Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   // Display rows 0, 8, 4, 2, 6, 1, 3, 5, 7, 9 receive data rows 0..9.
   EXPECT_EQ(p.Pixels(0), (Bytes{0, 5, 3, 6, 2, 7, 4, 8, 1, 9}));
@@ -146,9 +146,9 @@ TEST(GifLzw, InterlacedRowsLandInDisplayOrder) {
     const int w = 3;
     Bytes display(static_cast<size_t>(w * h));
     for (size_t i = 0; i < display.size(); ++i) display[i] = static_cast<uint8_t>(i % 200 + 1);
-    GifBuilder g;
+    TGifBuilder g;
     g.Header().Screen(w, static_cast<uint16_t>(h)).Frame(0, 0, w, static_cast<uint16_t>(h), display, 8, true);
-    RecordingPicture q;
+    TRecordingPicture q;
     ASSERT_EQ(q.Load(g.Data()), "");
     EXPECT_EQ(q.Pixels(0), display) << "height " << h;
   }
@@ -157,8 +157,8 @@ TEST(GifLzw, InterlacedRowsLandInDisplayOrder) {
 TEST(GifLzw, CodesAtAndAboveNextCode) {
   // clear, 1, then 6 = NextCode: the previous string plus its first pixel.
   // Then 9 while NextCode is 7: decoded from OldCode the same way.
-  GifBuilder b = OneFrame(8, 1, 2, Pack({{4, 3}, {1, 3}, {6, 3}, {2, 3}, {9, 4}, {5, 4}}));
-  RecordingPicture p;
+  TGifBuilder b = OneFrame(8, 1, 2, Pack({{4, 3}, {1, 3}, {6, 3}, {2, 3}, {9, 4}, {5, 4}}));
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   // 1 | 1 1 | 2 | (2 + first pixel 2) -> 2 2 ; the rest is fill.
   EXPECT_EQ(p.Pixels(0), (Bytes{1, 1, 1, 2, 2, 2, 0, 0}));
@@ -181,8 +181,8 @@ TEST(GifLzw, ClearCodeEdges) {
       {"clear restores width", {{1, 3}, {2, 3}, {3, 3}, {4, 4}, {3, 3}, {5, 3}}, {1, 2, 3, 3}},
   };
   for (const Case& c : cases) {
-    GifBuilder b = OneFrame(4, 1, 2, Pack(c.codes));
-    RecordingPicture p;
+    TGifBuilder b = OneFrame(4, 1, 2, Pack(c.codes));
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "") << c.name;
     EXPECT_EQ(p.Pixels(0), c.pixels) << c.name;
   }
@@ -198,8 +198,8 @@ TEST(GifLzw, FullTableKeepsDecodingUntilAClear) {
   gif_writer::LzwOptions clearing;
   clearing.clearEvery = 7000;
   for (const auto& options : {deferred, clearing}) {
-    GifBuilder b = OneFrame(200, 100, 4, gif_writer::LzwEncode(pixels, 4, options));
-    RecordingPicture p;
+    TGifBuilder b = OneFrame(200, 100, 4, gif_writer::LzwEncode(pixels, 4, options));
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "");
     EXPECT_EQ(p.Pixels(0), pixels);
     EXPECT_TRUE(p.warnings.empty());
@@ -212,10 +212,10 @@ TEST(GifLzw, SubBlockSizesDoNotChangeThePixels) {
   for (auto& v : pixels) v = static_cast<uint8_t>(random() % 256);
   const Bytes data = gif_writer::LzwEncode(pixels, 8);
   for (int subBlock : {255, 2, 1, 3, 17}) {
-    GifBuilder b = OneFrame(60, 50, 8, data, subBlock);
+    TGifBuilder b = OneFrame(60, 50, 8, data, subBlock);
     const size_t end = b.Size();
     b.Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "") << subBlock;
     EXPECT_EQ(p.Pixels(0), pixels) << "sub-blocks of " << subBlock;
     EXPECT_TRUE(p.warnings.empty()) << subBlock;
@@ -228,10 +228,10 @@ TEST(GifLzw, SubBlockLongerThanTheStream) {
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7) % 251);
   const Bytes data = gif_writer::LzwEncode(pixels, 8);
   ASSERT_GT(data.size(), 60u);
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(50, 40).ImageDescriptor(0, 0, 50, 40).Byte(8).Byte(200);
   b.Bytes(Bytes(data.begin(), data.begin() + 50));
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   // The 50 bytes are decoded; then the stream has ended, which is no warning.
   EXPECT_EQ(p.Messages(), (Strings{"Premature end of data"}));
@@ -245,8 +245,8 @@ TEST(GifLzw, SubBlockLongerThanTheStream) {
 TEST(GifLzw, EndOfDataWithoutEndCode) {
   // 9 pixels, data for 2 and nothing else: two under-run warnings (the
   // request that ends the loop and the finishing request).
-  GifBuilder b = OneFrame(3, 3, 2, Pack({{4, 3}, {1, 3}, {2, 3}}));
-  RecordingPicture p;
+  TGifBuilder b = OneFrame(3, 3, 2, Pack({{4, 3}, {1, 3}, {2, 3}}));
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_EQ(p.Messages(), Strings(2, "Decoder bit buffer under-run"));
   const Bytes got = p.Pixels(0);
@@ -255,9 +255,9 @@ TEST(GifLzw, EndOfDataWithoutEndCode) {
 }
 
 TEST(GifLzw, StreamEndingAtTheCodeSizeKeepsTheFill) {
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(2, 2).GraphicControl(0x01, 0, 9).ImageDescriptor(0, 0, 2, 2).Byte(2);
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_EQ(p.Pixels(0), Bytes(4, 9));
   EXPECT_TRUE(p.warnings.empty());
@@ -265,10 +265,10 @@ TEST(GifLzw, StreamEndingAtTheCodeSizeKeepsTheFill) {
 
 TEST(GifLzw, CodeSizesOfTwelveAndMoreDecodeNothing) {
   for (uint8_t codeSize : {12, 13, 200, 255}) {
-    GifBuilder b = OneFrame(2, 2, codeSize, {0xFF, 0xFF, 0xFF, 0x12, 0x34});
+    TGifBuilder b = OneFrame(2, 2, codeSize, {0xFF, 0xFF, 0xFF, 0x12, 0x34});
     const size_t end = b.Size();
     b.Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     ASSERT_EQ(p.Load(b.Data()), "") << int(codeSize);
     EXPECT_EQ(p.Pixels(0), Bytes(4, 0));
     EXPECT_EQ(p.stream.Position(), static_cast<int64_t>(end) + 1);
@@ -278,15 +278,15 @@ TEST(GifLzw, CodeSizesOfTwelveAndMoreDecodeNothing) {
 
 TEST(GifLzw, SmallCodeSizes) {
   // Code size 0: clear is 1, end 2, one literal 0; the width is 1 at first.
-  GifBuilder b;
+  TGifBuilder b;
   b.Header().Screen(4, 1).GraphicControl(0x01, 0, 9).ImageDescriptor(0, 0, 4, 1);
   b.ImageData(0, Pack({{1, 1}, {0, 1}, {0, 1}, {3, 2}, {2, 3}}));
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_EQ(p.Pixels(0), (Bytes{0, 0, 0, 0}));
   EXPECT_TRUE(p.warnings.empty());
   // Code size 11: literals above 255 are stored by their low 8 bits.
-  GifBuilder c = OneFrame(2, 1, 11, Pack({{2048, 12}, {0x1FF, 12}, {0x102, 12}, {2049, 12}}));
+  TGifBuilder c = OneFrame(2, 1, 11, Pack({{2048, 12}, {0x1FF, 12}, {0x102, 12}, {2049, 12}}));
   ASSERT_EQ(p.Load(c.Data()), "");
   EXPECT_EQ(p.Pixels(0), (Bytes{0xFF, 0x02}));
 }
@@ -305,10 +305,10 @@ TEST(GifLzw, CircularTableEntriesFailTheRead) {
       {"cycle of two entries", 4, {{16, 5}, {1, 5}, {20, 5}, {19, 5}, {0, 5}, {19, 5}}},
   };
   for (const Case& c : cases) {
-    GifBuilder b;
+    TGifBuilder b;
     b.Header().Screen(64, 64).Frame(0, 0, 2, 2, {1, 1, 1, 1}, 2);
     b.ImageDescriptor(0, 0, 64, 64).ImageData(c.codeSize, Pack(c.codes)).Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     EXPECT_EQ(p.Load(b.Data()), "Circular decoder table entry") << c.name;
     EXPECT_EQ(p.image.Frames().Count(), 1) << c.name;
     EXPECT_EQ(p.stream.Position(), 0);

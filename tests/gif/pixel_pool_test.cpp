@@ -25,7 +25,7 @@ Bytes Noise(size_t count, int seed) {
 
 // Frames of the same size whose data covers only part of each.
 Bytes FramesCutShort() {
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().Screen(64, 64);
   for (int i = 0; i < 3; ++i) {
     const Bytes part = Noise(1000 + 500 * i, i);
@@ -35,7 +35,7 @@ Bytes FramesCutShort() {
 }
 
 Bytes FullFrames() {
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().Screen(64, 64);
   for (int i = 0; i < 4; ++i) b.Frame(0, 0, 64, 64, Noise(64 * 64, 10 + i));
   return b.Trailer().Take();

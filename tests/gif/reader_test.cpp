@@ -10,27 +10,27 @@ using namespace pellux;
 
 namespace {
 
-using gif_writer::GifBuilder;
+using gif_writer::TGifBuilder;
 
 const std::vector<gif_writer::Rgb> kFourColors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
 // A 2x2 frame with pixels 0,1,2,3.
-GifBuilder& AddSmallFrame(GifBuilder& b, uint16_t left = 0, uint16_t top = 0) {
+TGifBuilder& AddSmallFrame(TGifBuilder& b, uint16_t left = 0, uint16_t top = 0) {
   return b.Frame(left, top, 2, 2, {0, 1, 2, 3}, 2);
 }
 
-GifBuilder Start(std::string_view signature = "GIF89a", uint16_t w = 4, uint16_t h = 4) {
-  GifBuilder b;
+TGifBuilder Start(std::string_view signature = "GIF89a", uint16_t w = 4, uint16_t h = 4) {
+  TGifBuilder b;
   b.Header(signature).ScreenWithColors(w, h, kFourColors);
   return b;
 }
 
 TEST(GifReader, ReadsHeaderFramesAndColourTables) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b);
   b.Frame(1, 2, 3, 1, {3, 2, 1}, 2, false, {{9, 8, 7}, {6, 5, 4}});
   b.Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_TRUE(p.warnings.empty());
   EXPECT_EQ(p.image.GetWidth(), 4);
@@ -63,23 +63,23 @@ TEST(GifReader, SignatureRules) {
       {{}, "GIX89a", "Invalid GIF signature"},
   };
   for (const Case& c : cases) {
-    GifBuilder b;
+    TGifBuilder b;
     b.Bytes(c.prefix).Header(c.signature).Screen(1, 1).Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     EXPECT_EQ(p.Load(b.Data()), c.error) << c.signature << " after " << c.prefix.size();
     EXPECT_TRUE(p.warnings.empty());
   }
 }
 
 TEST(GifReader, ShortFixedPartsArePrematureEnd) {
-  GifBuilder full = Start();
+  TGifBuilder full = Start();
   AddSmallFrame(full).Trailer();
   // Cut inside the signature, the screen descriptor, the global table and the
   // image descriptor.
   for (size_t cut : {size_t{3}, size_t{9}, size_t{15}, size_t{22}}) {
-    GifBuilder b = full;
+    TGifBuilder b = full;
     b.Truncate(cut);
-    RecordingPicture p;
+    TRecordingPicture p;
     p.stream.Write("xyz", 3);  // the GIF sits behind other bytes
     p.stream.Write(b.Data().data(), static_cast<int64_t>(b.Size()));
     p.stream.SetPosition(3);
@@ -89,14 +89,14 @@ TEST(GifReader, ShortFixedPartsArePrematureEnd) {
 }
 
 TEST(GifReader, EmptyPictureAndZeroBytesBetweenBlocks) {
-  GifBuilder empty;
+  TGifBuilder empty;
   empty.Header().Screen(5, 5).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(empty.Data()), "");
   EXPECT_EQ(p.image.Frames().Count(), 0);
   EXPECT_TRUE(p.image.GetEmpty());
 
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b).Byte(0).Byte(0);
   AddSmallFrame(b).Byte(0).Trailer();
   ASSERT_EQ(p.Load(b.Data()), "");
@@ -105,9 +105,9 @@ TEST(GifReader, EmptyPictureAndZeroBytesBetweenBlocks) {
 }
 
 TEST(GifReader, ExtensionsAfterTheLastImageFormOneMoreFrame) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b).Comment({"done"}).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   ASSERT_EQ(p.image.Frames().Count(), 2);
   TGIFSubImage& last = p.Frame(1);
@@ -120,10 +120,10 @@ TEST(GifReader, ExtensionsAfterTheLastImageFormOneMoreFrame) {
 }
 
 TEST(GifReader, FirstGraphicControlCountsAnyOneSetsTransparency) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   b.GraphicControl(0x00, 7, 1).GraphicControl(0x01, 9, 2);
   AddSmallFrame(b).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   TGIFSubImage& f = p.Frame(0);
   ASSERT_EQ(f.Extensions().Count(), 2);
@@ -133,9 +133,9 @@ TEST(GifReader, FirstGraphicControlCountsAnyOneSetsTransparency) {
 }
 
 TEST(GifReader, MissingTrailerIsFineAStrayBlockIsWarned) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b);
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   EXPECT_EQ(p.image.Frames().Count(), 1);
   EXPECT_TRUE(p.warnings.empty());
@@ -150,10 +150,10 @@ TEST(GifReader, MissingTrailerIsFineAStrayBlockIsWarned) {
 
 TEST(GifReader, StrayByteAmongExtensions) {
   // A zero ends the frame (extensions only); the frame list skips it.
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   b.GraphicControl(0, 5, 0).Byte(0);
   AddSmallFrame(b).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   ASSERT_EQ(p.image.Frames().Count(), 2);
   EXPECT_TRUE(p.Frame(0).IsEmpty());
@@ -163,9 +163,9 @@ TEST(GifReader, StrayByteAmongExtensions) {
 }
 
 TEST(GifReader, ZeroSizeFrameTakesTheScreenSize) {
-  GifBuilder b = Start("GIF89a", 100, 80);
+  TGifBuilder b = Start("GIF89a", 100, 80);
   b.ImageDescriptor(0, 0, 0, 5).ImageData(2, gif_writer::LzwEncode({1, 1, 1}, 2)).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   ASSERT_EQ(p.Load(b.Data()), "");
   TGIFSubImage& f = p.Frame(0);
   EXPECT_EQ(f.Width(), 100);
@@ -195,10 +195,10 @@ TEST(GifReader, FramesBeyondTheCanvasLimitFailTheReadLargeScreensDoNot) {
       {"frame past a small screen", 4, 4, 65535, 1025, "A frame of 65535 x 1025" + tooLarge, 1},
   };
   for (const Case& c : cases) {
-    GifBuilder b = Start("GIF89a", c.screenW, c.screenH);
+    TGifBuilder b = Start("GIF89a", c.screenW, c.screenH);
     AddSmallFrame(b);
     b.ImageDescriptor(0, 0, c.frameW, c.frameH).ImageData(2, gif_writer::LzwEncode({1, 2}, 2)).Trailer();
-    RecordingPicture p;
+    TRecordingPicture p;
     EXPECT_EQ(p.Load(b.Data()), c.error) << c.name;
     EXPECT_EQ(p.image.Frames().Count(), c.framesKept) << c.name;
     if (!c.error.empty()) {
@@ -208,10 +208,10 @@ TEST(GifReader, FramesBeyondTheCanvasLimitFailTheReadLargeScreensDoNot) {
 }
 
 TEST(GifReader, FrameBeyondThePixelBudgetFailsWithOutOfMemoryAndKeepsEarlierFrames) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b);
   AddSmallFrame(b).Trailer();
-  RecordingPicture p;
+  TRecordingPicture p;
   p.image.PixelBudget = 6;
   EXPECT_EQ(p.Load(b.Data()), "Out of memory");
   EXPECT_EQ(p.image.Frames().Count(), 1);
@@ -220,15 +220,15 @@ TEST(GifReader, FrameBeyondThePixelBudgetFailsWithOutOfMemoryAndKeepsEarlierFram
 }
 
 TEST(GifReader, FailedReadKeepsCompletedFramesAndRewinds) {
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b);
   b.Byte(0x21).Byte(0x42).Trailer();  // a label nobody knows
-  RecordingPicture p;
+  TRecordingPicture p;
   EXPECT_EQ(p.Load(b.Data()), "Unknown extension type");
   EXPECT_EQ(p.image.Frames().Count(), 1);
   EXPECT_EQ(p.stream.Position(), 0);
   // A new read starts from an empty picture.
-  GifBuilder again = Start();
+  TGifBuilder again = Start();
   again.Trailer();
   ASSERT_EQ(p.Load(again.Data()), "");
   EXPECT_EQ(p.image.Frames().Count(), 0);
@@ -237,10 +237,10 @@ TEST(GifReader, FailedReadKeepsCompletedFramesAndRewinds) {
 TEST(GifReader, FreeingAFailedFrameLeavesTheScreenAlone) {
   // The first frame reaches past the screen; the second, placed further
   // right, fails in its local colour table and is freed.
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   b.Frame(0, 0, 10, 1, Bytes(10, 1), 2);
   b.ImageDescriptor(8, 0, 1, 1, 0x87).Bytes({1, 2, 3});
-  RecordingPicture p;
+  TRecordingPicture p;
   EXPECT_EQ(p.Load(b.Data()), "Premature end of data");
   EXPECT_EQ(p.image.Frames().Count(), 1);
   EXPECT_EQ(p.image.GetWidth(), 4);
@@ -253,11 +253,11 @@ TEST(GifReader, ProgressNotifications) {
     int percent;
     bool redraw;
   };
-  GifBuilder b = Start();
+  TGifBuilder b = Start();
   AddSmallFrame(b);
   AddSmallFrame(b).Trailer();
   for (bool fail : {false, true}) {
-    RecordingPicture p;
+    TRecordingPicture p;
     std::vector<Step> steps;
     p.image.OnProgress = [&](TGIFObject* s, TProgressStage st, int pct, bool redraw, const TRect& r,
                              const std::string& msg) {
@@ -265,7 +265,7 @@ TEST(GifReader, ProgressNotifications) {
       EXPECT_EQ(msg, "Loading...");
       steps.push_back({s, st, pct, redraw});
     };
-    GifBuilder data = b;
+    TGifBuilder data = b;
     if (fail) data.Truncate(data.Size() - 1).Byte(0x21).Byte(0x42);  // an unknown extension
     p.stream.Write("prefix----", 10);
     p.stream.Write(data.Data().data(), static_cast<int64_t>(data.Size()));

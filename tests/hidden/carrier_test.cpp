@@ -29,7 +29,7 @@ TEST(HiddenCarrier, BorrowedPictureIsLoadedAndOutlivesTheReader) {
     TFishImage fish;
     fish.SetCarrier(picture.get());
     EXPECT_EQ(fish.Carrier(), picture.get());
-    BytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
+    TBytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
     fish.LoadCarrier(stream);
     EXPECT_TRUE(fish.CarrierLoaded());
   }
@@ -42,7 +42,7 @@ TEST(HiddenCarrier, ReleaseForgetsThePictureAndWhatWasReadFromIt) {
   auto picture = std::make_unique<TGIFImage>();
   TFishImage fish;
   fish.SetCarrier(picture.get());
-  BytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
+  TBytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 1)));
   fish.LoadCarrier(stream);
   fish.ReleaseCarrier();
   EXPECT_EQ(fish.Carrier(), nullptr);
@@ -58,13 +58,13 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
   for (int i = 0; i < 32; ++i) colors.push_back(Rgb{uint8_t(i * 8), uint8_t(255 - i), uint8_t(i)});
   std::vector<uint8_t> pixels(64);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 32);
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(8, 8, colors)
                        .Frame(0, 0, 8, 8, pixels, 5)
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   TGIFColorMap& table = fish.Carrier()->Header().GlobalColorTable;
@@ -78,13 +78,13 @@ TEST(HiddenCarrier, SmallGlobalTableIsFilledWithWhite) {
 TEST(HiddenCarrier, EightBitPicturesKeepTheirTables) {
   // A 256-entry local table makes the picture 8 bits deep: the 4-entry
   // global table stays as it is.
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(8, 8, Grey(4))
                        .Frame(0, 0, 8, 8, std::vector<uint8_t>(64, 200), 8, false, Grey(256))
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.Carrier()->Header().GlobalColorTable.Count(), 4);
@@ -100,7 +100,7 @@ TEST(HiddenCarrier, FailingCarrierLeavesThePictureAsDesigned) {
   auto picture = std::make_unique<TGIFImage>();
   TFishImage fish;
   fish.SetCarrier(picture.get());
-  BytesStream stream(OneFrameGif(4, 4, std::vector<uint8_t>(16, 2)));
+  TBytesStream stream(OneFrameGif(4, 4, std::vector<uint8_t>(16, 2)));
   EXPECT_THROW(fish.LoadCarrier(stream), FishException);
   EXPECT_EQ(picture->Frames().Count(), 1);
   EXPECT_EQ(picture->PaintOptions(), kDefaultPaintOptions);

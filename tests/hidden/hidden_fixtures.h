@@ -11,7 +11,7 @@ namespace pellux {
 
 namespace hidden_test {
 
-using gif_writer::GifBuilder;
+using gif_writer::TGifBuilder;
 using gif_writer::Rgb;
 
 inline std::vector<Rgb> Grey(int count) {
@@ -33,7 +33,7 @@ inline std::vector<uint8_t> SpreadBits(const std::vector<uint8_t>& bytes, int bi
 
 // A one-frame GIF with a 256-entry grey global table.
 inline std::vector<uint8_t> OneFrameGif(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels) {
-  return GifBuilder()
+  return TGifBuilder()
       .Header()
       .ScreenWithColors(width, height, Grey(256))
       .Frame(0, 0, width, height, pixels)
@@ -42,8 +42,8 @@ inline std::vector<uint8_t> OneFrameGif(uint16_t width, uint16_t height, const s
 }
 
 // A memory stream holding the bytes, positioned at 0.
-struct BytesStream : TMemoryStream {
-  explicit BytesStream(const std::vector<uint8_t>& bytes) {
+struct TBytesStream : TMemoryStream {
+  explicit TBytesStream(const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     SetPosition(0);
   }

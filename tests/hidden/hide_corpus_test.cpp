@@ -23,7 +23,7 @@
 using namespace pellux;
 
 namespace fs = std::filesystem;
-using hidden_test::BytesStream;
+using hidden_test::TBytesStream;
 using hidden_writer::HideOptions;
 using hidden_writer::HideReport;
 
@@ -43,7 +43,7 @@ std::vector<uint8_t> Noise(size_t count, uint32_t seed) {
 
 int FrameCount(const std::vector<uint8_t>& gif) {
   try {
-    BytesStream stream(gif);
+    TBytesStream stream(gif);
     TGIFImage picture;
     picture.LoadFromStream(stream);
     return picture.Frames().Count();
@@ -53,7 +53,7 @@ int FrameCount(const std::vector<uint8_t>& gif) {
 }
 
 std::vector<uint8_t> ReadBack(const std::vector<uint8_t>& gif) {
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   TMemoryStream extracted;
@@ -95,7 +95,7 @@ struct Outcome {
 // of no more indices than the groups a table has at `bits` has no more
 // colours either, so hiding must keep it exact.
 std::vector<bool> FramesThatFit(const std::vector<uint8_t>& gif, int bits) {
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TGIFImage picture;
   picture.LoadFromStream(stream);
   std::vector<bool> fit;

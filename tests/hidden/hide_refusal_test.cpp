@@ -45,7 +45,7 @@ TEST(HideRefusal, TooLittleRoom) {
 
 TEST(HideRefusal, ImageDataShorterThanTheFrame) {
   const std::vector<uint8_t> pixels = Pixels(4000);
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(80, 60, Grey(256))
                        .ImageDescriptor(0, 0, 80, 60)
@@ -58,7 +58,7 @@ TEST(HideRefusal, ImageDataShorterThanTheFrame) {
 }
 
 TEST(HideRefusal, ZeroSizeDescriptor) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(80, 60, Grey(256))
                        .ImageDescriptor(0, 0, 0, 0)
@@ -70,7 +70,7 @@ TEST(HideRefusal, ZeroSizeDescriptor) {
 }
 
 TEST(HideRefusal, StrayBytesBetweenBlocks) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(80, 60, Grey(256))
                        .Frame(0, 0, 80, 60, Pixels(4800))
@@ -90,7 +90,7 @@ TEST(HideRefusal, NotAGifOrUnreadable) {
 TEST(HideRefusal, MoreTransparentIndicesThanTheTableHasGroups) {
   // 17 frames share the global table, each with a transparent index of its
   // own: 4 bits leave 16 groups of slots, 1 bit leaves 128.
-  GifBuilder builder;
+  TGifBuilder builder;
   builder.Header().ScreenWithColors(60, 60, Grey(256));
   for (int f = 0; f < 17; ++f)
     builder.GraphicControl(0x01, 5, static_cast<uint8_t>(f)).Frame(0, 0, 60, 60, Pixels(3600));

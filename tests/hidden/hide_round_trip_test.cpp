@@ -48,7 +48,7 @@ struct Carrier {
 std::vector<Carrier> Carriers() {
   std::vector<Carrier> list;
   // Random blue and white dots is what an ordinary palette gave this one.
-  list.push_back({"two colours", GifBuilder()
+  list.push_back({"two colours", TGifBuilder()
                                      .Header()
                                      .ScreenWithColors(300, 150, {{0, 0, 255}, {255, 255, 255}})
                                      .Frame(0, 0, 300, 150, Noise(300 * 150, 2, 20), 2)
@@ -63,7 +63,7 @@ std::vector<Carrier> Carriers() {
   std::vector<uint8_t> f0 = Noise(40 * 40, 12, 2), f1 = Noise(40 * 40, 12, 3), f2 = Noise(40 * 40, 12, 4);
   f0.back() = 7;
   f1.back() = 5;
-  list.push_back({"three frames with transparency", GifBuilder()
+  list.push_back({"three frames with transparency", TGifBuilder()
                                                        .Header()
                                                        .ScreenWithColors(40, 40, Rainbow(16))
                                                        .Loop(0)
@@ -76,7 +76,7 @@ std::vector<Carrier> Carriers() {
                                                        .Trailer()
                                                        .Take()});
 
-  list.push_back({"last frame only a comment", GifBuilder()
+  list.push_back({"last frame only a comment", TGifBuilder()
                                                    .Header()
                                                    .ScreenWithColors(60, 50, Grey(256))
                                                    .Frame(0, 0, 60, 50, Noise(60 * 50, 100, 5))
@@ -84,7 +84,7 @@ std::vector<Carrier> Carriers() {
                                                    .Trailer()
                                                    .Take()});
 
-  list.push_back({"32-entry global table", GifBuilder()
+  list.push_back({"32-entry global table", TGifBuilder()
                                                .Header()
                                                .ScreenWithColors(70, 50, Rainbow(32))
                                                .Frame(0, 0, 70, 50, Noise(70 * 50, 32, 6), 5)
@@ -93,7 +93,7 @@ std::vector<Carrier> Carriers() {
 
   // Local tables of their own; the second frame takes no data and is left
   // as it was.
-  list.push_back({"interlaced frames with local tables", GifBuilder()
+  list.push_back({"interlaced frames with local tables", TGifBuilder()
                                                              .Header()
                                                              .Screen(50, 61)
                                                              .GraphicControl(0, 5, 0)
@@ -105,7 +105,7 @@ std::vector<Carrier> Carriers() {
                                                              .Take()});
 
   // Indices 4 to 7 lie beyond the 4-entry tables.
-  list.push_back({"indices beyond the tables", GifBuilder()
+  list.push_back({"indices beyond the tables", TGifBuilder()
                                                   .Header()
                                                   .ScreenWithColors(60, 60, Rainbow(4))
                                                   .Frame(0, 0, 60, 60, Noise(3600, 8, 10), 3)
@@ -114,14 +114,14 @@ std::vector<Carrier> Carriers() {
                                                   .Take()});
 
   // The viewer's reader gives it a global table of white.
-  list.push_back({"no colour table at all", GifBuilder()
+  list.push_back({"no colour table at all", TGifBuilder()
                                                .Header()
                                                .Screen(50, 60)
                                                .Frame(0, 0, 50, 60, Noise(3000, 16, 12), 4)
                                                .Trailer()
                                                .Take()});
 
-  list.push_back({"4 colours, code size 2, frames at an offset", GifBuilder()
+  list.push_back({"4 colours, code size 2, frames at an offset", TGifBuilder()
                                                                      .Header("GIF87a")
                                                                      .ScreenWithColors(90, 90, Grey(4))
                                                                      .Frame(10, 20, 40, 40, Noise(1600, 4, 8), 2)
@@ -132,7 +132,7 @@ std::vector<Carrier> Carriers() {
 }
 
 std::vector<uint8_t> ReadBackFrom(TFishImage& fish, const std::vector<uint8_t>& gif, TFishHeader* header) {
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   fish.LoadCarrier(stream);
   EXPECT_TRUE(fish.HasPayload());
   if (header) *header = fish.HiddenHeader();
@@ -253,7 +253,7 @@ TEST(HideRoundTrip, FramesWhoseColoursDoNotFitTheSharedTableTogetherGetTablesOfT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GifBuilder builder;
+    TGifBuilder builder;
     builder.Header().ScreenWithColors(60, 60, Grey(256));
     for (const auto& [first, count] : c.runs) builder.Frame(0, 0, 60, 60, GreysFrom(first, count, 60 * 60));
     const std::vector<uint8_t> gif = builder.Trailer().Take();
@@ -330,7 +330,7 @@ TEST(HideRoundTrip, OneFrameTransparentPixelsThatTakeDataBecomeBlack) {
   std::vector<uint8_t> pixels = Noise(100 * 60, 6, 13);
   for (size_t i = 0; i < pixels.size(); ++i)
     if (i % 100 < 50) pixels[i] = 6;
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(100, 60, Rainbow(8))
                        .GraphicControl(kTransparent, 0, 6)
@@ -361,7 +361,7 @@ TEST(HideRoundTrip, LastPixelTransparentBeforeAFrameWithoutTransparencyIsReporte
   // frame 1's skip index (none): it takes a sample.
   std::vector<uint8_t> f0 = Noise(60 * 40, 9, 15);
   f0.back() = 9;
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(60, 80, Rainbow(16))
                        .GraphicControl(kTransparent, 10, 9)
@@ -446,12 +446,12 @@ TEST(HideRoundTrip, FullRoomFitsAndOneByteMoreIsRefused) {
 
 TEST(HideRoundTrip, DataStartsBeyondFrame255) {
   // 320 frames of 8 pixels: the header ends in frame 294.
-  GifBuilder builder;
+  TGifBuilder builder;
   builder.Header().ScreenWithColors(2, 4, Grey(256));
   for (int i = 0; i < 320; ++i) builder.Frame(0, 0, 2, 4, Noise(8, 256, 100 + static_cast<uint32_t>(i)));
   const std::vector<uint8_t> gif = builder.Trailer().Take();
   const std::vector<uint8_t> data = Noise(25, 256, 14);
-  BytesStream stream(HideInGif(gif, data));
+  TBytesStream stream(HideInGif(gif, data));
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.DataStartFrame(), 295);

@@ -101,7 +101,7 @@ TEST_F(PackHidden, HideSaysWhatItDidToThePicture) {
   // second gets one of its own, and one line says so.
   std::vector<uint8_t> others(few.size());
   for (size_t i = 0; i < others.size(); ++i) others[i] = static_cast<uint8_t>(100 + i % 100);
-  Write("two.gif", GifBuilder()
+  Write("two.gif", TGifBuilder()
                        .Header()
                        .ScreenWithColors(100, 80, Grey(256))
                        .Frame(0, 0, 100, 80, few)

@@ -47,7 +47,7 @@ std::vector<uint8_t> CarrierWithRoom(int32_t dataLength, int dataPixels) {
 }
 
 TEST(HiddenErrors, NotAGifSignature) {
-  BytesStream stream(std::vector<uint8_t>{'P', 'N', 'G', 0, 0, 0});
+  TBytesStream stream(std::vector<uint8_t>{'P', 'N', 'G', 0, 0, 0});
   TFishImage fish;
   EXPECT_EQ(FishMessage([&] { fish.LoadCarrier(stream); }), "File is not supported");
   EXPECT_FALSE(fish.CarrierLoaded());
@@ -57,14 +57,14 @@ TEST(HiddenErrors, NotAGifSignature) {
 TEST(HiddenErrors, LowerCaseSignatureIsAccepted) {
   std::vector<uint8_t> gif = OneFrameGif(8, 4, std::vector<uint8_t>(32, 0));
   gif[0] = 'g', gif[1] = 'i', gif[2] = 'f';
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_TRUE(fish.CarrierLoaded());
 }
 
 TEST(HiddenErrors, StreamShorterThanTwoBytes) {
-  BytesStream stream(std::vector<uint8_t>{'G'});
+  TBytesStream stream(std::vector<uint8_t>{'G'});
   TFishImage fish;
   try {
     fish.LoadCarrier(stream);
@@ -80,10 +80,10 @@ TEST(HiddenErrors, FramesRunOut) {
     std::vector<uint8_t> gif;
   } cases[] = {
       {"4 x 4 frame: 16 pixels, the last never readable", OneFrameGif(4, 4, std::vector<uint8_t>(16, 0))},
-      {"no frames at all", GifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Trailer().Take()},
+      {"no frames at all", TGifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Trailer().Take()},
   };
   for (const auto& c : cases) {
-    BytesStream stream(c.gif);
+    TBytesStream stream(c.gif);
     TFishImage fish;
     EXPECT_EQ(FishMessage([&] { fish.LoadCarrier(stream); }), "This GIF file doesn't have an enough space")
         << c.what;
@@ -91,7 +91,7 @@ TEST(HiddenErrors, FramesRunOut) {
     EXPECT_FALSE(fish.HasPayload());
   }
   // 17 pixels are the fewest that hold the length.
-  BytesStream stream(OneFrameGif(17, 1, std::vector<uint8_t>(17, 0)));
+  TBytesStream stream(OneFrameGif(17, 1, std::vector<uint8_t>(17, 0)));
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_FALSE(fish.HasPayload());
@@ -101,14 +101,14 @@ TEST(HiddenErrors, DataEndingOnTheLastPixelOfTheLastFrame) {
   // 8 pixels after the header hold one data byte, but reading the very last
   // pixel fails; one more pixel makes it fit.
   {
-    BytesStream stream(CarrierWithRoom(1, 8));
+    TBytesStream stream(CarrierWithRoom(1, 8));
     TFishImage fish;
     fish.LoadCarrier(stream);
     TMemoryStream out;
     EXPECT_EQ(FishMessage([&] { fish.ExtractPayload(&out); }), "This GIF file doesn't have an enough space");
   }
   {
-    BytesStream stream(CarrierWithRoom(1, 9));
+    TBytesStream stream(CarrierWithRoom(1, 9));
     TFishImage fish;
     fish.LoadCarrier(stream);
     TMemoryStream out;
@@ -120,7 +120,7 @@ TEST(HiddenErrors, DataEndingOnTheLastPixelOfTheLastFrame) {
 TEST(HiddenErrors, DataLengthBeyondTheCarrierStopsAtItsEnd) {
   // Two billion bytes announced, 41 pixels there: five bytes come out, then
   // the frames run out; nothing of the announced size is reserved.
-  BytesStream stream(CarrierWithRoom(0x7FFFFFFF, 41));
+  TBytesStream stream(CarrierWithRoom(0x7FFFFFFF, 41));
   TFishImage fish;
   fish.LoadCarrier(stream);
   TMemoryStream out;
@@ -130,7 +130,7 @@ TEST(HiddenErrors, DataLengthBeyondTheCarrierStopsAtItsEnd) {
 }
 
 TEST(HiddenErrors, HeaderEndingOnTheLastPixel) {
-  BytesStream stream(CarrierWithRoom(0, 0));
+  TBytesStream stream(CarrierWithRoom(0, 0));
   TFishImage fish;
   EXPECT_EQ(FishMessage([&] { fish.LoadCarrier(stream); }), "This GIF file doesn't have an enough space");
   EXPECT_FALSE(fish.HasPayload());
@@ -139,14 +139,14 @@ TEST(HiddenErrors, HeaderEndingOnTheLastPixel) {
 TEST(HiddenErrors, FrameWithoutPixels) {
   // A picture of extensions only is one frame of no pixels.
   {
-    BytesStream stream(GifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Comment({"hi"}).Trailer().Take());
+    TBytesStream stream(TGifBuilder().Header().ScreenWithColors(4, 4, Grey(2)).Comment({"hi"}).Trailer().Take());
     TFishImage fish;
     EXPECT_EQ(FishMessage([&] { fish.LoadCarrier(stream); }), "File read denied! Try build Execuatable file");
   }
   // A last frame holding only a comment: the pixel before it is readable,
   // the next read is denied.
   {
-    BytesStream stream(GifBuilder()
+    TBytesStream stream(TGifBuilder()
                            .Header()
                            .ScreenWithColors(20, 1, Grey(256))
                            .Frame(0, 0, 20, 1, std::vector<uint8_t>(20, 3))
@@ -168,13 +168,13 @@ TEST(HiddenErrors, ExtractBeforeAnyLoad) {
   fish.ExtractPayload(nullptr);  // nothing to write to: nothing happens
   TMemoryStream out;
   EXPECT_EQ(FishMessage([&] { fish.ExtractPayload(&out); }), "There is no steg file yet");
-  BytesStream bad(std::vector<uint8_t>{'x', 'x', 'x'});
+  TBytesStream bad(std::vector<uint8_t>{'x', 'x', 'x'});
   FishMessage([&] { fish.LoadCarrier(bad); });
   EXPECT_EQ(FishMessage([&] { fish.ExtractPayload(&out); }), "There is no steg file yet");
 }
 
 TEST(HiddenErrors, ExtractWithoutAHeader) {
-  BytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 0)));
+  TBytesStream stream(OneFrameGif(8, 4, std::vector<uint8_t>(32, 0)));
   TFishImage fish;
   fish.LoadCarrier(stream);
   TMemoryStream out;
@@ -184,7 +184,7 @@ TEST(HiddenErrors, ExtractWithoutAHeader) {
 TEST(HiddenErrors, GifReaderErrorsPassThrough) {
   std::vector<uint8_t> gif = OneFrameGif(8, 4, std::vector<uint8_t>(32, 0));
   gif.resize(12);  // inside the global colour table
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   try {
     fish.LoadCarrier(stream);

@@ -45,7 +45,7 @@ std::vector<uint8_t> HandBuiltCarrier(const std::vector<uint8_t>& head, const st
 }
 
 TEST(HiddenLayout, LiteralHeaderDecodesFieldByField) {
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 0x01, 3), {0x12, 0xFE, 0x80}, 1));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 0x01, 3), {0x12, 0xFE, 0x80}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   ASSERT_TRUE(fish.HasPayload());
@@ -84,7 +84,7 @@ TEST(HiddenLayout, EncodeGivesTheLiteralBytesBack) {
 TEST(HiddenLayout, NegativeDataLengthIsStoredSigned) {
   std::vector<uint8_t> head = LiteralPrefixAndHeader(0x10, 2, 1, 0);
   head[2 + 268] = 0xFF, head[2 + 269] = 0xFF, head[2 + 270] = 0xFF, head[2 + 271] = 0xFF;
-  BytesStream gif(HandBuiltCarrier(head, {}, 1));
+  TBytesStream gif(HandBuiltCarrier(head, {}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   EXPECT_EQ(fish.HiddenHeader().DataLength, -1);
@@ -103,7 +103,7 @@ class HiddenSamples : public testing::TestWithParam<SampleCase> {};
 TEST_P(HiddenSamples, DataBytesTakeEightDividedByBitsPixels) {
   const SampleCase c = GetParam();
   const std::vector<uint8_t> data = {0xC3, 0x5A, 0x01};
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(c.sampleBits, 2, 1, 3), data, c.bits));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(c.sampleBits, 2, 1, 3), data, c.bits));
   TFishImage fish;
   fish.LoadCarrier(gif);
   TMemoryStream out;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(SampleBits, HiddenSamples,
                                          SampleCase{0x00, 1}));
 
 TEST(HiddenLayout, PackageKindOneExtractsEvenWithoutTheFlag) {
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 1, 0x00, 2), {0xAB, 0xCD}, 1));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 1, 0x00, 2), {0xAB, 0xCD}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   TMemoryStream out;
@@ -130,7 +130,7 @@ TEST(HiddenLayout, PackageKindOneExtractsEvenWithoutTheFlag) {
 }
 
 TEST(HiddenLayout, PackageKindTwoWithoutTheFlagExtractsNothing) {
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 0xFE, 2), {0xAB, 0xCD}, 1));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 0xFE, 2), {0xAB, 0xCD}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   ASSERT_TRUE(fish.HasPayload());
@@ -140,7 +140,7 @@ TEST(HiddenLayout, PackageKindTwoWithoutTheFlagExtractsNothing) {
 }
 
 TEST(HiddenLayout, DataGoesAtTheStreamPositionWhichIsRestored) {
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 1, 2), {0xAB, 0xCD}, 1));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 1, 2), {0xAB, 0xCD}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   TMemoryStream out;
@@ -158,7 +158,7 @@ TEST(HiddenLayout, DataGoesAtTheStreamPositionWhichIsRestored) {
 }
 
 TEST(HiddenLayout, ZeroDataLengthWritesNothing) {
-  BytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 1, 0), {}, 1));
+  TBytesStream gif(HandBuiltCarrier(LiteralPrefixAndHeader(0x10, 2, 1, 0), {}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   TMemoryStream out;
@@ -172,7 +172,7 @@ TEST(HiddenLayout, WrongSignaturesMeanNoPayload) {
   for (int at : {2, 3, 2 + 272, 2 + 273}) {
     std::vector<uint8_t> head = LiteralPrefixAndHeader(0x10, 2, 1, 0);
     head[static_cast<size_t>(at)] ^= 0x01;
-    BytesStream gif(HandBuiltCarrier(head, {}, 1));
+    TBytesStream gif(HandBuiltCarrier(head, {}, 1));
     TFishImage fish;
     fish.LoadCarrier(gif);
     EXPECT_TRUE(fish.CarrierLoaded());
@@ -183,7 +183,7 @@ TEST(HiddenLayout, WrongSignaturesMeanNoPayload) {
 TEST(HiddenLayout, OnlyALengthOf292StartsAHeader) {
   std::vector<uint8_t> head = LiteralPrefixAndHeader(0x10, 2, 1, 0);
   head[1] = 0x25;
-  BytesStream gif(HandBuiltCarrier(head, {}, 1));
+  TBytesStream gif(HandBuiltCarrier(head, {}, 1));
   TFishImage fish;
   fish.LoadCarrier(gif);
   EXPECT_FALSE(fish.HasPayload());

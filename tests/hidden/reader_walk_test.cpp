@@ -23,7 +23,7 @@ std::vector<uint8_t> WithLead(std::vector<uint8_t> tail) {
 
 TEST(HiddenWalk, SkipIndexOfTheNextFrameTestsTheLastPixelOfAFrame) {
   // Frame 0 skips 5; its last pixel, 7, is tested against frame 1's 7.
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 5)
@@ -32,7 +32,7 @@ TEST(HiddenWalk, SkipIndexOfTheNextFrameTestsTheLastPixelOfAFrame) {
                        .Frame(0, 0, 3, 2, {7, 7, 2, 5, 3, 4})
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.SkipIndex(), 5);
@@ -57,7 +57,7 @@ TEST(HiddenWalk, SkipIndexOfTheNextFrameTestsTheLastPixelOfAFrame) {
 }
 
 TEST(HiddenWalk, LastPixelIsUsedWhenTheNextFrameHasNoTransparency) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 5)
@@ -66,7 +66,7 @@ TEST(HiddenWalk, LastPixelIsUsedWhenTheNextFrameHasNoTransparency) {
                        .Frame(0, 0, 2, 2, {5, 6, 7, 8})
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.ReadPixel(), 9);
@@ -77,14 +77,14 @@ TEST(HiddenWalk, LastPixelIsUsedWhenTheNextFrameHasNoTransparency) {
 }
 
 TEST(HiddenWalk, OneFramePictureSkipsNothing) {
-  const auto gif = GifBuilder()
+  const auto gif = TGifBuilder()
                        .Header()
                        .ScreenWithColors(4, 5, Grey(256))
                        .GraphicControl(kTransparent, 0, 0)
                        .Frame(0, 0, 4, 5, WithLead({0, 0, 3, 0}))
                        .Trailer()
                        .Take();
-  BytesStream stream(gif);
+  TBytesStream stream(gif);
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_EQ(fish.SkipIndex(), -1);
@@ -97,7 +97,7 @@ TEST(HiddenWalk, SamplesFillTheByteFromTheTop) {
   // 16 lead pixels with low bits 0000 0001 0000 0010 give the length 258.
   std::vector<uint8_t> pixels = SpreadBits({0x01, 0x02}, 1, 0x40);
   pixels.resize(40, 0x41);
-  BytesStream stream(OneFrameGif(8, 5, pixels));
+  TBytesStream stream(OneFrameGif(8, 5, pixels));
   TFishImage fish;
   fish.LoadCarrier(stream);
   EXPECT_FALSE(fish.HasPayload());

@@ -72,12 +72,12 @@ TEST(TGuiThreadQueue, WaitUntilTimesOutAndOtherThreadsCannotService) {
 namespace {
 // The GUI thread asleep as in an event loop: blocked until the wake hook
 // signals it, then servicing the queue.
-struct SleepingLoop {
+struct TSleepingLoop {
   std::mutex lock;
   std::condition_variable woken;
   int unread = 0;
   std::atomic<int> wakes{0};
-  SleepingLoop() {
+  TSleepingLoop() {
     TGuiThreadQueue::SetWakeHook([this] {
       ++wakes;
       std::lock_guard guard(lock);
@@ -85,7 +85,7 @@ struct SleepingLoop {
       woken.notify_one();
     });
   }
-  ~SleepingLoop() { TGuiThreadQueue::SetWakeHook(nullptr); }
+  ~TSleepingLoop() { TGuiThreadQueue::SetWakeHook(nullptr); }
   // Sleeps until woken, then runs what was queued: how many steps ran, or
   // -1 after 10 s asleep.
   int SleepAndService() {
@@ -100,7 +100,7 @@ struct SleepingLoop {
 }  // namespace
 
 TEST(TGuiThreadQueue, AWorkersStepRunsInTheSleepingGuiThreadThatItWakes) {
-  SleepingLoop loop;
+  TSleepingLoop loop;
   const std::thread::id gui = std::this_thread::get_id();
   std::thread::id ranIn;
   bool inStepIsGui = false, inWorkerIsGui = true;

@@ -19,16 +19,16 @@ namespace {
 
 [[noreturn]] void Fail() { throw Exception("Broken handler"); }
 
-class QuickThread : public TThread {
+class TQuickThread : public TThread {
 protected:
   void Execute() override {}
 };
 
-struct Window {
+struct TWindow {
   TForm form;
   TLabel label{&form};
   TSpeedButton button{&form};
-  Window() {
+  TWindow() {
     form.Menu.push_back(TMenuItem{"Exit1", "E&xit", [](void*) { Fail(); }, {}});
   }
 };
@@ -51,29 +51,29 @@ protected:
 TEST_F(HandlerGuardTest, EveryGuiHandlerShowsWhatEscapesAndGoesOn) {
   struct Case {
     const char* road;
-    std::function<void(Window&)> arm;   // makes the handler throw
-    std::function<void(Window&)> fire;  // what the backend does
+    std::function<void(TWindow&)> arm;   // makes the handler throw
+    std::function<void(TWindow&)> fire;  // what the backend does
   };
   const std::vector<Case> cases = {
-      {"key press", [](Window& w) { w.form.OnKeyPress = [](void*, char&) { Fail(); }; },
-       [](Window& w) { w.form.HandleKeyPress('q'); }},
-      {"key down", [](Window& w) { w.form.OnKeyDown = [](void*, int&, unsigned) { Fail(); }; },
-       [](Window& w) { w.form.HandleKeyDown(vkLeft, 0); }},
-      {"activation", [](Window& w) { w.form.OnActivate = [](void*) { Fail(); }; },
-       [](Window& w) { w.form.Show(); }},
-      {"menu command", [](Window&) {}, [](Window& w) { w.form.Menu[0].Click(); }},
-      {"label click", [](Window& w) { w.label.OnClick = [](void*) { Fail(); }; },
-       [](Window& w) { w.label.Click(); }},
-      {"button click", [](Window& w) { w.button.OnClick = [](void*) { Fail(); }; },
-       [](Window& w) { w.button.Click(); }},
-      {"posted step", [](Window&) {},
-       [](Window&) {
+      {"key press", [](TWindow& w) { w.form.OnKeyPress = [](void*, char&) { Fail(); }; },
+       [](TWindow& w) { w.form.HandleKeyPress('q'); }},
+      {"key down", [](TWindow& w) { w.form.OnKeyDown = [](void*, int&, unsigned) { Fail(); }; },
+       [](TWindow& w) { w.form.HandleKeyDown(vkLeft, 0); }},
+      {"activation", [](TWindow& w) { w.form.OnActivate = [](void*) { Fail(); }; },
+       [](TWindow& w) { w.form.Show(); }},
+      {"menu command", [](TWindow&) {}, [](TWindow& w) { w.form.Menu[0].Click(); }},
+      {"label click", [](TWindow& w) { w.label.OnClick = [](void*) { Fail(); }; },
+       [](TWindow& w) { w.label.Click(); }},
+      {"button click", [](TWindow& w) { w.button.OnClick = [](void*) { Fail(); }; },
+       [](TWindow& w) { w.button.Click(); }},
+      {"posted step", [](TWindow&) {},
+       [](TWindow&) {
          TGuiThreadQueue::Post([] { Fail(); });
          ServiceGuiRequests();
        }},
-      {"thread end handler", [](Window&) {},
-       [](Window&) {
-         QuickThread thread;
+      {"thread end handler", [](TWindow&) {},
+       [](TWindow&) {
+         TQuickThread thread;
          thread.OnTerminate = [](TThread*) { Fail(); };
          thread.Start();
          thread.WaitFor();
@@ -82,7 +82,7 @@ TEST_F(HandlerGuardTest, EveryGuiHandlerShowsWhatEscapesAndGoesOn) {
   for (const Case& c : cases) {
     SetUp();
     {
-      Window w;
+      TWindow w;
       c.arm(w);
       c.fire(w);
       EXPECT_EQ(Boxes(), std::vector<std::string>{"Broken handler."}) << c.road;
@@ -97,7 +97,7 @@ TEST_F(HandlerGuardTest, EveryGuiHandlerShowsWhatEscapesAndGoesOn) {
 }
 
 TEST_F(HandlerGuardTest, TheSilentExceptionShowsNothing) {
-  Window w;
+  TWindow w;
   w.form.OnKeyPress = [](void*, char&) { throw EAbort("quiet"); };
   w.form.HandleKeyPress('q');
   TGuiThreadQueue::Post([] { throw 42; });
@@ -106,7 +106,7 @@ TEST_F(HandlerGuardTest, TheSilentExceptionShowsNothing) {
 }
 
 // Draws a red square, or fails while `broken` is set.
-class TestGraphic : public TGraphic {
+class TTestGraphic : public TGraphic {
 public:
   int GetWidth() const override { return 4; }
   int GetHeight() const override { return 4; }
@@ -129,8 +129,8 @@ TEST_F(HandlerGuardTest, AFailedDrawWaitsForTheGraphicToChange) {
   TForm form;
   TImage image(&form);
   image.SetBounds(0, 0, 8, 8);
-  auto owned = std::make_unique<TestGraphic>();
-  TestGraphic* graphic = owned.get();
+  auto owned = std::make_unique<TTestGraphic>();
+  TTestGraphic* graphic = owned.get();
   image.Picture().SetGraphic(std::move(owned));
 
   image.Paint();

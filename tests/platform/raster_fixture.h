@@ -6,12 +6,12 @@
 
 namespace pellux {
 
-struct ScopedDc {
+struct TScopedDc {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
   // 32-bit (or `bits`) bitmap of w x h, filled with `fill` when colour.
-  ScopedDc(int w, int h, int bits = 32, COLORREF fill = 0) {
+  TScopedDc(int w, int h, int bits = 32, COLORREF fill = 0) {
     dc = CreateCompatibleDC(nullptr);
     bitmap = bits == 1 ? CreateBitmap(w, h, 1, 1, nullptr) : CreateDIBSection(w, h, bits, nullptr, 0, nullptr);
     old = SelectObject(dc, bitmap);
@@ -19,7 +19,7 @@ struct ScopedDc {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) SetPixel(dc, x, y, fill);
   }
-  ~ScopedDc() {
+  ~TScopedDc() {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

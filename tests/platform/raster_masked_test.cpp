@@ -40,12 +40,12 @@ void fiveCopies(HDC dst, int x, int y, int w, int h, HDC src, int sw, int sh, HD
   DeleteDC(work);
 }
 
-struct Frame {
+struct TFrame {
   HDC src = nullptr, maskDc = nullptr;
   HBITMAP bitmap = nullptr, mask = nullptr;
   HGDIOBJ oldSrc = nullptr, oldMask = nullptr;
   static constexpr int W = 5, H = 4;
-  Frame() {
+  TFrame() {
     RGBQUAD table[4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {40, 50, 60, 0}};
     uint8_t* bits = nullptr;
     bitmap = CreateDIBSection(W, H, 8, table, 4, &bits);
@@ -60,7 +60,7 @@ struct Frame {
     maskDc = CreateCompatibleDC(nullptr);
     oldMask = SelectObject(maskDc, mask);
   }
-  ~Frame() {
+  ~TFrame() {
     SelectObject(src, oldSrc);
     SelectObject(maskDc, oldMask);
     DeleteDC(src);
@@ -72,31 +72,31 @@ struct Frame {
   COLORREF Colour(int x, int y) const { return GetPixel(src, x, y); }
 };
 
-void paintBackground(ScopedDc& dc, int w, int h) {
+void paintBackground(TScopedDc& dc, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) SetPixel(dc.dc, x, y, MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7));
 }
 }  // namespace
 
 TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
-  Frame frame;
+  TFrame frame;
   const int W = 9, H = 7;
   for (TPoint at : {TPoint{2, 1}, TPoint{-2, -1}, TPoint{6, 5}}) {
-    ScopedDc one(W, H), five(W, H);
+    TScopedDc one(W, H), five(W, H);
     paintBackground(one, W, H);
     paintBackground(five, W, H);
     // Route A borrows the mask: a 1 x 1 bitmap takes its place in the mask context.
     HBITMAP stand = CreateCompatibleBitmap(frame.src, 1, 1);
     HBITMAP maskBitmap = HandleCast<HBITMAP>(SelectObject(frame.maskDc, stand));
-    ASSERT_TRUE(MaskBlt(one.dc, at.X, at.Y, Frame::W, Frame::H, frame.src, 0, 0, maskBitmap, 0, 0, MaskedCopy));
+    ASSERT_TRUE(MaskBlt(one.dc, at.X, at.Y, TFrame::W, TFrame::H, frame.src, 0, 0, maskBitmap, 0, 0, MaskedCopy));
     SelectObject(frame.maskDc, maskBitmap);
     DeleteObject(stand);
-    fiveCopies(five.dc, at.X, at.Y, Frame::W, Frame::H, frame.src, Frame::W, Frame::H, frame.maskDc);
+    fiveCopies(five.dc, at.X, at.Y, TFrame::W, TFrame::H, frame.src, TFrame::W, TFrame::H, frame.maskDc);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         ASSERT_EQ(one.At(x, y), five.At(x, y)) << at.X << "," << at.Y << " at " << x << "," << y;
         int fx = x - at.X, fy = y - at.Y;
-        bool inside = fx >= 0 && fy >= 0 && fx < Frame::W && fy < Frame::H;
+        bool inside = fx >= 0 && fy >= 0 && fx < TFrame::W && fy < TFrame::H;
         COLORREF expected = inside && !frame.Transparent(fx, fy) ? frame.Colour(fx, fy)
                                                                  : MakeColor(uint8_t(x * 20), uint8_t(y * 30), 7);
         ASSERT_EQ(one.At(x, y), expected) << x << "," << y;
@@ -107,14 +107,14 @@ TEST(MaskedCopy, SingleCallMatchesFiveCopies) {
 }
 
 TEST(MaskedCopy, StretchedFiveCopiesKeepTheMaskAligned) {
-  Frame frame;
+  TFrame frame;
   const int W = 12, H = 10;
-  ScopedDc dst(W, H);
+  TScopedDc dst(W, H);
   paintBackground(dst, W, H);
   SetTextColor(dst.dc, 0x00FF00);
   SetBkColor(dst.dc, 0x0000FF);
   SetStretchBltMode(dst.dc, smColorOnColor);
-  fiveCopies(dst.dc, 1, 1, 10, 8, frame.src, Frame::W, Frame::H, frame.maskDc);
+  fiveCopies(dst.dc, 1, 1, 10, 8, frame.src, TFrame::W, TFrame::H, frame.maskDc);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       int fx = (x - 1) / 2, fy = (y - 1) / 2;
@@ -128,8 +128,8 @@ TEST(MaskedCopy, StretchedFiveCopiesKeepTheMaskAligned) {
 }
 
 TEST(MaskedCopy, WithoutMaskTheForegroundOperationApplies) {
-  Frame frame;
-  ScopedDc dst(5, 4, 32, 0x101010);
+  TFrame frame;
+  TScopedDc dst(5, 4, 32, 0x101010);
   ASSERT_TRUE(MaskBlt(dst.dc, 0, 0, 5, 4, frame.src, 0, 0, nullptr, 0, 0, MaskedCopy));
   EXPECT_EQ(dst.At(0, 0), 0x101010u);  // the foreground keeps the destination
   HBITMAP colour = CreateDIBSection(5, 4, 32, nullptr, 0, nullptr);

@@ -18,7 +18,7 @@ TEST(RasterOps, TernaryOperationsOnColours) {
       {ropBlackness, 0}, {ropWhiteness, 0xFFFFFF}, {0x00E20746 /* source picks pattern or destination */, (s & p) | (~s & d)},
   };
   for (const Case& c : cases) {
-    ScopedDc src(1, 1, 32, s), dst(1, 1, 32, d);
+    TScopedDc src(1, 1, 32, s), dst(1, 1, 32, d);
     SetDCBrushColor(dst.dc, p);
     ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, c.rop));
     EXPECT_EQ(dst.At(0, 0), c.expected) << std::hex << c.rop;
@@ -26,7 +26,7 @@ TEST(RasterOps, TernaryOperationsOnColours) {
 }
 
 TEST(RasterOps, MonochromeAndColourConvertThroughTextAndBackground) {
-  ScopedDc mono(2, 1, 1), colour(2, 1, 32);
+  TScopedDc mono(2, 1, 1), colour(2, 1, 32);
   mono.SetBit(1, 0, true);
   SetTextColor(colour.dc, 0x0000FF);
   SetBkColor(colour.dc, 0xFF0000);
@@ -34,7 +34,7 @@ TEST(RasterOps, MonochromeAndColourConvertThroughTextAndBackground) {
   EXPECT_EQ(colour.At(0, 0), 0x0000FFu);  // 0 -> text colour
   EXPECT_EQ(colour.At(1, 0), 0xFF0000u);  // 1 -> background colour
 
-  ScopedDc back(3, 1, 1);
+  TScopedDc back(3, 1, 1);
   SetPixel(colour.dc, 0, 0, 0x123456);
   SetPixel(colour.dc, 1, 0, 0xABCDEF);
   SetBkColor(colour.dc, 0xABCDEF);  // the source's background colour gives 1
@@ -42,14 +42,14 @@ TEST(RasterOps, MonochromeAndColourConvertThroughTextAndBackground) {
   EXPECT_FALSE(back.Pixels().BitAt(0, 0));
   EXPECT_TRUE(back.Pixels().BitAt(1, 0));
 
-  ScopedDc other(2, 1, 1);
+  TScopedDc other(2, 1, 1);
   BitBlt(other.dc, 0, 0, 2, 1, mono.dc, 0, 0, ropNotSrcCopy);  // mono to mono stays bits
   EXPECT_TRUE(other.Pixels().BitAt(0, 0));
   EXPECT_FALSE(other.Pixels().BitAt(1, 0));
 }
 
 TEST(RasterOps, EveryCopyClipsAgainstBothBitmaps) {
-  ScopedDc src(4, 4, 32, 0x111111), dst(5, 5, 32, 0);
+  TScopedDc src(4, 4, 32, 0x111111), dst(5, 5, 32, 0);
   SetPixel(src.dc, 3, 3, 0x222222);
   // Destination origin off the top-left, source origin off the bottom-right.
   EXPECT_TRUE(BitBlt(dst.dc, -2, -2, 100, 100, src.dc, 0, 0, ropSrcCopy));
@@ -67,7 +67,7 @@ TEST(RasterOps, EveryCopyClipsAgainstBothBitmaps) {
 }
 
 TEST(RasterOps, StretchModes) {
-  ScopedDc src(4, 1, 32);
+  TScopedDc src(4, 1, 32);
   const COLORREF row[4] = {0x000000, 0x000064, 0x0000C8, 0x000032};
   for (int x = 0; x < 4; ++x) SetPixel(src.dc, x, 0, row[x]);
   struct Case { int mode; int width; COLORREF expected[8]; } cases[] = {
@@ -79,7 +79,7 @@ TEST(RasterOps, StretchModes) {
       {smHalftone, 8, {0, 0, 0x64, 0x64, 0xC8, 0xC8, 0x32, 0x32}},
   };
   for (const Case& c : cases) {
-    ScopedDc dst(c.width, 1, 32, 0xFFFFFF);
+    TScopedDc dst(c.width, 1, 32, 0xFFFFFF);
     SetStretchBltMode(dst.dc, c.mode);
     ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, c.width, 1, src.dc, 0, 0, 4, 1, ropSrcCopy));
     for (int x = 0; x < c.width; ++x) EXPECT_EQ(dst.At(x, 0), c.expected[x]) << c.mode << " x=" << x;
@@ -87,7 +87,7 @@ TEST(RasterOps, StretchModes) {
 }
 
 TEST(RasterOps, PalettesChangeNoPixel) {
-  ScopedDc dst(1, 1, 32, 0x445566);
+  TScopedDc dst(1, 1, 32, 0x445566);
   PALETTEENTRY red{255, 0, 0, 0};
   HPALETTE palette = CreatePalette(&red, 1);
   HPALETTE old = SelectPalette(dst.dc, palette, false);

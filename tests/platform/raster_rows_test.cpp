@@ -43,8 +43,8 @@ TEST(RowCopies, MatchThePerPixelRoad) {
     const int bitsChoices[] = {1, 8, 24, 32};
     Scene s{bitsChoices[random() % 4], 1 + int(random() % 40), 1 + int(random() % 30), 1 + int(random() % 50),
             1 + int(random() % 40)};
-    ScopedDc source(s.sw, s.sh, s.sourceBits);
-    ScopedDc mask(s.sw + int(random() % 3), s.sh + int(random() % 3), 1);
+    TScopedDc source(s.sw, s.sh, s.sourceBits);
+    TScopedDc mask(s.sw + int(random() % 3), s.sh + int(random() % 3), 1);
     randomise(source.Pixels(), random);
     randomise(mask.Pixels(), random);
     // Masks of pictures are mostly whole bytes of kept or drawn pixels.
@@ -55,7 +55,7 @@ TEST(RowCopies, MatchThePerPixelRoad) {
           if (random() % 4) bits.Row(y)[i] = random() % 2 ? 0xFF : 0x00;
     }
     const HBITMAP maskBitmap = mask.bitmap;
-    ScopedDc target(s.dw, s.dh, 32);
+    TScopedDc target(s.dw, s.dh, 32);
     randomise(target.Pixels(), random);
     SetTextColor(target.dc, random() & 0xFFFFFF);
     SetBkColor(target.dc, random() & 0xFFFFFF);

@@ -14,10 +14,10 @@
 using namespace pellux;
 
 namespace {
-class Worker : public TThread {
+class TWorker : public TThread {
 public:
-  std::function<void(Worker&)> body;
-  ~Worker() override {
+  std::function<void(TWorker&)> body;
+  ~TWorker() override {
     Terminate();
     WaitFor();
   }
@@ -29,13 +29,13 @@ protected:
 
 // Waits between "frames" on its event, hands every frame to the GUI thread,
 // and removes itself from the live list when it ends.
-class Looper : public TThread {
+class TLooper : public TThread {
 public:
-  Looper(TThreadList<Looper>& live, int& frames) : live_(live), frames_(frames) {
+  TLooper(TThreadList<TLooper>& live, int& frames) : live_(live), frames_(frames) {
     FreeOnTerminate = true;
     live_.Add(this);
     OnTerminate = [this](TThread*) {
-      TThreadList<Looper>::Locked again(live_);  // the GUI thread may hold it already
+      TThreadList<TLooper>::Locked again(live_);  // the GUI thread may hold it already
       live_.Remove(this);
     };
   }
@@ -54,7 +54,7 @@ protected:
   }
 
 private:
-  TThreadList<Looper>& live_;
+  TThreadList<TLooper>& live_;
   int& frames_;
   std::unique_ptr<TAutoResetEvent> wake_ = CreateAutoResetEvent();
 };
@@ -63,9 +63,9 @@ private:
 TEST(Thread, TerminationHandlerRunsInTheGuiThreadAndErrorsAreKept) {
   int before = LiveThreadObjectCount();
   {
-    Worker worker;
+    TWorker worker;
     EXPECT_TRUE(worker.Suspended());
-    worker.body = [](Worker& w) {
+    worker.body = [](TWorker& w) {
       w.Synchronize([] {});
       throw EAbort("run failed");
     };
@@ -79,19 +79,19 @@ TEST(Thread, TerminationHandlerRunsInTheGuiThreadAndErrorsAreKept) {
     EXPECT_THROW(std::rethrow_exception(worker.FatalException), EAbort);
   }
   {
-    Worker never;  // never started: nothing runs, nothing waits
+    TWorker never;  // never started: nothing runs, nothing waits
     bool ran = false;
     never.OnTerminate = [&](TThread*) { ran = true; };
-    never.body = [&](Worker&) { ran = true; };
+    never.body = [&](TWorker&) { ran = true; };
   }
   EXPECT_EQ(LiveThreadObjectCount(), before);
 }
 
 TEST(Thread, StoppingReleasesAWorkerWaitingForTheGuiThread) {
-  Worker worker;
+  TWorker worker;
   std::atomic<bool> asked{false};
   bool stepRan = false, released = false;
-  worker.body = [&](Worker& w) {
+  worker.body = [&](TWorker& w) {
     asked = true;
     released = !w.Synchronize([&] { stepRan = true; });
   };
@@ -107,15 +107,15 @@ TEST(Thread, ThousandStartStopCyclesLeaveNothingBehind) {
   TVirtualClock clock;
   TScopedClock use(clock);
   int before = LiveThreadObjectCount();
-  TThreadList<Looper> live;
+  TThreadList<TLooper> live;
   int frames = 0;
   for (int cycle = 0; cycle < 1000; ++cycle) {
-    auto* looper = new Looper(live, frames);  // frees itself after its handler
+    auto* looper = new TLooper(live, frames);  // frees itself after its handler
     if (cycle % 3 != 2) looper->Start();
     if (cycle % 3 == 1) TGuiThreadQueue::WaitUntil([&] { return frames > cycle / 3; }, 10000);
     {
       // Stopping and waiting while holding the live list, as a draw does.
-      TThreadList<Looper>::Locked hold(live);
+      TThreadList<TLooper>::Locked hold(live);
       looper->Stop();
       ASSERT_TRUE(TGuiThreadQueue::WaitUntil([&] { return live.Count() == 0; }, 10000)) << cycle;
     }

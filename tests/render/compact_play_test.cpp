@@ -117,7 +117,7 @@ TEST(CompactPlay, TransparentFramesWithEveryDisposalShowTheSame) {
     for (int i = 0; i < count; ++i) pixels[size_t(i)] = static_cast<uint8_t>((i * seed + i / 7) % 16);
     return pixels;
   };
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header().ScreenWithColors(24, 20, colours).Loop(0);
   b.GraphicControl(0x05, 3, 2).Frame(0, 0, 24, 20, pattern(480, 3), 4);      // keep, index 2 clear
   b.GraphicControl(0x0D, 4, 5).Frame(4, 3, 10, 9, pattern(90, 5), 4, true);  // restore previous, interlaced

@@ -31,13 +31,13 @@ GifPlan threeFrames(int delay = 10, int loopCount = 0) {
   return plan;
 }
 
-struct Scene {
+struct TScene {
   TVirtualClock clock;
   TScopedClock use{clock};
   std::unique_ptr<TGIFImage> image;
   std::unique_ptr<TCanvas> canvas = TCanvas::CreateWithPixels(8, 8, clWhite);
   int changes = 0;
-  explicit Scene(const GifPlan& plan, bool held = true) : image(LoadGif(plan)) {
+  explicit TScene(const GifPlan& plan, bool held = true) : image(LoadGif(plan)) {
     clock.SetHeld(held);
     image->OnChange = [this](TGraphic*) { ++changes; };
   }
@@ -48,7 +48,7 @@ struct Scene {
 }  // namespace
 
 TEST(PictureDraw, SameTargetKeepsThePainterAnotherRestartsIt) {
-  Scene s(threeFrames());
+  TScene s(threeFrames());
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
   TGIFPainter* first = s.image->ActivePainter;
@@ -73,7 +73,7 @@ TEST(PictureDraw, SameTargetKeepsThePainterAnotherRestartsIt) {
 }
 
 TEST(PictureDraw, StillPicturesAndEmptyOnes) {
-  Scene s(threeFrames(), false);
+  TScene s(threeFrames(), false);
   s.image->SetPaintOptions(kViewerPaintOptions & ~paAnimate);
   s.image->Draw(*s.canvas, Rect(0, 0, 8, 8));
   EXPECT_EQ(s.image->ActivePainter, nullptr);
@@ -97,7 +97,7 @@ TEST(PictureDraw, StillPicturesAndEmptyOnes) {
 }
 
 TEST(PictureDraw, PaintOptionsAndClearStopThePainter) {
-  Scene s(threeFrames());
+  TScene s(threeFrames());
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.changes = 0;
   s.image->SetPaintOptions(kViewerPaintOptions);
@@ -118,7 +118,7 @@ TEST(PictureDraw, PaintOptionsAndClearStopThePainter) {
 }
 
 TEST(PictureDraw, AddingAFrameWaitsForThePainterFirst) {
-  Scene s(threeFrames());
+  TScene s(threeFrames());
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
   ASSERT_TRUE(s.WaitBlocked());
@@ -133,7 +133,7 @@ TEST(PictureDraw, AddingAFrameWaitsForThePainterFirst) {
 }
 
 TEST(PictureDraw, DestroyedWhileAThreadedPainterWaits) {
-  Scene s(threeFrames(1500));
+  TScene s(threeFrames(1500));
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
   ASSERT_TRUE(s.WaitBlocked());
@@ -144,7 +144,7 @@ TEST(PictureDraw, DestroyedWhileAThreadedPainterWaits) {
 }
 
 TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
-  Scene s(threeFrames(), false);
+  TScene s(threeFrames(), false);
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Frames().SubImages(0)->AcquireBitmap();
   // Painters of earlier tests are freed through the queue.
@@ -165,7 +165,7 @@ TEST(PictureDraw, ThousandStartsAndStopsLeaveNothingBehind) {
 }
 
 TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
-  Scene s(threeFrames());
+  TScene s(threeFrames());
   EXPECT_EQ(s.image->PaintOptions(), kDefaultPaintOptions);
   EXPECT_FALSE(s.image->UsesDitherPalette()) << "a true-colour screen never dithers under the default";
   s.image->Draw(*s.canvas, Rect(0, 0, 8, 8));
@@ -187,7 +187,7 @@ TEST(PictureDraw, RenderBitmapRoadWaitsForTheFirstFrameThenCopies) {
 TEST(PictureDraw, CheckTargetEndsWhenTheTargetGoes) {
   GifPlan plan = threeFrames();
   for (auto& f : plan.frames) f.disposal = 2;  // buffered paints
-  Scene s(plan);
+  TScene s(plan);
   s.image->SetPaintOptions(kViewerPaintOptions | paCheckTarget);
   auto target = TCanvas::CreateWithPixels(4, 4, clBlack);
   bool ended = false;
@@ -202,7 +202,7 @@ TEST(PictureDraw, CheckTargetEndsWhenTheTargetGoes) {
 }
 
 TEST(PictureDraw, AbandonWaitsForThreadsInsteadOfKillingThem) {
-  Scene s(threeFrames());
+  TScene s(threeFrames());
   s.image->SetPaintOptions(kViewerPaintOptions);
   s.image->Draw(*s.canvas, Rect(0, 0, 4, 4));
   auto other = TCanvas::CreateWithPixels(4, 4, clBlack);
@@ -215,7 +215,7 @@ TEST(PictureDraw, AbandonWaitsForThreadsInsteadOfKillingThem) {
 }
 
 TEST(PictureDraw, ChangesFromOtherThreadsArriveThroughTheQueue) {
-  Scene s(threeFrames(), false);
+  TScene s(threeFrames(), false);
   std::thread worker([&] { s.image->NotifyChange(s.image.get()); });
   worker.join();  // never blocked on the GUI thread
   EXPECT_EQ(s.changes, 0);

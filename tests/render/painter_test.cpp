@@ -29,10 +29,10 @@ GifPlan framesWithDelays(const std::vector<int>& delays, int loopCount = -1) {
 }
 
 // Plays a picture on a virtual clock and writes down what its painter did.
-class PainterRun {
+class TPainterRun {
 public:
-  explicit PainterRun(const GifPlan& plan) : PainterRun(LoadGif(plan)) {}
-  explicit PainterRun(std::unique_ptr<TGIFImage> picture)
+  explicit TPainterRun(const GifPlan& plan) : TPainterRun(LoadGif(plan)) {}
+  explicit TPainterRun(std::unique_ptr<TGIFImage> picture)
       : image(std::move(picture)), canvas(TCanvas::CreateWithPixels(image->GetWidth(), image->GetHeight(), clBlack)) {
     image->OnAnimationStart = [this](TGIFPainter* p) { note('S', p); };
     image->OnAnimationLoop = [this](TGIFPainter* p) { note('L', p); };
@@ -88,7 +88,7 @@ private:
 }  // namespace
 
 TEST(PainterTiming, ViewerOptionsLoopForEverWithTwelveMsUnits) {
-  PainterRun run(framesWithDelays({10, 20, 30}, 0));
+  TPainterRun run(framesWithDelays({10, 20, 30}, 0));
   run.stopAtFrame = 7;
   run.Play(kViewerPaintOptions);
   EXPECT_EQ(run.Trace(),
@@ -107,7 +107,7 @@ TEST(PainterTiming, DelaysDefaultMinimumAndMaximum) {
                         {-1, false, 120},      {7, false, 84}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.delay << (c.threaded ? " threaded" : " in the draw"));
-    PainterRun run(framesWithDelays({c.delay, 5}));
+    TPainterRun run(framesWithDelays({c.delay, 5}));
     run.Play(c.threaded ? kThreadedOnce : kSyncOnce);
     const int64_t first = c.threaded ? 0 : 12;  // a painter in the draw waits 1 unit first
     std::ostringstream expected;
@@ -123,7 +123,7 @@ TEST(PainterTiming, SpeedPercent) {
   };
   for (Case c : {Case{200, 60}, Case{50, 240}, Case{-5, 0}}) {
     SCOPED_TRACE(c.speed);
-    PainterRun run(framesWithDelays({10, 10, 10}));
+    TPainterRun run(framesWithDelays({10, 10, 10}));
     run.image->SpeedPercent = c.speed;
     run.Play(kThreadedOnce);
     std::ostringstream expected;
@@ -131,7 +131,7 @@ TEST(PainterTiming, SpeedPercent) {
     EXPECT_EQ(run.Trace(), expected.str());
   }
   // Speed 0: the threaded painter shows frame 0 and waits until stopped.
-  PainterRun still(framesWithDelays({10, 10}));
+  TPainterRun still(framesWithDelays({10, 10}));
   still.image->SpeedPercent = 0;
   still.image->SetPaintOptions(kThreadedOnce);
   still.image->Draw(*still.canvas, Rect(0, 0, 4, 4));
@@ -141,7 +141,7 @@ TEST(PainterTiming, SpeedPercent) {
   EXPECT_EQ(still.image->ActivePainter, nullptr);
   EXPECT_EQ(still.Trace(), "S0 B0@0 A0") << "a stopped painter sends no end event";
   // In the draw, speed 0 means the longest wait.
-  PainterRun sync(framesWithDelays({10, 10}));
+  TPainterRun sync(framesWithDelays({10, 10}));
   sync.image->SpeedPercent = 0;
   sync.Play(kSyncOnce);
   EXPECT_EQ(sync.Trace(), "S0 B0@12000 A0 B1@24000 A1 E-1");
@@ -150,7 +150,7 @@ TEST(PainterTiming, SpeedPercent) {
 TEST(PainterTiming, HalfOfAnOverrunComesOffTheNextWait) {
   // Each frame's handler takes 30 ms beyond the planned wait; the next wait
   // is 120 - 30 / 2. Later frames keep their rhythm: 105 + 30 = 135 apart.
-  PainterRun run(framesWithDelays({10, 10, 10, 10}));
+  TPainterRun run(framesWithDelays({10, 10, 10, 10}));
   run.afterFrame = [](TGIFPainter*) { pellux::Sleep(30); };
   run.Play(kThreadedOnce);
   EXPECT_EQ(run.clock_waits(), (std::vector<int64_t>{105, 105, 105}));
@@ -178,7 +178,7 @@ TEST(PainterLoops, LoopCountsPassesAndLoopStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PainterRun run(c.plan);
+    TPainterRun run(c.plan);
     if (!(c.options & paAnimate)) {
       // The picture itself draws frame 0 without a painter; a painter made
       // directly shows one frame.
@@ -194,7 +194,7 @@ TEST(PainterLoops, LoopCountsPassesAndLoopStart) {
 }
 
 TEST(PainterEvents, AfterFrameHandlerRestartsThePass) {
-  PainterRun run(framesWithDelays({1, 1, 1}));
+  TPainterRun run(framesWithDelays({1, 1, 1}));
   bool restarted = false;
   run.afterFrame = [&](TGIFPainter* p) {
     if (p->FrameIndex == 1 && !restarted) {
@@ -207,7 +207,7 @@ TEST(PainterEvents, AfterFrameHandlerRestartsThePass) {
 }
 
 TEST(PainterEvents, StopWhileWaitingEndsAtOnce) {
-  PainterRun run(framesWithDelays({100, 100}, 0));
+  TPainterRun run(framesWithDelays({100, 100}, 0));
   run.clock.SetHeld(true);
   run.image->SetPaintOptions(kViewerPaintOptions);
   run.image->Draw(*run.canvas, Rect(0, 0, 4, 4));
@@ -223,7 +223,7 @@ TEST(PainterFailure, AnErrorEndsTheRunQuietlyAndIsKept) {
   // No colour table anywhere: the first frame build fails.
   GifPlan plan = framesWithDelays({1, 1});
   plan.global.clear();
-  PainterRun threaded(plan);
+  TPainterRun threaded(plan);
   threaded.Play(kViewerPaintOptions);
   EXPECT_EQ(threaded.Trace(), "S0 B0@0");
   ASSERT_TRUE(threaded.image->LastPainterError);
@@ -235,7 +235,7 @@ TEST(PainterFailure, AnErrorEndsTheRunQuietlyAndIsKept) {
 
   // A handler choosing a frame that does not exist; the painter run in the
   // calling thread keeps its frame index.
-  PainterRun sync(framesWithDelays({1, 1}));
+  TPainterRun sync(framesWithDelays({1, 1}));
   TGIFPainter painter(nullptr, *sync.image, *sync.canvas, Rect(0, 0, 4, 4), kSyncOnce);
   sync.image->LivePainters.Add(&painter);
   painter.OnBeforeFrame = [](TGIFPainter* p) { p->FrameIndex = 9; };
@@ -255,7 +255,7 @@ TEST(PainterLoops, APassThatShowsNothingEndsTheRun) {
     frame->Assign(*source->Frames().SubImages(i));
     image->AddFrame(std::move(frame));
   }
-  PainterRun run(std::move(image));
+  TPainterRun run(std::move(image));
   run.Play(kViewerPaintOptions);
   EXPECT_EQ(run.Trace(), "S0 E-1");
 }
@@ -309,7 +309,7 @@ TEST(PainterDisposal, EachMethodWithAndWithoutTransparency) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PainterRun run(c.plan);
+    TPainterRun run(c.plan);
     run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
     run.canvas->FillRect(Rect(0, 0, 4, 4));
     run.Play(c.options);
@@ -341,7 +341,7 @@ TEST(PainterDisposal, RestorePreviousAfterRestoreBackgroundShowsTheBackgroundUnd
   };
   for (const Road& r : roads) {
     SCOPED_TRACE(r.name);
-    PainterRun run(disposalPicture(3, 2));
+    TPainterRun run(disposalPicture(3, 2));
     run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
     run.canvas->FillRect(Rect(0, 0, 4, 4));
     run.image->SpeedPercent = r.speed;
@@ -383,7 +383,7 @@ TEST(PainterDisposal, RestorePreviousFramesFillingTheScreenShowWhatLayUnderOnlyT
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PainterRun run(plan);
+    TPainterRun run(plan);
     run.canvas->Brush.Color = TColor(0x302010);  // 0x00RRGGBB 0x102030
     run.canvas->FillRect(Rect(0, 0, 4, 4));
     run.Play(c.options);

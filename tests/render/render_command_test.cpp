@@ -32,7 +32,7 @@ GifPlan twoFramesWithDisposal() {
 }  // namespace
 
 TEST(RenderCommand, WritesEveryPaintedFrameAndItsTable) {
-  TempFolder folder;
+  TTempFolder folder;
   const std::string gif = folder.Write("two.gif", gifText(twoFramesWithDisposal()));
   const std::string out = folder.path + "/out";
   CommandResult result = RunPack({"render", gif, out, "--passes", "2", "--background", "102030"});
@@ -56,7 +56,7 @@ TEST(RenderCommand, WritesEveryPaintedFrameAndItsTable) {
 }
 
 TEST(RenderCommand, RefusesBadInputWithTheReadersMessage) {
-  TempFolder folder;
+  TTempFolder folder;
   const std::string bad = folder.Write("bad.gif", "GIF89a\x01");
   CommandResult result = RunPack({"render", bad, folder.path + "/out"});
   EXPECT_NE(result.status, 0);
@@ -74,7 +74,7 @@ TEST(RenderCommand, RefusesBadInputWithTheReadersMessage) {
 
 TEST(RenderCommand, APainterStoppingOnItsFirstFrameFailsTheRenderAsAStillPictureDoes) {
   // No colour table anywhere: the first frame cannot be built.
-  TempFolder folder;
+  TTempFolder folder;
   for (size_t frames : {1u, 2u}) {
     GifPlan plan;
     plan.global.clear();
@@ -90,7 +90,7 @@ TEST(RenderCommand, APainterStoppingOnItsFirstFrameFailsTheRenderAsAStillPicture
 TEST(RenderCommand, RefusesAScreenItCannotRenderBeforeWritingAnything) {
   // The reader takes a screen far larger than its frames; rendering would
   // need all of it at once.
-  TempFolder folder;
+  TTempFolder folder;
   struct Case {
     int w, h;
     const char* why;

@@ -52,7 +52,7 @@ struct GifPlan {
 };
 
 inline std::vector<uint8_t> MakeGif(const GifPlan& plan) {
-  gif_writer::GifBuilder b;
+  gif_writer::TGifBuilder b;
   b.Header();
   if (plan.global.empty())
     b.Screen(plan.width, plan.height, 0, plan.background);

@@ -37,7 +37,7 @@ double RmsDecibels(TMyMediaPlayer& player) {
 
 TEST(Loudness, DemoMelodyAndChimeWithinSixDecibels) {
   ps::UseOfflineOutput();
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   TMyMediaPlayer melody;
   melody.FileName = dir.Write("bg1.mid", MakeDemoMelody());
   melody.Open();

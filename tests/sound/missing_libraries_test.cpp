@@ -24,7 +24,7 @@ protected:
   static void SetUpTestSuite() {
     ps::SetSoundLibraryNames({"libpellux-absent-audio.so.0", "libpellux-absent-synth.so.3", "libpellux-absent-decoder.so.1"});
   }
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
 
   std::unique_ptr<TMyMediaPlayer> OpenFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     auto player = std::make_unique<TMyMediaPlayer>();

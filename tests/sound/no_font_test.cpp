@@ -12,7 +12,7 @@ namespace ps = platform_sound;
 
 TEST(NoSoundFont, MidiOpensAndPlaysSilentlyWithItsReasonKept) {
   ps::UseOfflineOutput();
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   std::string notFont = dir.Write("fake.sf2", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 's', 'f', 'b', 'k'});
   ps::SetSoundFontCandidates({dir.path() + "/none.sf2", notFont});
 

@@ -42,7 +42,7 @@ double PowerAt(const std::vector<float>& stereo, size_t start, size_t length, do
 }  // namespace
 
 TEST(TAudioOutput, MidiThenWavOneSecondLaterOnTheDiskDriver) {
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   std::string raw = dir.path() + "/out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);

@@ -34,7 +34,7 @@ Result Pack(const std::string& arguments, const std::string& driver = "dummy") {
 
 TEST(PackPlay, PlaysToTheEndAndRefusesWhatThePlayerRefuses) {
   if (!std::filesystem::exists(PELLUX_BUILD_DIR "/bin/pellux-pack")) SKIP_WITHOUT_TOOL("pellux-pack is not built");
-  sound_test::ScratchDir dir;
+  sound_test::TScratchDir dir;
   std::string wav = dir.Write("beep.wav", sound_test::MakeWav(22050, 1, sound_test::Tone(22050, 1, 880, 0.2, 0.3)));
   std::string mid = dir.Write("tune.mid", sound_test::OneNoteMidi(72, 96));
   std::string bad = dir.Write("bad.mid", {'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'});

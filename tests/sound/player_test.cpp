@@ -12,16 +12,16 @@
 using namespace pellux;
 
 namespace ps = platform_sound;
-using sound_test::ScratchDir;
+using sound_test::TScratchDir;
 
 namespace {
 
-class OfflineOutput : public ::testing::Environment {
+class TOfflineOutput : public ::testing::Environment {
 public:
   void SetUp() override { ps::UseOfflineOutput(); }
   void TearDown() override { ps::ShutdownSound(); }
 };
-const auto* const kOffline = ::testing::AddGlobalTestEnvironment(new OfflineOutput);
+const auto* const kOffline = ::testing::AddGlobalTestEnvironment(new TOfflineOutput);
 
 std::vector<float> Render(size_t frames) {
   std::vector<float> out(frames * 2);
@@ -84,7 +84,7 @@ protected:
     ps::StopWave();
     Render(64);
   }
-  ScratchDir dir;
+  TScratchDir dir;
   Tones tones;
 };
 
@@ -256,7 +256,7 @@ TEST_F(PlayerTest, KindComesFromTheExtensionInAnyCase) {
 }
 
 TEST(PlayerErrors, TextsOfEveryFailure) {
-  ScratchDir dir;
+  TScratchDir dir;
   auto midi = sound_test::OneNoteMidi(60, 100);
   auto truncated = midi;
   truncated.resize(truncated.size() - 4);

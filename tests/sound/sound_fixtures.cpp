@@ -107,18 +107,18 @@ std::vector<uint8_t> OneNoteMidi(uint8_t note, uint32_t ticks, uint8_t program, 
                    {0, {0xFF, 0x2F, 0x00}}});
 }
 
-ScratchDir::ScratchDir() {
+TScratchDir::TScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pellux-sound-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
-ScratchDir::~ScratchDir() {
+TScratchDir::~TScratchDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+std::string TScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::string file = path_ + "/" + name;
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -126,7 +126,7 @@ std::string ScratchDir::Write(const std::string& name, const std::vector<uint8_t
   return file;
 }
 
-std::string EncodeMp3(const ScratchDir& dir, const std::string& wavPath, const std::string& name) {
+std::string EncodeMp3(const TScratchDir& dir, const std::string& wavPath, const std::string& name) {
   std::string mp3 = dir.path() + "/" + name;
   if (Run({"lame", "--quiet", "-b", "128", wavPath, mp3})) return mp3;
   if (Run({"sox", wavPath, mp3})) return mp3;

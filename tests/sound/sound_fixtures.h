@@ -24,10 +24,10 @@ std::vector<uint8_t> MakeMidi(const std::vector<MidiEvent>& events, uint16_t div
 // One note of `ticks` length on channel 0, program `program`, ending the track.
 std::vector<uint8_t> OneNoteMidi(uint8_t note, uint32_t ticks, uint8_t program = 0, uint32_t leadTicks = 0);
 
-class ScratchDir {
+class TScratchDir {
 public:
-  ScratchDir();
-  ~ScratchDir();
+  TScratchDir();
+  ~TScratchDir();
   const std::string& path() const { return path_; }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
@@ -37,7 +37,7 @@ private:
 
 // Encodes a WAV file to MP3 with lame, or sox when lame is missing. Returns
 // the MP3 path, or empty when no encoder is installed.
-std::string EncodeMp3(const ScratchDir& dir, const std::string& wavPath, const std::string& name);
+std::string EncodeMp3(const TScratchDir& dir, const std::string& wavPath, const std::string& name);
 
 }  // namespace sound_test
 

@@ -54,9 +54,9 @@ TEST(WaveDecode, RejectsWhatIsNotAWav) {
 }
 
 namespace {
-class ConstantSource : public TStereoSource {
+class TConstantSource : public TStereoSource {
 public:
-  explicit ConstantSource(size_t frames) : left_(frames) {}
+  explicit TConstantSource(size_t frames) : left_(frames) {}
   size_t ReadStereo(float* out, size_t frames) override {
     size_t n = std::min(frames, left_);
     for (size_t i = 0; i < n * 2; ++i) out[i] = 0.5f;
@@ -76,7 +76,7 @@ TEST(TRateConverter, KeepsTheWholeSound) {
     size_t expected;  // output frames: every input frame is reached
   } cases[] = {{22050, 1001, 2002}, {11025, 300, 1200}, {48000, 4800, 4410}, {8000, 7, 39}, {44100, 5000, 5000}};
   for (const Case& c : cases) {
-    ConstantSource source(c.frames);
+    TConstantSource source(c.frames);
     TRateConverter converter(c.in, 44100);
     std::vector<float> out;
     float block[2 * 333];

@@ -8,11 +8,11 @@
 using namespace pellux;
 
 namespace {
-class DrainThreads : public ::testing::Environment {
+class TDrainThreads : public ::testing::Environment {
 public:
   void TearDown() override { WaitForThreadObjectsFreed(10000); }
 };
 
 // gtest owns registered environments.
-[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new DrainThreads);
+[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new TDrainThreads);
 }  // namespace

@@ -24,13 +24,13 @@ inline int GiflibReadFromMemory(GifFileType* gif, GifByteType* buffer, int count
   return static_cast<int>(n);
 }
 
-struct GiflibCloser {
+struct TGiflibCloser {
   void operator()(GifFileType* gif) const {
     int error = 0;
     DGifCloseFile(gif, &error);
   }
 };
-using GiflibFile = std::unique_ptr<GifFileType, GiflibCloser>;
+using GiflibFile = std::unique_ptr<GifFileType, TGiflibCloser>;
 
 // Opens the bytes `reader` points at; null with giflib's error code set.
 inline GiflibFile GiflibOpenMemory(GiflibMemoryReader& reader, int& error) {

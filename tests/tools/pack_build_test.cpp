@@ -13,7 +13,7 @@ using namespace pellux;
 namespace {
 
 TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string extra = tmp.Write("extra.bin", std::string(10, 'x'));
   std::string out = tmp.path + "/show";
@@ -37,7 +37,7 @@ TEST(PackBuild, InspectListsExactlyTheSectionsGiven) {
 }
 
 TEST(PackBuild, SoundFontGoesBeforeEveryOtherSection) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   std::string font = tmp.Write("bank.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
   std::string out = tmp.path + "/show";
@@ -50,7 +50,7 @@ TEST(PackBuild, SoundFontGoesBeforeEveryOtherSection) {
 }
 
 TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string notFont = tmp.Write("font.sf2", "RIFF....WAVE");
   struct Case {
     std::vector<std::string> args;
@@ -74,7 +74,7 @@ TEST(PackBuild, ErrorsGoToStderrWithNonZeroExit) {
 }
 
 TEST(PackBuild, PresentationsCarryTheViewerWithoutDebugInformation) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string show = tmp.path + "/show";
   CommandResult built = RunPack({"build", "-o", show, "--section", "1:" + tmp.Write("x.gif", "GIF89a")});
   ASSERT_EQ(built.status, 0) << built.errors;
@@ -107,7 +107,7 @@ std::string PeHeaders(uint16_t machine, uint16_t magic, uint16_t subsystem, size
 }
 
 TEST(PackBuild, InspectTellsWhichSystemTheViewerIsForAndBuildTakesOnlyAViewer) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif = tmp.Write("pic.gif", std::string("GIF89a\x40\x01\xF0\x00\x00\x00\x00;", 14));
   // Program headers with the viewer's window class inside stand for viewers.
   const std::string viewerMark = "PelluxViewer";
@@ -155,7 +155,7 @@ TEST(PackBuild, InspectTellsWhichSystemTheViewerIsForAndBuildTakesOnlyAViewer) {
 }
 
 TEST(PackBuild, BareFileHasNoPayload) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string plain = tmp.Write("plain", "just bytes");
   CommandResult r = RunPack({"inspect", plain});
   EXPECT_EQ(r.status, 0);

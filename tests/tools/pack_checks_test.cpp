@@ -50,7 +50,7 @@ protected:
                                                            Bytes(ReadText(archive)), options)));
   }
 
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif3, gif1, wav, mid, wavPath, midPath, show;
 };
 
@@ -89,7 +89,7 @@ TEST_F(PackChecks, RefusesWhatTheViewerCannotShowNamingTheFileAndWritesNothing) 
 }
 
 TEST_F(PackChecks, PackageRefusesASoundWhoseContentsAreNotItsKind) {
-  sound_test::ScratchDir encoded;
+  sound_test::TScratchDir encoded;
   const std::string mp3 = sound_test::EncodeMp3(encoded, wavPath, "x.mp3");
   std::string mp3Copy = mp3.empty() ? "" : tmp.Write("song.mp3", ReadText(mp3));
   struct Case {
@@ -117,7 +117,7 @@ TEST_F(PackChecks, WarnsAboutWhatTheViewerWillDoOtherwiseAndStrictRefusesIt) {
   const std::string late = Archive("late.arc", {{100, Bytes(mid), {0, 5}}, {101, Bytes(wav), {}}});
   const std::string wide = tmp.Write("wide.gif", AnimatedGif(1, 2400, 200));
   const std::string huge = tmp.Write("huge.gif", AnimatedGif(1, 2400, 1400));
-  gif_writer::GifBuilder undecoded;
+  gif_writer::TGifBuilder undecoded;
   undecoded.Header().ScreenWithColors(64, 48, {{0, 0, 0}, {255, 255, 255}});
   undecoded.ImageDescriptor(0, 0, 64, 48).ImageData(12, {1, 2, 3}).Trailer();
   const std::string black = tmp.Write("black.gif", AsText(undecoded.Take()));

@@ -33,7 +33,7 @@ TEST(PackCli, EveryCommandAnswersHelpAndVersion) {
 }
 
 TEST(PackCli, ExitStatusIsTwoForUsageOneForFailureWithCommandFileAndReason) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
   struct Case {
     std::vector<std::string> args;
@@ -62,7 +62,7 @@ TEST(PackCli, ExitStatusIsTwoForUsageOneForFailureWithCommandFileAndReason) {
 }
 
 TEST(PackCli, OptionsTakeEqualsDashDashEndsThemAndDashIsStandardInput) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string gif = tmp.Write("-pic.gif", AnimatedGif(2));
   CommandResult built = RunPack({"build", "-o", tmp.path + "/show", "--gif=" + gif, "--author=A=B"});
   ASSERT_EQ(built.status, 0) << built.errors;
@@ -82,7 +82,7 @@ TEST(PackCli, OptionsTakeEqualsDashDashEndsThemAndDashIsStandardInput) {
 }
 
 TEST(PackExtract, GivesBackWhatBuildPackedByteForByte) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string gif = tmp.Write("pic.gif", AnimatedGif(4));
   const std::string mid = AsText(sound_test::OneNoteMidi(64, 96));
   const std::string wav = AsText(sound_test::MakeWav(8000, 1, sound_test::Tone(8000, 1, 660, 0.05, 0.3)));
@@ -125,7 +125,7 @@ TEST(PackExtract, GivesBackWhatBuildPackedByteForByte) {
 }
 
 TEST(PackBuild, TextsAreStoredInWindows1252AndShownBackAsGiven) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
   const RunLimits utf8 = RunLimits::Environment({"LC_ALL=C.UTF-8"});
   struct Case {
@@ -170,7 +170,7 @@ TEST(PackBuild, TextsAreStoredInWindows1252AndShownBackAsGiven) {
 TEST(PackBuild, WarnsWhenTheAboutDialogCutsATextNamingWhatIsCut) {
   const auto font = OpenLabelFont(false);
   if (!font) GTEST_SKIP() << "no label font here";
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string gif = tmp.Write("pic.gif", AnimatedGif(2));
   const std::string homepage = "https://pellux-viewer.example/demo/and/a/longer/path";
   CommandResult built = RunPack({"build", "-o", tmp.path + "/show", "--viewer", ViewerBinary(), "--gif", gif,
@@ -194,7 +194,7 @@ TEST(PackBuild, WarnsWhenTheAboutDialogCutsATextNamingWhatIsCut) {
 }
 
 TEST(PackExtract, GetsTheSoundsHiddenInAPicture) {
-  TempFolder tmp;
+  TTempFolder tmp;
   const std::string mid = AsText(sound_test::OneNoteMidi(64, 96));
   tmp.Write("a.mid", mid);
   ASSERT_EQ(RunPack({"package", "-o", tmp.path + "/s.arc", "--midi", tmp.path + "/a.mid@1"}).status, 0);

@@ -13,7 +13,7 @@ inline std::string AsText(const std::vector<uint8_t>& bytes) { return std::strin
 // `noisy`, frame 0 is flat and the others random (large as PNG files).
 inline std::string AnimatedGif(int frames, int width = 64, int height = 48, bool noisy = false) {
   uint32_t seed = 12345;
-  gif_writer::GifBuilder gif;
+  gif_writer::TGifBuilder gif;
   gif.Header().ScreenWithColors(uint16_t(width), uint16_t(height),
                                 {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}});
   for (int f = 0; f < frames; ++f) {

@@ -91,7 +91,7 @@ protected:
         {{"render", gif, t + "/old-frames", "--force"}, true},
     };
   }
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif, data;
 };
 

@@ -42,7 +42,7 @@ protected:
     EXPECT_EQ(::lchown(link.c_str(), linkOwner, linkOwner), 0);
     return link;
   }
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif, data, victim;
 };
 

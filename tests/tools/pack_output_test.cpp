@@ -43,7 +43,7 @@ protected:
         {"hide", gif, data, "-o", out, "--layout", "2", "--flags", "0"},
     };
   }
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string gif, data;
 };
 

@@ -24,12 +24,12 @@ struct CommandResult {
 inline std::string PackBinary() { return std::string(PELLUX_BUILD_DIR) + "/bin/pellux-pack"; }
 inline std::string ViewerBinary() { return std::string(PELLUX_BUILD_DIR) + "/bin/pellux-viewer"; }
 
-struct TempFolder {
-  TempFolder() {
+struct TTempFolder {
+  TTempFolder() {
     char pattern[] = "/tmp/pellux-test-XXXXXX";
     path = mkdtemp(pattern);
   }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TTempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
   std::string Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path + "/" + name, std::ios::binary) << bytes;
     return path + "/" + name;
@@ -75,7 +75,7 @@ struct RunLimits {
 
 inline CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const RunLimits& limits = {}) {
-  TempFolder tmp;
+  TTempFolder tmp;
   std::string outPath = tmp.path + "/out", errPath = tmp.path + "/err", inPath = tmp.Write("in", limits.input);
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());

@@ -204,7 +204,7 @@ TEST(WebPage, RenderedSoundBecomesGaplessMp3) {
     EXPECT_EQ(mp3.bytes[0], 0xFF);
     EXPECT_EQ(mp3.bytes[3] >> 6 == 3, c.centred) << "channel mode " << (mp3.bytes[3] >> 6);
 
-    TempFolder temp;
+    TTempFolder temp;
     const std::string file = temp.Write("sound.mp3", std::string(mp3.bytes.begin(), mp3.bytes.end()));
     const CommandResult decoded = RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-ac", "1",
                                                                  "-f", "f32le", "-"});
@@ -225,7 +225,7 @@ TEST(WebPage, TemplateNeedsOnePlaceForThePresentation) {
 }
 
 TEST(WebPage, ExportWithoutThePageEngineSaysSoAndWritesNothing) {
-  TempFolder temp;
+  TTempFolder temp;
   const std::string gif = temp.Write("a.gif", AnimatedGif(3));
   // A pellux-pack without the page template beside it.
   const std::string lonely = temp.path + "/pellux-pack";
@@ -242,7 +242,7 @@ TEST(WebPage, ExportWithoutThePageEngineSaysSoAndWritesNothing) {
 // the other builds.
 #ifndef PELLUX_SANITIZED
 TEST(WebPage, ExportWritesThePageOfAPictureAndRefusesWhatItCannotShow) {
-  TempFolder temp;
+  TTempFolder temp;
   const std::string gif = temp.Write("a.gif", AnimatedGif(3));
   if (!fs::exists(std::string(PELLUX_BUILD_DIR) + "/bin/pellux-page.html"))
     SKIP_WITHOUT_TOOL("this build has no web page engine (emscripten is not installed)");

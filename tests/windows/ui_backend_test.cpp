@@ -20,9 +20,9 @@ using namespace pellux;
 
 namespace {
 
-class TestForm : public TForm {
+class TTestForm : public TForm {
 public:
-  TestForm() : Image(this) {
+  TTestForm() : Image(this) {
     Caption = "Backend test";
     Menu.push_back(TMenuItem{"File1", "&File", nullptr, {TMenuItem{"Exit1", "E&xit", nullptr, {}}}});
     Menu.push_back(TMenuItem{"About1", "&About", nullptr, {}});
@@ -84,7 +84,7 @@ TEST_F(Win32Backend, ClientAreaIsTheFormsClientSizeBelowTheMenuAndTheBorderIsFix
   // The design's size and a picture's (the system keeps a window at least as
   // wide as its caption needs, so much narrower forms are not exact).
   for (SIZE client : {SIZE{392, 291}, SIZE{480, 442}, SIZE{392, 700}}) {
-    TestForm form;
+    TTestForm form;
     Application().SetMainForm(&form);
     form.SetClientSize(client.cx, client.cy);
     form.Show();
@@ -106,7 +106,7 @@ TEST_F(Win32Backend, ClientAreaIsTheFormsClientSizeBelowTheMenuAndTheBorderIsFix
 }
 
 TEST_F(Win32Backend, CharacterKeysReachTheFormFromItsChildrenAndOtherKeysDoNot) {
-  TestForm form;
+  TTestForm form;
   Application().SetMainForm(&form);
   std::string typed;
   std::vector<int> down;
@@ -128,8 +128,8 @@ TEST_F(Win32Backend, CharacterKeysReachTheFormFromItsChildrenAndOtherKeysDoNot) 
 }
 
 TEST_F(Win32Backend, WorkerRequestsRunInTheMainLoopAndInAModalLoop) {
-  TestForm main;
-  TestForm dialog;
+  TTestForm main;
+  TTestForm dialog;
   dialog.BorderStyle = TBorderStyle::bsDialog;
   Application().SetMainForm(&main);
   std::atomic<int> ranInGui{0};
@@ -154,7 +154,7 @@ TEST_F(Win32Backend, WorkerRequestsRunInTheMainLoopAndInAModalLoop) {
 
 // A graphic that fails its first draw: the paint road. Every road fails once
 // only, so the repaint and the activation after the box do not fail again.
-class FailingGraphic : public TGraphic {
+class TFailingGraphic : public TGraphic {
 public:
   int GetWidth() const override { return 10; }
   int GetHeight() const override { return 10; }
@@ -188,31 +188,31 @@ std::function<void()> once(const char* message) {
 TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndTheLoopGoesOn) {
   struct Road {
     const char* name;
-    std::function<void(TestForm&)> arm;      // makes the road throw
-    std::function<void(TestForm&)> trigger;  // makes the loop take it
+    std::function<void(TTestForm&)> arm;      // makes the road throw
+    std::function<void(TTestForm&)> trigger;  // makes the loop take it
   };
   const Road roads[] = {
       {"menu command",
-       [](TestForm& f) { f.Menu[1].OnClick = [fail = once<EInvalidGraphicOperation>("Menu failed")](void*) { fail(); }; },
-       [](TestForm& f) { ::PostMessageW(windowOf(f), WM_COMMAND, 2, 0); }},
+       [](TTestForm& f) { f.Menu[1].OnClick = [fail = once<EInvalidGraphicOperation>("Menu failed")](void*) { fail(); }; },
+       [](TTestForm& f) { ::PostMessageW(windowOf(f), WM_COMMAND, 2, 0); }},
       {"key",
-       [](TestForm& f) { f.OnKeyPress = [fail = once<EConvertError>("Key failed")](void*, char&) { fail(); }; },
-       [](TestForm& f) { ::PostMessageW(windowOf(f), WM_CHAR, 'k', 0); }},
+       [](TTestForm& f) { f.OnKeyPress = [fail = once<EConvertError>("Key failed")](void*, char&) { fail(); }; },
+       [](TTestForm& f) { ::PostMessageW(windowOf(f), WM_CHAR, 'k', 0); }},
       {"activation",
-       [](TestForm& f) { f.OnActivate = [fail = once<EOutOfResources>("Activation failed")](void*) { fail(); }; },
-       [](TestForm& f) { ::PostMessageW(windowOf(f), WM_ACTIVATE, WA_ACTIVE, 0); }},
+       [](TTestForm& f) { f.OnActivate = [fail = once<EOutOfResources>("Activation failed")](void*) { fail(); }; },
+       [](TTestForm& f) { ::PostMessageW(windowOf(f), WM_ACTIVATE, WA_ACTIVE, 0); }},
       {"paint",
-       [](TestForm& f) { f.Image.Picture().SetGraphic(std::make_unique<FailingGraphic>()); },
-       [](TestForm& f) { ::InvalidateRect(win32::PeerOf(f)->pictures.at(0).window, nullptr, FALSE); }},
+       [](TTestForm& f) { f.Image.Picture().SetGraphic(std::make_unique<TFailingGraphic>()); },
+       [](TTestForm& f) { ::InvalidateRect(win32::PeerOf(f)->pictures.at(0).window, nullptr, FALSE); }},
       {"queued step",
-       [](TestForm&) {},
-       [](TestForm&) { TGuiThreadQueue::Post([] { throw EReadError("Step failed"); }); }},
+       [](TTestForm&) {},
+       [](TTestForm&) { TGuiThreadQueue::Post([] { throw EReadError("Step failed"); }); }},
   };
   const char* expected[] = {"Menu failed.", "Key failed.", "Activation failed.", "The picture cannot be drawn.",
                             "Step failed."};
   for (size_t i = 0; i < std::size(roads); ++i) {
     SCOPED_TRACE(roads[i].name);
-    TestForm form;
+    TTestForm form;
     Application().SetMainForm(&form);
     form.Show();
     // Activation and the first paint ran on show; arm the road afterwards.

@@ -36,7 +36,7 @@ uint8_t background(int x, int y) {
 }  // namespace
 
 std::vector<uint8_t> MakeDemoPicture() {
-  gif_writer::GifBuilder gif;
+  gif_writer::TGifBuilder gif;
   gif.Header("GIF89a").ScreenWithColors(kWidth, kHeight, palette(), 0).Loop(0);
 
   // Frame 0: the whole scene.

@@ -17,9 +17,9 @@ constexpr size_t kMaxRun = 4111;
 
 // Collects items with their control words: a word is reserved in front of
 // every group of 16 items, and only when an item follows.
-class BlockBuilder {
+class TBlockBuilder {
 public:
-  explicit BlockBuilder(std::vector<uint8_t>& out) : out_(out) {}
+  explicit TBlockBuilder(std::vector<uint8_t>& out) : out_(out) {}
 
   void Literal(uint8_t byte) {
     Item(false);
@@ -84,7 +84,7 @@ std::vector<uint8_t> TLzrw1KHCompressor::CompressBlock(const uint8_t* data, size
   out.push_back(0);
   std::fill(hash_.get(), hash_.get() + kHashSize, uint16_t{0});
 
-  BlockBuilder builder(out);
+  TBlockBuilder builder(out);
   size_t pos = 0;
   while (pos < size) {
     size_t run = 1;

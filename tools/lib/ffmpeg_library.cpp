@@ -13,15 +13,15 @@ namespace {
 // The sonames of the ABI the headers describe.
 std::string Soname(const char* base, int major) { return std::string("lib") + base + ".so." + std::to_string(major); }
 
-struct SharedLibrary {
+struct TSharedLibrary {
   void* handle = nullptr;
-  ~SharedLibrary() {
+  ~TSharedLibrary() {
     if (handle) dlclose(handle);
   }
 };
 
 struct Loaded {
-  SharedLibrary avutil, avcodec, avformat;
+  TSharedLibrary avutil, avcodec, avformat;
   Calls calls;
   std::string missing;
   bool complete = false;
@@ -30,7 +30,7 @@ struct Loaded {
 Loaded* Load() {
   auto loaded = std::make_unique<Loaded>();
   struct Wanted {
-    SharedLibrary& library;
+    TSharedLibrary& library;
     std::string soname;
   };
   const Wanted wanted[] = {

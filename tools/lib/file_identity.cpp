@@ -33,9 +33,9 @@ int openForReading(const std::string& path) {
 }
 
 // Closes the descriptor on every way out.
-struct Descriptor {
+struct TDescriptor {
   int fd;
-  ~Descriptor() {
+  ~TDescriptor() {
     if (fd > 2) ::close(fd);
   }
 };
@@ -57,7 +57,7 @@ std::vector<uint8_t> InputFiles::Read(const std::string& path) {
 #ifdef _WIN32
   if (standardInput) _setmode(0, _O_BINARY);
 #endif
-  Descriptor file{standardInput ? 0 : openForReading(path)};
+  TDescriptor file{standardInput ? 0 : openForReading(path)};
   if (file.fd < 0) throw fileError(path, errno);
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) throw fileError(path, errno);

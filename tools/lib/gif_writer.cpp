@@ -7,7 +7,7 @@ namespace pellux {
 
 namespace gif_writer {
 
-void CodePacker::Put(int code, int width) {
+void TCodePacker::Put(int code, int width) {
   acc_ |= static_cast<uint32_t>(code & ((1 << width) - 1)) << bits_;
   bits_ += width;
   while (bits_ >= 8) {
@@ -17,7 +17,7 @@ void CodePacker::Put(int code, int width) {
   }
 }
 
-std::vector<uint8_t> CodePacker::Bytes() const {
+std::vector<uint8_t> TCodePacker::Bytes() const {
   std::vector<uint8_t> bytes = bytes_;
   if (bits_ > 0) bytes.push_back(static_cast<uint8_t>(acc_));
   return bytes;
@@ -27,9 +27,9 @@ namespace {
 
 // Follows the widths a reader uses: it defines one entry per code after the
 // first code that follows a clear.
-class CodeEmitter {
+class TCodeEmitter {
 public:
-  explicit CodeEmitter(int minCodeSize) : minCodeSize_(minCodeSize), clear_(1 << minCodeSize) { Reset(); }
+  explicit TCodeEmitter(int minCodeSize) : minCodeSize_(minCodeSize), clear_(1 << minCodeSize) { Reset(); }
 
   void Emit(int code, std::vector<std::pair<int, int>>& out) {
     out.emplace_back(code, width_);
@@ -68,7 +68,7 @@ std::vector<std::pair<int, int>> LzwCodes(const std::vector<uint8_t>& pixels, in
   const int clear = 1 << minCodeSize;
   const int end = clear + 1;
   std::vector<std::pair<int, int>> codes;
-  CodeEmitter emitter(minCodeSize);
+  TCodeEmitter emitter(minCodeSize);
   // (prefix code, pixel) -> code; -1 when absent.
   std::vector<int16_t> table(static_cast<size_t>(4096) * 256, -1);
   std::vector<size_t> used;
@@ -117,7 +117,7 @@ std::vector<std::pair<int, int>> LzwCodes(const std::vector<uint8_t>& pixels, in
 }
 
 std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& pixels, int minCodeSize, const LzwOptions& options) {
-  CodePacker packer;
+  TCodePacker packer;
   for (auto [code, width] : LzwCodes(pixels, minCodeSize, options)) packer.Put(code, width);
   return packer.Bytes();
 }
@@ -134,12 +134,12 @@ std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& pixels, int width
   return out;
 }
 
-GifBuilder& GifBuilder::Header(std::string_view signature) {
+TGifBuilder& TGifBuilder::Header(std::string_view signature) {
   data_.insert(data_.end(), signature.begin(), signature.end());
   return *this;
 }
 
-GifBuilder& GifBuilder::Screen(uint16_t width, uint16_t height, uint8_t flags, uint8_t background, uint8_t aspect) {
+TGifBuilder& TGifBuilder::Screen(uint16_t width, uint16_t height, uint8_t flags, uint8_t background, uint8_t aspect) {
   Word(width);
   Word(height);
   Byte(flags);
@@ -157,14 +157,14 @@ int TableSizeBits(size_t colors) {
 
 }  // namespace
 
-GifBuilder& GifBuilder::ScreenWithColors(uint16_t width, uint16_t height, const std::vector<Rgb>& colors,
+TGifBuilder& TGifBuilder::ScreenWithColors(uint16_t width, uint16_t height, const std::vector<Rgb>& colors,
                                          uint8_t background) {
   const int bits = TableSizeBits(colors.size());
   Screen(width, height, static_cast<uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)), background);
   return ColorTable(colors, 1 << bits);
 }
 
-GifBuilder& GifBuilder::ColorTable(const std::vector<Rgb>& colors, int entries) {
+TGifBuilder& TGifBuilder::ColorTable(const std::vector<Rgb>& colors, int entries) {
   for (int i = 0; i < entries; ++i) {
     Rgb c = i < static_cast<int>(colors.size()) ? colors[static_cast<size_t>(i)] : Rgb{};
     Byte(c.r);
@@ -174,7 +174,7 @@ GifBuilder& GifBuilder::ColorTable(const std::vector<Rgb>& colors, int entries) 
   return *this;
 }
 
-GifBuilder& GifBuilder::GraphicControl(uint8_t flags, uint16_t delay, uint8_t transparentIndex, uint8_t blockSize) {
+TGifBuilder& TGifBuilder::GraphicControl(uint8_t flags, uint16_t delay, uint8_t transparentIndex, uint8_t blockSize) {
   Byte(0x21);
   Byte(0xF9);
   Byte(blockSize);
@@ -185,13 +185,13 @@ GifBuilder& GifBuilder::GraphicControl(uint8_t flags, uint16_t delay, uint8_t tr
 }
 
 
-GifBuilder& GifBuilder::Comment(const std::vector<std::string>& lines) {
+TGifBuilder& TGifBuilder::Comment(const std::vector<std::string>& lines) {
   Byte(0x21);
   Byte(0xFE);
   return TextSubBlocks(lines);
 }
 
-GifBuilder& GifBuilder::PlainText(const std::vector<std::string>& lines) {
+TGifBuilder& TGifBuilder::PlainText(const std::vector<std::string>& lines) {
   Byte(0x21);
   Byte(0x01);
   Byte(12);
@@ -199,7 +199,7 @@ GifBuilder& GifBuilder::PlainText(const std::vector<std::string>& lines) {
   return TextSubBlocks(lines);
 }
 
-GifBuilder& GifBuilder::Application(std::string_view identifier11,
+TGifBuilder& TGifBuilder::Application(std::string_view identifier11,
                                     const std::vector<std::vector<uint8_t>>& subBlocks) {
   Byte(0x21);
   Byte(0xFF);
@@ -212,11 +212,11 @@ GifBuilder& GifBuilder::Application(std::string_view identifier11,
   return Byte(0);
 }
 
-GifBuilder& GifBuilder::Loop(uint16_t count, std::string_view identifier11) {
+TGifBuilder& TGifBuilder::Loop(uint16_t count, std::string_view identifier11) {
   return Application(identifier11, {{1, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)}});
 }
 
-GifBuilder& GifBuilder::ImageDescriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+TGifBuilder& TGifBuilder::ImageDescriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
                                         uint8_t flags) {
   Byte(0x2C);
   Word(left);
@@ -226,7 +226,7 @@ GifBuilder& GifBuilder::ImageDescriptor(uint16_t left, uint16_t top, uint16_t wi
   return Byte(flags);
 }
 
-GifBuilder& GifBuilder::Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+TGifBuilder& TGifBuilder::Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
                               const std::vector<uint8_t>& pixels, int minCodeSize, bool interlaced,
                               const std::vector<Rgb>& localColors, int subBlockSize) {
   uint8_t flags = interlaced ? 0x40 : 0;
@@ -242,13 +242,13 @@ GifBuilder& GifBuilder::Frame(uint16_t left, uint16_t top, uint16_t width, uint1
   return ImageData(static_cast<uint8_t>(minCodeSize), LzwEncode(ordered, minCodeSize), subBlockSize);
 }
 
-GifBuilder& GifBuilder::ImageData(uint8_t minCodeSize, const std::vector<uint8_t>& data, int subBlockSize,
+TGifBuilder& TGifBuilder::ImageData(uint8_t minCodeSize, const std::vector<uint8_t>& data, int subBlockSize,
                                   bool terminator) {
   Byte(minCodeSize);
   return SubBlocks(data, subBlockSize, terminator);
 }
 
-GifBuilder& GifBuilder::SubBlocks(const std::vector<uint8_t>& data, int subBlockSize, bool terminator) {
+TGifBuilder& TGifBuilder::SubBlocks(const std::vector<uint8_t>& data, int subBlockSize, bool terminator) {
   subBlockSize = std::clamp(subBlockSize, 1, 255);
   for (size_t at = 0; at < data.size(); at += static_cast<size_t>(subBlockSize)) {
     const size_t n = std::min(static_cast<size_t>(subBlockSize), data.size() - at);
@@ -260,29 +260,29 @@ GifBuilder& GifBuilder::SubBlocks(const std::vector<uint8_t>& data, int subBlock
   return *this;
 }
 
-GifBuilder& GifBuilder::TextSubBlocks(const std::vector<std::string>& lines) {
+TGifBuilder& TGifBuilder::TextSubBlocks(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) SubBlocks(std::vector<uint8_t>(line.begin(), line.end()), 255, false);
   return Byte(0);
 }
 
-GifBuilder& GifBuilder::Trailer() { return Byte(0x3B); }
+TGifBuilder& TGifBuilder::Trailer() { return Byte(0x3B); }
 
-GifBuilder& GifBuilder::Byte(uint8_t value) {
+TGifBuilder& TGifBuilder::Byte(uint8_t value) {
   data_.push_back(value);
   return *this;
 }
 
-GifBuilder& GifBuilder::Bytes(const std::vector<uint8_t>& values) {
+TGifBuilder& TGifBuilder::Bytes(const std::vector<uint8_t>& values) {
   data_.insert(data_.end(), values.begin(), values.end());
   return *this;
 }
 
-GifBuilder& GifBuilder::Word(uint16_t value) {
+TGifBuilder& TGifBuilder::Word(uint16_t value) {
   Byte(static_cast<uint8_t>(value));
   return Byte(static_cast<uint8_t>(value >> 8));
 }
 
-GifBuilder& GifBuilder::Truncate(size_t size) {
+TGifBuilder& TGifBuilder::Truncate(size_t size) {
   if (size < data_.size()) data_.resize(size);
   return *this;
 }

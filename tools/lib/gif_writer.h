@@ -17,7 +17,7 @@ struct Rgb {
 };
 
 // LZW codes packed low bit first, as GIF stores them.
-class CodePacker {
+class TCodePacker {
 public:
   void Put(int code, int width);
   // The packed bytes, the last partial byte included.
@@ -48,49 +48,49 @@ std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& pixels, int minCodeSi
 // Rows of a display-order frame in the order an interlaced stream stores them.
 std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& pixels, int width, int height);
 
-class GifBuilder {
+class TGifBuilder {
 public:
-  GifBuilder& Header(std::string_view signature = "GIF89a");
-  GifBuilder& Screen(uint16_t width, uint16_t height, uint8_t flags = 0, uint8_t background = 0,
+  TGifBuilder& Header(std::string_view signature = "GIF89a");
+  TGifBuilder& Screen(uint16_t width, uint16_t height, uint8_t flags = 0, uint8_t background = 0,
                      uint8_t aspect = 0);
   // A screen descriptor with a global table of these colours, padded with
   // black to the next power of two (at least 2).
-  GifBuilder& ScreenWithColors(uint16_t width, uint16_t height, const std::vector<Rgb>& colors,
+  TGifBuilder& ScreenWithColors(uint16_t width, uint16_t height, const std::vector<Rgb>& colors,
                                uint8_t background = 0);
   // Just the table bytes, padded to `entries`.
-  GifBuilder& ColorTable(const std::vector<Rgb>& colors, int entries);
+  TGifBuilder& ColorTable(const std::vector<Rgb>& colors, int entries);
 
-  GifBuilder& GraphicControl(uint8_t flags, uint16_t delay, uint8_t transparentIndex, uint8_t blockSize = 4);
-  GifBuilder& Comment(const std::vector<std::string>& lines);
-  GifBuilder& PlainText(const std::vector<std::string>& lines);
-  GifBuilder& Application(std::string_view identifier11, const std::vector<std::vector<uint8_t>>& subBlocks);
-  GifBuilder& Loop(uint16_t count, std::string_view identifier11 = "NETSCAPE2.0");
+  TGifBuilder& GraphicControl(uint8_t flags, uint16_t delay, uint8_t transparentIndex, uint8_t blockSize = 4);
+  TGifBuilder& Comment(const std::vector<std::string>& lines);
+  TGifBuilder& PlainText(const std::vector<std::string>& lines);
+  TGifBuilder& Application(std::string_view identifier11, const std::vector<std::vector<uint8_t>>& subBlocks);
+  TGifBuilder& Loop(uint16_t count, std::string_view identifier11 = "NETSCAPE2.0");
 
-  GifBuilder& ImageDescriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t flags = 0);
+  TGifBuilder& ImageDescriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t flags = 0);
   // A whole frame: descriptor (with local table when given), LZW data in
   // sub-blocks of `subBlockSize`, terminator. Pixels in display order.
-  GifBuilder& Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+  TGifBuilder& Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
                     const std::vector<uint8_t>& pixels, int minCodeSize = 8, bool interlaced = false,
                     const std::vector<Rgb>& localColors = {}, int subBlockSize = 255);
   // Code size byte, then the data in sub-blocks, then (optionally) the
   // terminator.
-  GifBuilder& ImageData(uint8_t minCodeSize, const std::vector<uint8_t>& data, int subBlockSize = 255,
+  TGifBuilder& ImageData(uint8_t minCodeSize, const std::vector<uint8_t>& data, int subBlockSize = 255,
                         bool terminator = true);
   // Data as sub-blocks of at most `subBlockSize`, then the terminator when asked.
-  GifBuilder& SubBlocks(const std::vector<uint8_t>& data, int subBlockSize = 255, bool terminator = true);
+  TGifBuilder& SubBlocks(const std::vector<uint8_t>& data, int subBlockSize = 255, bool terminator = true);
   // Each line as sub-blocks of at most 255 bytes, then the terminator.
-  GifBuilder& TextSubBlocks(const std::vector<std::string>& lines);
-  GifBuilder& Trailer();
+  TGifBuilder& TextSubBlocks(const std::vector<std::string>& lines);
+  TGifBuilder& Trailer();
 
-  GifBuilder& Byte(uint8_t value);
-  GifBuilder& Bytes(const std::vector<uint8_t>& values);
-  GifBuilder& Word(uint16_t value);
+  TGifBuilder& Byte(uint8_t value);
+  TGifBuilder& Bytes(const std::vector<uint8_t>& values);
+  TGifBuilder& Word(uint16_t value);
 
   const std::vector<uint8_t>& Data() const { return data_; }
   std::vector<uint8_t> Take() { return std::move(data_); }
   size_t Size() const { return data_.size(); }
   // Drops everything after the first `size` bytes.
-  GifBuilder& Truncate(size_t size);
+  TGifBuilder& Truncate(size_t size);
 
 private:
   std::vector<uint8_t> data_;

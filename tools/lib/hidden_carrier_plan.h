@@ -32,9 +32,9 @@ struct FrameFacts {
   int skip = -1;                    // the index the reader passes over, -1 for none
 };
 
-class CarrierPlan {
+class TCarrierPlan {
 public:
-  CarrierPlan(const TGIFImage& picture, int bits);
+  TCarrierPlan(const TGIFImage& picture, int bits);
 
   int Bits() const { return bits_; }
   int FrameCount() const { return static_cast<int>(frames_.size()); }
@@ -82,7 +82,7 @@ private:
 };
 
 template <class Enter, class Visit>
-void CarrierPlan::Walk(Enter&& enter, Visit&& visit) {
+void TCarrierPlan::Walk(Enter&& enter, Visit&& visit) {
   const int frameCount = FrameCount();
   const bool skipping = frameCount > 1;
   for (int f = 0; f < frameCount; ++f) {

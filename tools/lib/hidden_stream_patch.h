@@ -21,7 +21,7 @@ namespace hidden_writer {
 // HideError for a frame whose blocks the viewer reads differently from
 // their bytes, so that rewriting them would not be faithful.
 std::vector<uint8_t> RewriteStream(const std::vector<uint8_t>& gif, const GifLayout& layout, TGIFImage& picture,
-                                   CarrierPlan& plan, const std::set<int>& tables,
+                                   TCarrierPlan& plan, const std::set<int>& tables,
                                    const std::map<int, std::vector<uint8_t>>& frames);
 
 }  // namespace hidden_writer

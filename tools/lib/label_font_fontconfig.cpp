@@ -15,16 +15,16 @@ namespace {
 // The toolkit's size for label texts (the design's 8-point dialog font).
 constexpr double kLabelPixelSize = 11;
 
-struct PatternDeleter {
+struct TPatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-struct ConfigDeleter {
+using Pattern = std::unique_ptr<FcPattern, TPatternDeleter>;
+struct TConfigDeleter {
   void operator()(FcConfig* config) const { FcConfigDestroy(config); }
 };
 // A configuration of our own rather than the library's process-wide one,
 // which would stay allocated until exit.
-using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
+using Config = std::unique_ptr<FcConfig, TConfigDeleter>;
 
 uint32_t NextCodePoint(const std::string& text, size_t& at) {
   const auto byte = [&](size_t i) { return i < text.size() ? static_cast<uint8_t>(text[i]) : 0x80; };
@@ -36,7 +36,7 @@ uint32_t NextCodePoint(const std::string& text, size_t& at) {
   return cp;
 }
 
-class FontconfigLabelFont : public TLabelFont {
+class TFontconfigLabelFont : public TLabelFont {
 public:
   bool Open() {
     if (FT_Init_FreeType(&library_) != 0) return false;
@@ -78,7 +78,7 @@ public:
     name_ += " " + std::to_string(static_cast<int>(size + 0.5)) + " px";
     return true;
   }
-  ~FontconfigLabelFont() override {
+  ~TFontconfigLabelFont() override {
     if (face_) FT_Done_Face(face_);
     if (library_) FT_Done_FreeType(library_);
   }
@@ -104,7 +104,7 @@ private:
 
 std::unique_ptr<TLabelFont> OpenLabelFont(bool windowsViewer) {
   if (windowsViewer) return nullptr;
-  auto font = std::make_unique<FontconfigLabelFont>();
+  auto font = std::make_unique<TFontconfigLabelFont>();
   if (!font->Open()) return nullptr;
   return font;
 }

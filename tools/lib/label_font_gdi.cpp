@@ -15,7 +15,7 @@ std::wstring WideFromUtf8(const std::string& text) {
   return out;
 }
 
-class GdiLabelFont : public TLabelFont {
+class TGdiLabelFont : public TLabelFont {
 public:
   bool Open() {
     // The viewer's font: "MS Sans Serif", 8 points (height -11), not bold.
@@ -26,7 +26,7 @@ public:
     previous_ = ::SelectObject(dc_, font_);
     return true;
   }
-  ~GdiLabelFont() override {
+  ~TGdiLabelFont() override {
     if (dc_ && previous_) ::SelectObject(dc_, previous_);
     if (dc_) ::DeleteDC(dc_);
     if (font_) ::DeleteObject(font_);
@@ -49,7 +49,7 @@ private:
 
 std::unique_ptr<TLabelFont> OpenLabelFont(bool windowsViewer) {
   if (!windowsViewer) return nullptr;
-  auto font = std::make_unique<GdiLabelFont>();
+  auto font = std::make_unique<TGdiLabelFont>();
   if (!font->Open()) return nullptr;
   return font;
 }

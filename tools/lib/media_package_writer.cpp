@@ -9,9 +9,9 @@ void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-class Reader {
+class TReader {
 public:
-  explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit TReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
   uint32_t take(int n) {
     need(n);
     uint32_t v = 0;
@@ -73,7 +73,7 @@ std::vector<uint8_t> BuildPackageLayout1(const std::string& midiExtension, const
 }
 
 std::vector<TPackageItem> ParsePackage(const std::vector<uint8_t>& package, int layout) {
-  Reader r(package);
+  TReader r(package);
   std::vector<TPackageItem> items;
   if (layout == 1) {
     uint32_t e = r.take(1);

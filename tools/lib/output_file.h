@@ -5,7 +5,7 @@
 // a symbolic link is followed where the kernel's protected-links rule would
 // (see output_name.h) and its target written that way; a device, FIFO,
 // socket or folder is refused, and so is a file no one may write (a forced
-// output folder replaces one, see OutputFolder). On POSIX the target's folder
+// output folder replaces one, see TOutputFolder). On POSIX the target's folder
 // is held open and the file created and renamed relative to it, so no name is
 // resolved twice. "-" is standard output where the command allows it. Every
 // write and the close are checked; on any failure, an interrupt, or when the
@@ -26,7 +26,7 @@ struct OutputRules {
   bool executable = false;      // a new file gets 0755 less the umask, not 0666
 };
 
-// A folder that outputs are written into by name (see OutputFolder). On
+// A folder that outputs are written into by name (see TOutputFolder). On
 // POSIX `fd` holds it open; names in it are never followed as links.
 struct TOutputFolderHandle {
   std::string path;

@@ -28,7 +28,7 @@ void WriteChunk(void* context, void* data, int size) {
   auto* sink = static_cast<PngSink*>(context);
   if (!sink->failed && sink->out->Write(data, size) != size) sink->failed = true;
 }
-struct StbFree {
+struct TStbFree {
   void operator()(unsigned char* p) const noexcept { stbi_image_free(p); }
 };
 }  // namespace
@@ -52,7 +52,7 @@ RgbaImage ReadPngAsRgba(const std::string& path) {
   TMemoryStream bytes;
   bytes.LoadFromFile(path);
   int width = 0, height = 0, channels = 0;
-  std::unique_ptr<unsigned char, StbFree> pixels(
+  std::unique_ptr<unsigned char, TStbFree> pixels(
       stbi_load_from_memory(bytes.Memory(), int(bytes.Bytes().size()), &width, &height, &channels, 4));
   if (!pixels) throw EReadError(path + ": " + stbi_failure_reason());
   RgbaImage out;

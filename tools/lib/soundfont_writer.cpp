@@ -9,7 +9,7 @@ namespace pellux {
 
 namespace {
 
-class Bytes {
+class TBytes {
 public:
   void U8(uint8_t v) { out.push_back(v); }
   void U16(uint16_t v) {
@@ -30,7 +30,7 @@ public:
 };
 
 std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body) {
-  Bytes b;
+  TBytes b;
   b.Tag(tag);
   b.U32(static_cast<uint32_t>(body.size()));
   b.Append(body);
@@ -39,7 +39,7 @@ std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body) {
 }
 
 std::vector<uint8_t> List(const char* type, const std::vector<std::vector<uint8_t>>& chunks) {
-  Bytes body;
+  TBytes body;
   body.Tag(type);
   for (const auto& c : chunks) body.Append(c);
   return Chunk("LIST", body.out);
@@ -54,21 +54,21 @@ constexpr uint16_t kGenInstrument = 41, kGenSampleModes = 54, kGenSampleId = 53,
 }  // namespace
 
 std::vector<uint8_t> MakeSineSoundFont() {
-  Bytes ifil, isng, inam;
+  TBytes ifil, isng, inam;
   ifil.U16(2);
   ifil.U16(1);
   isng.Name("EMU8000", 8);
   inam.Name("Sine test bank", 16);
   auto info = List("INFO", {Chunk("ifil", ifil.out), Chunk("isng", isng.out), Chunk("INAM", inam.out)});
 
-  Bytes smpl;
+  TBytes smpl;
   for (uint32_t i = 0; i < kSampleLength; ++i)
     smpl.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(24000 * std::sin(2 * std::numbers::pi * i / kPeriod)))));
   for (int i = 0; i < 46; ++i) smpl.U16(0);  // the silence every sample is followed by
   auto sdta = List("sdta", {Chunk("smpl", smpl.out)});
 
   // 128 melodic presets of bank 0 and the drum kit, each one zone naming instrument 0.
-  Bytes phdr, pbag, pgen;
+  TBytes phdr, pbag, pgen;
   uint16_t presetCount = 0;
   auto preset = [&](uint16_t program, uint16_t bank) {
     phdr.Name("Sine " + std::to_string(program), 20);
@@ -99,7 +99,7 @@ std::vector<uint8_t> MakeSineSoundFont() {
   pgen.U16(0);
   std::vector<uint8_t> noModulator(10, 0);
 
-  Bytes inst, ibag, igen, shdr;
+  TBytes inst, ibag, igen, shdr;
   inst.Name("Sine", 20);
   inst.U16(0);
   inst.Name("EOI", 20);
@@ -136,7 +136,7 @@ std::vector<uint8_t> MakeSineSoundFont() {
                             Chunk("pgen", pgen.out), Chunk("inst", inst.out), Chunk("ibag", ibag.out),
                             Chunk("imod", noModulator), Chunk("igen", igen.out), Chunk("shdr", shdr.out)});
 
-  Bytes body;
+  TBytes body;
   body.Tag("sfbk");
   body.Append(info);
   body.Append(sdta);

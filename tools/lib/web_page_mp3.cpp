@@ -23,19 +23,19 @@ constexpr int kVbrQuality = 4;
 
 // The muxer writes into memory and seeks back to fill in the gapless header
 // at the end (it writes none where it cannot seek).
-struct MemoryFile {
+struct TMemoryFile {
   std::vector<uint8_t> bytes;
   size_t at = 0;
 
   static int Write(void* opaque, uint8_t* data, int size) {
-    auto* file = static_cast<MemoryFile*>(opaque);
+    auto* file = static_cast<TMemoryFile*>(opaque);
     if (file->at + size_t(size) > file->bytes.size()) file->bytes.resize(file->at + size_t(size));
     std::memcpy(file->bytes.data() + file->at, data, size_t(size));
     file->at += size_t(size);
     return size;
   }
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* file = static_cast<MemoryFile*>(opaque);
+    auto* file = static_cast<TMemoryFile*>(opaque);
     const int64_t size = int64_t(file->bytes.size());
     if (whence & AVSEEK_SIZE) return size;
     int64_t to;
@@ -65,7 +65,7 @@ public:
     constexpr int kIoBuffer = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av.av_malloc(kIoBuffer));
     if (!buffer) throw std::bad_alloc();
-    io_ = av.avio_alloc_context(buffer, kIoBuffer, 1, &file_, nullptr, &MemoryFile::Write, &MemoryFile::Seek);
+    io_ = av.avio_alloc_context(buffer, kIoBuffer, 1, &file_, nullptr, &TMemoryFile::Write, &TMemoryFile::Seek);
     if (!io_) {
       av.av_free(buffer);
       throw std::bad_alloc();
@@ -159,7 +159,7 @@ private:
   }
 
   const Calls& av_;
-  MemoryFile file_;
+  TMemoryFile file_;
   AVFormatContext* format_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVCodecContext* codec_ = nullptr;

@@ -24,7 +24,7 @@ std::string ShownCaption(const std::vector<uint8_t>& stored) {
 bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
 
-void CheckAboutTextWidths(const BuildPlan& plan, const std::vector<uint8_t>& viewer, CheckReport& report) {
+void CheckAboutTextWidths(const BuildPlan& plan, const std::vector<uint8_t>& viewer, TCheckReport& report) {
   const bool windows = IsWindowsProgram(viewer);
   std::unique_ptr<TLabelFont> font;
   for (size_t index : plan.texts) {

@@ -12,6 +12,6 @@ namespace pellux {
 
 // Warns for each text wider than its label, naming what is cut. Measures
 // only where this system has the viewer's font (each system its own).
-void CheckAboutTextWidths(const BuildPlan& plan, const std::vector<uint8_t>& viewer, CheckReport& report);
+void CheckAboutTextWidths(const BuildPlan& plan, const std::vector<uint8_t>& viewer, TCheckReport& report);
 
 }  // namespace pellux

@@ -31,7 +31,7 @@ std::string frameList(const std::vector<uint16_t>& frames) { return NumberList(f
 
 // Image data whose code size the reader does not decode is passed over in
 // silence: the frame stays black.
-void warnUndecodedFrames(const std::vector<uint8_t>& gif, const std::string& name, CheckReport& report) {
+void warnUndecodedFrames(const std::vector<uint8_t>& gif, const std::string& name, TCheckReport& report) {
   std::vector<hidden_writer::ImageBlock> blocks;
   try {
     blocks = hidden_writer::ScanImageBlocks(gif);
@@ -52,7 +52,7 @@ std::string slotName(const PlannedSlot& slot) {
 }
 }  // namespace
 
-PictureFacts CheckPicture(const std::vector<uint8_t>& gif, const std::string& name, CheckReport& report) {
+PictureFacts CheckPicture(const std::vector<uint8_t>& gif, const std::string& name, TCheckReport& report) {
   InitializeGIFUnit();
   PictureFacts facts;
   std::set<std::string> warnings;
@@ -117,7 +117,7 @@ void CheckPackageSounds(const SoundPackage& package) {
   }
 }
 
-void CheckSlots(const SlotPlan& plan, const PictureFacts* picture, CheckReport& report) {
+void CheckSlots(const SlotPlan& plan, const PictureFacts* picture, TCheckReport& report) {
   for (const std::string& sounds : plan.replaced)
     report.Warn("the sounds of " + sounds + " never play: a layout-2 package replaces the slots of earlier ones");
   if (!plan.dropped.empty()) {
@@ -145,7 +145,7 @@ void CheckSlots(const SlotPlan& plan, const PictureFacts* picture, CheckReport& 
   }
 }
 
-void CheckPictureSize(const PictureFacts& picture, const std::string& name, CheckReport& report) {
+void CheckPictureSize(const PictureFacts& picture, const std::string& name, TCheckReport& report) {
   const bool wide = picture.width > kCommonScreenWidth, tall = picture.height > kCommonScreenHeight;
   if (!wide && !tall) return;
   std::string how = wide && tall ? "the picture is stretched (squeezed) to fit it"
@@ -157,12 +157,12 @@ void CheckPictureSize(const PictureFacts& picture, const std::string& name, Chec
               ") and " + how);
 }
 
-void CheckAuthorText(const std::string& text, CheckReport& report) {
+void CheckAuthorText(const std::string& text, TCheckReport& report) {
   if (text.size() > kTextLimit)
     report.Warn("--author is " + std::to_string(text.size()) + " bytes; the viewer shows only the first 255");
 }
 
-void CheckHomepageText(const std::string& text, CheckReport& report) {
+void CheckHomepageText(const std::string& text, TCheckReport& report) {
   if (text.size() > kTextLimit)
     report.Warn("--homepage is " + std::to_string(text.size()) + " bytes; the viewer keeps only the first 255");
   const std::string kept = text.substr(0, std::min(text.size(), kTextLimit));
@@ -177,7 +177,7 @@ void CheckSoundFont(const std::vector<uint8_t>& font) {
 }
 
 void CheckViewer(const std::vector<uint8_t>& viewer, const std::string& name, const std::string& out,
-                 CheckReport& report) {
+                 TCheckReport& report) {
   if (!IsViewerProgram(viewer))
     throw std::runtime_error("--viewer " + name + ": not a Pellux viewer (" + DescribeExecutable(viewer) +
                              " without the viewer's window class); give pellux-viewer or pellux-viewer.exe");

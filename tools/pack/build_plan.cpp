@@ -81,7 +81,7 @@ BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& 
   return plan;
 }
 
-void CheckBuildPlan(const BuildPlan& plan, CheckReport& report) {
+void CheckBuildPlan(const BuildPlan& plan, TCheckReport& report) {
   std::optional<PictureFacts> shown;
   for (const auto& [name, index] : plan.gifs) {
     PictureFacts facts = CheckPicture(plan.sections[index].data, name, report);

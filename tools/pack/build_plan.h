@@ -31,6 +31,6 @@ struct BuildPlan {
 BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& inputs, bool withOutput);
 // Everything but --section is read the way the viewer will read it; refusals
 // are thrown, warnings reported, and under --strict a warning refuses.
-void CheckBuildPlan(const BuildPlan& plan, CheckReport& report);
+void CheckBuildPlan(const BuildPlan& plan, TCheckReport& report);
 
 }  // namespace pellux

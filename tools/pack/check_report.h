@@ -6,9 +6,9 @@
 
 namespace pellux {
 
-class CheckReport {
+class TCheckReport {
 public:
-  explicit CheckReport(bool strict) : strict_(strict) {}
+  explicit TCheckReport(bool strict) : strict_(strict) {}
   void Warn(const std::string& text);
   // Under --strict, a std::runtime_error when anything was warned about.
   void Finish() const;

@@ -16,7 +16,7 @@ int run(const std::vector<std::string>& args) {
   BuildPlan plan = ParseBuildArguments(args, inputs, true);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   inputs.RefuseAsOutput(plan.out);
-  CheckReport report(plan.strict);
+  TCheckReport report(plan.strict);
   CheckViewer(viewer, plan.viewer, plan.out, report);
   CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);

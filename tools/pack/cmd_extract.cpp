@@ -50,7 +50,7 @@ int run(const std::vector<std::string>& args) {
     return std::any_of(contents.begin(), contents.end(), [&](const ContentFile& f) { return f.name == name; });
   };
   for (const ContentFile& f : contents) inputs.RefuseAsOutput(JoinPath(operands[1], f.name));
-  OutputFolder folder(operands[1], force, inputs, ours, "the files of the same names");
+  TOutputFolder folder(operands[1], force, inputs, ours, "the files of the same names");
   for (const ContentFile& f : contents) folder.Write(f.name, f.bytes);
   folder.Keep();
   for (const ContentFile& f : contents)

@@ -87,7 +87,7 @@ int run(const std::vector<std::string>& args) {
   const std::vector<uint8_t> carrier = files.Read(inputs[0]);
   const std::vector<uint8_t> data = files.Read(inputs[1]);
   files.RefuseAsOutput(output);
-  CheckReport report(strict);
+  TCheckReport report(strict);
   CheckHiddenData(carrier, inputs[0], data, inputs[1], options, report);
   report.Finish();
   std::vector<uint8_t> hidden;

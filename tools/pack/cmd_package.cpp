@@ -92,7 +92,7 @@ int run(const std::vector<std::string>& args) {
     CheckSound(s.kind, data[&s], s.path);
   }
   inputs.RefuseAsOutput(out);
-  CheckReport report(strict);
+  TCheckReport report(strict);
   std::vector<uint8_t> package;
   if (layout == 2) {
     if (sounds.size() > 32) throw UsageError{"a package holds at most 32 sounds"};

@@ -17,7 +17,7 @@ int run(const std::vector<std::string>& args) {
   InputFiles inputs;
   BuildPlan plan = ParseBuildArguments(args, inputs, false);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
-  CheckReport report(plan.strict);
+  TCheckReport report(plan.strict);
   CheckViewer(viewer, plan.viewer, "", report);
   CheckAboutTextWidths(plan, viewer, report);
   CheckBuildPlan(plan, report);

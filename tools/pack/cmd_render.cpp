@@ -84,7 +84,7 @@ int RunRender(const std::vector<std::string>& args) {
   }
   render_player::CheckRenderable(image);  // before anything is written
 
-  OutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
+  TOutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
   std::optional<ProgressLine> progress(std::in_place, "render");
   // The frames are handed over inside the painter's run, which keeps its

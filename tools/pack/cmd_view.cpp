@@ -52,7 +52,7 @@ int show(const std::string& path, std::string viewerPath) {
   const std::vector<TPayloadSectionData> sections = payloadOf(inputs.Read(path), path);
   if (viewerPath.empty()) viewerPath = DefaultViewerPath();
   const std::vector<uint8_t> viewer = inputs.Read(viewerPath);
-  CheckReport report(false);
+  TCheckReport report(false);
   CheckViewer(viewer, viewerPath, "", report);
   const int status = ShowInPrivateViewerCopy(viewer, sections);
   if (status != 0) throw std::runtime_error("the viewer ended with status " + std::to_string(status));

@@ -66,9 +66,9 @@ std::string LocaleCharacterSet() {
   return codeset;
 }
 
-struct Converter {
+struct TConverter {
   iconv_t handle;
-  ~Converter() {
+  ~TConverter() {
     if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
   }
 };
@@ -82,7 +82,7 @@ std::optional<std::string> Utf8FromCommandLine(const std::string& text) {
     if (!Windows1252FromUtf8(text)) return std::nullopt;
     return text;
   }
-  Converter converter{iconv_open("UTF-8", codeset.c_str())};
+  TConverter converter{iconv_open("UTF-8", codeset.c_str())};
   if (converter.handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string in = text, out(text.size() * 4 + 4, '\0');
   char* from = in.data();

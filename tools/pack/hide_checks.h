@@ -12,6 +12,6 @@ namespace pellux {
 
 void CheckHiddenData(const std::vector<uint8_t>& carrier, const std::string& carrierName,
                      const std::vector<uint8_t>& data, const std::string& dataName,
-                     const hidden_writer::HideOptions& options, CheckReport& report);
+                     const hidden_writer::HideOptions& options, TCheckReport& report);
 
 }  // namespace pellux

@@ -55,7 +55,7 @@ std::vector<Entry> entriesOf(int folder, const std::string& path) {
 }
 }  // namespace
 
-void OutputFolder::Open(const std::string& path) {
+void TOutputFolder::Open(const std::string& path) {
   const TOutputStep step;
   handle_.path = path;
   // Missing folders above it are made as the shell's mkdir -p would; the
@@ -98,7 +98,7 @@ void OutputFolder::Open(const std::string& path) {
   }
 }
 
-OutputFolder::~OutputFolder() {
+TOutputFolder::~TOutputFolder() {
   if (kept_) return;
   for (const Pending& file : pending_) RemoveInFolder(handle_, file.temporary);
   if (made_) ::unlinkat(parent_.get(), madeName_.c_str(), AT_REMOVEDIR);  // only when empty again
@@ -118,7 +118,7 @@ std::vector<Entry> entriesOf(int, const std::string& path) {
 }
 }  // namespace
 
-void OutputFolder::Open(const std::string& path) {
+void TOutputFolder::Open(const std::string& path) {
   const TOutputStep step;
   handle_.path = path;
   std::error_code error;
@@ -134,7 +134,7 @@ void OutputFolder::Open(const std::string& path) {
   made_ = true;
 }
 
-OutputFolder::~OutputFolder() {
+TOutputFolder::~TOutputFolder() {
   if (kept_) return;
   for (const Pending& file : pending_) RemoveInFolder(handle_, file.temporary);
   std::error_code ignored;
@@ -142,7 +142,7 @@ OutputFolder::~OutputFolder() {
 }
 #endif
 
-OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& isOurs,
+TOutputFolder::TOutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& isOurs,
                            const std::string& what) {
   Open(path);
   if (made_) return;
@@ -157,13 +157,13 @@ OutputFolder::OutputFolder(const std::string& path, bool force, const InputFiles
   for (const std::string& old : older_) inputs.RefuseAsOutput(JoinPath(path, old));
 }
 
-void OutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+void TOutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
   OutputFile out(handle_, name);
   out.Write(bytes);
   pending_.push_back({out.Finish(), name});
 }
 
-void OutputFolder::Keep() {
+void TOutputFolder::Keep() {
   {
     // Put in place whole: an interrupt meanwhile waits until it is done.
     TFinishingOutput finishing;

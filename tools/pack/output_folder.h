@@ -17,16 +17,16 @@
 
 namespace pellux {
 
-class OutputFolder {
+class TOutputFolder {
 public:
   using NameTest = std::function<bool(const std::string& name)>;
   // `ours` says which names the command writes; `what` names the command's
   // files in the message that refuses a used folder.
-  OutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& ours,
+  TOutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& ours,
                const std::string& what);
-  ~OutputFolder();
-  OutputFolder(const OutputFolder&) = delete;
-  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~TOutputFolder();
+  TOutputFolder(const TOutputFolder&) = delete;
+  TOutputFolder& operator=(const TOutputFolder&) = delete;
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes);
   // The run finished: everything written is put in place, and older files

@@ -24,9 +24,9 @@ std::string numbered(const std::string& base, int n, const std::string& extensio
   return n == 1 ? base + extension : base + "-" + std::to_string(n) + extension;
 }
 
-class Collector {
+class TCollector {
 public:
-  explicit Collector(std::string name) : name_(std::move(name)) {}
+  explicit TCollector(std::string name) : name_(std::move(name)) {}
   void Add(std::string name, std::vector<uint8_t> bytes) { files_.push_back({std::move(name), std::move(bytes)}); }
 
   void AddSounds(const std::string& prefix, const std::string& origin, int layout,
@@ -96,7 +96,7 @@ std::vector<ContentFile> PresentationContents(const std::vector<uint8_t>& file, 
   TMemoryStream stream;
   stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
   const TPayloadDirectory directory = ReadPayloadDirectory(stream);
-  Collector out(name);
+  TCollector out(name);
   if (directory.status == TPayloadStatus::psDamaged)
     throw std::runtime_error(name + ": the payload is damaged (its directory reaches past the end of the file)");
   if (directory.status == TPayloadStatus::psNoMagic) {

@@ -38,14 +38,14 @@ void passOn(int signal) {
   if (pid > 0) ::kill(pid, signal);
 }
 
-struct ForwardedSignals {
-  ForwardedSignals() {
+struct TForwardedSignals {
+  TForwardedSignals() {
     struct sigaction action {};
     action.sa_handler = passOn;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &previous[i]);
   }
-  ~ForwardedSignals() {
+  ~TForwardedSignals() {
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
   }
   static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -65,7 +65,7 @@ int RunAndWait(const std::string& show, const std::string& viewerTemp) {
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
 
-  ForwardedSignals forwarding;
+  TForwardedSignals forwarding;
   std::string program = show;
   char* argv[] = {program.data(), nullptr};
   pid_t pid = 0;

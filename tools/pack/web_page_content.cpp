@@ -16,9 +16,9 @@ namespace pellux {
 namespace {
 constexpr size_t kMediaSlots = 32;
 
-class SlotList {
+class TSlotList {
 public:
-  explicit SlotList(const std::string& name) : name_(name) {}
+  explicit TSlotList(const std::string& name) : name_(name) {}
 
   // A package's sounds: a list (layout 2) replaces the slots before it,
   // the pair of layout 1 is added to them.
@@ -53,7 +53,7 @@ private:
   std::vector<TWebPageSound> sounds_;
 };
 
-void addHiddenPackage(const std::vector<uint8_t>& gif, SlotList& slots) {
+void addHiddenPackage(const std::vector<uint8_t>& gif, TSlotList& slots) {
   TMemoryStream stream;
   stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
   TFishImage reader;
@@ -81,7 +81,7 @@ TWebPageContent ReadWebPageContent(const std::vector<uint8_t>& file, const std::
   TWebPageContent content;
   content.authorRaw = "Pellux";
   content.homePageRaw = "https://pellux-viewer.example/";
-  SlotList slots(name);
+  TSlotList slots(name);
   if (directory.status == TPayloadStatus::psNoMagic) {
     if (file.size() < 3 || file[0] != 'G' || file[1] != 'I' || file[2] != 'F')
       throw std::runtime_error(name + ": neither a presentation (no payload) nor a GIF file");

@@ -29,9 +29,9 @@ struct TrackEvent {
   uint32_t sysexOffset, sysexLength;
 };
 
-class TrackReader {
+class TTrackReader {
 public:
-  TrackReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  TTrackReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   bool Done() const { return at_ >= n_; }
   bool Byte(uint8_t& b) {
     if (at_ >= n_) return false;
@@ -63,7 +63,7 @@ private:
 
 bool ReadTrack(const uint8_t* p, size_t n, std::vector<TrackEvent>& events, std::vector<uint8_t>& sysex,
                uint32_t& order) {
-  TrackReader r(p, n);
+  TTrackReader r(p, n);
   uint64_t tick = 0;
   uint8_t running = 0;
   while (!r.Done()) {
