@@ -493,10 +493,10 @@ int runOneRoad(const Options& options) {
 }
 
 int compareRoads(const Options& options) {
-  std::unique_ptr<pellux::bench::OwnXServer> ownServer;
+  std::unique_ptr<pellux::bench::TOwnXServer> ownServer;
   std::string displayName = options.display;
   if (displayName.empty()) {
-    ownServer = std::make_unique<pellux::bench::OwnXServer>();
+    ownServer = std::make_unique<pellux::bench::TOwnXServer>();
     displayName = ownServer->display();
   }
   openDisplay(displayName);  // a clear error now rather than in every child

@@ -60,9 +60,9 @@ inline bool onPath(const std::string& program) {
 
 // An Xvfb on a display number it picks free itself (it tells the number
 // through a pipe once it accepts clients), stopped when this goes.
-class OwnXServer {
+class TOwnXServer {
 public:
-  explicit OwnXServer(const std::string& screen = "1920x1200x24") {
+  explicit TOwnXServer(const std::string& screen = "1920x1200x24") {
     if (!onPath("Xvfb")) throw std::runtime_error("Xvfb is missing (Debian package xvfb)");
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb's display number");
@@ -78,9 +78,9 @@ public:
     }
     display_ = ":" + number;
   }
-  ~OwnXServer() { stopProcess(pid_); }
-  OwnXServer(const OwnXServer&) = delete;
-  OwnXServer& operator=(const OwnXServer&) = delete;
+  ~TOwnXServer() { stopProcess(pid_); }
+  TOwnXServer(const TOwnXServer&) = delete;
+  TOwnXServer& operator=(const TOwnXServer&) = delete;
 
   const std::string& display() const { return display_; }
   pid_t pid() const { return pid_; }

@@ -146,9 +146,9 @@ void composeFrames(Picture& picture) {
   });
 }
 
-class XScreenWatch {
+class TXScreenWatch {
 public:
-  explicit XScreenWatch(Display* display) : display_(display) { XSetErrorHandler(ignore); }
+  explicit TXScreenWatch(Display* display) : display_(display) { XSetErrorHandler(ignore); }
 
   void rememberWindows() {
     old_.clear();
@@ -192,7 +192,7 @@ struct Viewer {
 
 // Milliseconds from exec until the middle of the picture (all of it with
 // `whole`) is not one colour, or -1.
-double firstFrame(XScreenWatch& screen, const std::vector<std::string>& command, int top, bool whole) {
+double firstFrame(TXScreenWatch& screen, const std::vector<std::string>& command, int top, bool whole) {
   screen.rememberWindows();
   const double start = nowMs();
   pid_t pid = spawnQuietly(command);
@@ -297,7 +297,7 @@ struct FrameRun {
 
 // Waits `waitMs` after the window appeared, then captures it for
 // `captureMs`, about every millisecond.
-FrameRun frames(XScreenWatch& screen, const std::string& displayName, const std::vector<std::string>& command,
+FrameRun frames(TXScreenWatch& screen, const std::string& displayName, const std::vector<std::string>& command,
                 const Picture& picture, int top, double waitMs, double captureMs) {
   FrameRun run;
   screen.rememberWindows();
@@ -463,9 +463,9 @@ int main(int argc, char** argv) {
   }
 
   // An X server of our own, stopped however this ends.
-  std::unique_ptr<pellux::bench::OwnXServer> server;
+  std::unique_ptr<pellux::bench::TOwnXServer> server;
   try {
-    server = std::make_unique<pellux::bench::OwnXServer>();
+    server = std::make_unique<pellux::bench::TOwnXServer>();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot use the display %s with shared memory\n", displayName.c_str());
     return 1;
   }
-  XScreenWatch screen(display);
+  TXScreenWatch screen(display);
   const std::vector<Viewer> viewers = {{"ours", kMenuBar}, {"gifview", 0}};
 
   // (measure, file, viewer) -> samples

@@ -52,7 +52,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::vector<uint8_t> InputFiles::Read(const std::string& path) {
+std::vector<uint8_t> TInputFiles::Read(const std::string& path) {
   const bool standardInput = path == "-";
 #ifdef _WIN32
   if (standardInput) _setmode(0, _O_BINARY);
@@ -79,11 +79,11 @@ std::vector<uint8_t> InputFiles::Read(const std::string& path) {
   return bytes;
 }
 
-void InputFiles::Note(const std::string& path) {
+void TInputFiles::Note(const std::string& path) {
   if (auto identity = IdentityOf(path)) inputs_.push_back({path, *identity});
 }
 
-void InputFiles::RefuseAsOutput(const std::string& path) const {
+void TInputFiles::RefuseAsOutput(const std::string& path) const {
   if (path == "-") return;
 #ifdef _WIN32
   // No inode numbers here: the system says whether two names are one file.

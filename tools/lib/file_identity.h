@@ -20,7 +20,7 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Reads every input of one command and remembers what it read.
-class InputFiles {
+class TInputFiles {
 public:
   // The whole file ("-": standard input), read to its end so that pipes
   // work. std::runtime_error "PATH: reason" when it cannot be read.

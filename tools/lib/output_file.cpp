@@ -63,7 +63,7 @@ std::string onlyRegularFiles(const std::string& path, const char* kind, const Ou
 }
 }  // namespace
 
-bool OutputFile::TakeStandardOutput(const std::string& path, const OutputRules& rules) {
+bool TOutputFile::TakeStandardOutput(const std::string& path, const OutputRules& rules) {
   if (path.empty()) throw std::runtime_error("an empty output name");
   if (path != "-") return false;
   if (!rules.standardOutput)
@@ -78,7 +78,7 @@ bool OutputFile::TakeStandardOutput(const std::string& path, const OutputRules& 
 }
 
 #ifndef _WIN32
-OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
+TOutputFile::TOutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
   if (TakeStandardOutput(path, rules)) return;
   TResolvedName place = ResolveOutputName(path);
   if (place.exists) {
@@ -104,7 +104,7 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
   OpenTemporary();
 }
 
-OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& name)
+TOutputFile::TOutputFile(const TOutputFolderHandle& folder, const std::string& name)
     : name_(joined(folder.path, name)), target_(name_), folder_(folder.fd), folderPath_(folder.path),
       targetName_(name) {
   struct stat info {};
@@ -114,7 +114,7 @@ OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& nam
   OpenTemporary();
 }
 
-void OutputFile::OpenTemporary() {
+void TOutputFile::OpenTemporary() {
   const TOutputStep step;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryNameFor(targetName_);
@@ -131,7 +131,7 @@ void OutputFile::OpenTemporary() {
   fail(EEXIST);
 }
 
-void OutputFile::CloseFile() {
+void TOutputFile::CloseFile() {
   if (keepOwner_ && ::geteuid() == 0) (void)::fchown(fd_, owner_, group_);  // as root: the owner stays
   if (::fchmod(fd_, mode_) != 0) fail(errno);
   const int fd = fd_;
@@ -139,7 +139,7 @@ void OutputFile::CloseFile() {
   if (::close(fd) != 0) fail(errno);
 }
 
-void OutputFile::Commit() {
+void TOutputFile::Commit() {
   if (toStandardOutput_) return;  // every write was checked as it went
   if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
   const TOutputStep step;
@@ -150,7 +150,7 @@ void OutputFile::Commit() {
   temporary_.clear();
 }
 
-void OutputFile::discard() noexcept {
+void TOutputFile::discard() noexcept {
   if (toStandardOutput_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -175,7 +175,7 @@ const char* kindOfNonRegular(const std::filesystem::file_status& status) {
 }
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
+TOutputFile::TOutputFile(const std::string& path, const OutputRules& rules) : name_(path) {
   if (TakeStandardOutput(path, rules)) return;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(pathOf(path), error);
@@ -187,7 +187,7 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : name
   OpenTemporary();
 }
 
-OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& name)
+TOutputFile::TOutputFile(const TOutputFolderHandle& folder, const std::string& name)
     : name_(joined(folder.path, name)), target_(name_), folderPath_(folder.path), targetName_(name) {
   std::error_code error;
   if (std::filesystem::is_directory(std::filesystem::symlink_status(pathOf(name_), error)))
@@ -195,7 +195,7 @@ OutputFile::OutputFile(const TOutputFolderHandle& folder, const std::string& nam
   OpenTemporary();
 }
 
-void OutputFile::OpenTemporary() {
+void TOutputFile::OpenTemporary() {
   const TOutputStep step;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const std::string candidate = TemporaryNameFor(targetName_);
@@ -213,14 +213,14 @@ void OutputFile::OpenTemporary() {
   if (fd_ < 0) fail(EEXIST);
 }
 
-void OutputFile::CloseFile() {
+void TOutputFile::CloseFile() {
   const int fd = fd_;
   fd_ = -1;
   cleanup_.FileClosed();
   if (::close(fd) != 0) fail(errno);
 }
 
-void OutputFile::Commit() {
+void TOutputFile::Commit() {
   if (toStandardOutput_) return;  // every write was checked as it went
   if (fd_ < 0) throw std::runtime_error(name_ + ": committed twice");
   const TOutputStep step;
@@ -232,7 +232,7 @@ void OutputFile::Commit() {
   temporary_.clear();
 }
 
-void OutputFile::discard() noexcept {
+void TOutputFile::discard() noexcept {
   if (toStandardOutput_) return;
   if (fd_ >= 0) {
     cleanup_.FileClosed();
@@ -258,14 +258,14 @@ void RemoveInFolder(const TOutputFolderHandle& folder, const std::string& name) 
 }
 #endif
 
-OutputFile::~OutputFile() { discard(); }
+TOutputFile::~TOutputFile() { discard(); }
 
-void OutputFile::fail(int error) {
+void TOutputFile::fail(int error) {
   discard();
   throw std::runtime_error(name_ + ": " + std::strerror(error));
 }
 
-void OutputFile::Write(const void* data, size_t size) {
+void TOutputFile::Write(const void* data, size_t size) {
   if (fd_ < 0) throw std::runtime_error(name_ + ": written after it was closed");
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -278,7 +278,7 @@ void OutputFile::Write(const void* data, size_t size) {
   }
 }
 
-std::string OutputFile::Finish() {
+std::string TOutputFile::Finish() {
   if (toStandardOutput_ || fd_ < 0) throw std::runtime_error(name_ + ": finished twice");
   const TOutputStep step;
   CloseFile();
@@ -287,7 +287,7 @@ std::string OutputFile::Finish() {
 }
 
 void WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, const OutputRules& rules) {
-  OutputFile out(path, rules);
+  TOutputFile out(path, rules);
   out.Write(bytes);
   out.Commit();
 }

@@ -33,17 +33,17 @@ struct TOutputFolderHandle {
   int fd = -1;
 };
 
-class OutputFile {
+class TOutputFile {
 public:
   // Checks the target and opens the temporary file; std::runtime_error
   // "PATH: reason" when the target cannot be written.
-  OutputFile(const std::string& path, const OutputRules& rules);
+  TOutputFile(const std::string& path, const OutputRules& rules);
   // `name` in `folder`: whatever stands at the name (a link too) is replaced
   // as it is, only a folder is refused.
-  OutputFile(const TOutputFolderHandle& folder, const std::string& name);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  TOutputFile(const TOutputFolderHandle& folder, const std::string& name);
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
 
   void Write(const void* data, size_t size);
   void Write(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }

@@ -40,7 +40,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections) {
   std::vector<uint8_t> payload = BuildPayload(sections, viewer.size());
-  OutputFile out(outPath, OutputRules{.standardOutput = false, .executable = true});
+  TOutputFile out(outPath, OutputRules{.standardOutput = false, .executable = true});
   out.Write(viewer);
   out.Write(payload);
   out.Commit();

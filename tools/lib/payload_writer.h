@@ -17,7 +17,7 @@ struct TPayloadSectionData {
 std::vector<uint8_t> BuildPayload(const std::vector<TPayloadSectionData>& sections, uint64_t prefixSize);
 
 // Writes the viewer's bytes and the payload to `outPath`, an executable
-// written through OutputFile.
+// written through TOutputFile.
 void WriteViewerCopy(const std::vector<uint8_t>& viewer, const std::string& outPath,
                      const std::vector<TPayloadSectionData>& sections);
 

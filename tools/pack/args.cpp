@@ -5,11 +5,11 @@
 
 namespace pellux {
 
-void ArgCursor::refuseUnusedValue() {
+void TArgCursor::refuseUnusedValue() {
   if (inlineValue_) throw UsageError{lastOption_ + " takes no value"};
 }
 
-bool ArgCursor::done() {
+bool TArgCursor::done() {
   refuseUnusedValue();
   if (!optionsEnded_ && index_ < args_.size() && args_[index_] == "--") {
     optionsEnded_ = true;
@@ -18,7 +18,7 @@ bool ArgCursor::done() {
   return index_ >= args_.size();
 }
 
-std::string ArgCursor::next() {
+std::string TArgCursor::next() {
   if (done()) throw UsageError{"an argument is missing"};
   std::string arg = args_[index_++];
   positional_ = optionsEnded_ || arg.size() < 2 || arg[0] != '-';
@@ -32,7 +32,7 @@ std::string ArgCursor::next() {
   return arg;
 }
 
-std::string ArgCursor::value(const std::string& option) {
+std::string TArgCursor::value(const std::string& option) {
   if (inlineValue_) {
     std::string text = std::move(*inlineValue_);
     inlineValue_.reset();
@@ -44,7 +44,7 @@ std::string ArgCursor::value(const std::string& option) {
 
 std::vector<std::string> OperandsOnly(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
-  for (ArgCursor cursor(args); !cursor.done();) {
+  for (TArgCursor cursor(args); !cursor.done();) {
     std::string arg = cursor.next();
     if (!cursor.positional()) throw UsageError{"unknown option " + arg};
     operands.push_back(arg);

@@ -10,9 +10,9 @@
 
 namespace pellux {
 
-class ArgCursor {
+class TArgCursor {
 public:
-  explicit ArgCursor(const std::vector<std::string>& args) : args_(args) {}
+  explicit TArgCursor(const std::vector<std::string>& args) : args_(args) {}
   bool done();
   // The next argument; for "--opt=value" that is "--opt", the value waiting
   // for value(). A flag that was given a value is a UsageError.

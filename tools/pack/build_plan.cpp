@@ -30,8 +30,8 @@ std::vector<uint8_t> StoredText(const std::string& option, const std::string& gi
 
 }  // namespace
 
-BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& inputs, bool withOutput) {
-  ArgCursor cursor(args);
+BuildPlan ParseBuildArguments(const std::vector<std::string>& args, TInputFiles& inputs, bool withOutput) {
+  TArgCursor cursor(args);
   BuildPlan plan;
   plan.viewer = DefaultViewerPath();
   while (!cursor.done()) {

@@ -28,7 +28,7 @@ struct BuildPlan {
 };
 
 // Reads every input named; `withOutput` takes -o OUT (and requires it).
-BuildPlan ParseBuildArguments(const std::vector<std::string>& args, InputFiles& inputs, bool withOutput);
+BuildPlan ParseBuildArguments(const std::vector<std::string>& args, TInputFiles& inputs, bool withOutput);
 // Everything but --section is read the way the viewer will read it; refusals
 // are thrown, warnings reported, and under --strict a warning refuses.
 void CheckBuildPlan(const BuildPlan& plan, TCheckReport& report);

@@ -20,7 +20,7 @@ std::string BaseName(const std::string& path) {
 }
 
 int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::string output;
   TArchiveOptions options;
   std::vector<std::string> files;
@@ -46,7 +46,7 @@ int run(const std::vector<std::string>& args) {
   if (output.empty()) throw UsageError{"-o OUT is required"};
   if (files.empty()) throw UsageError{"no FILE to pack"};
 
-  InputFiles inputs;
+  TInputFiles inputs;
   std::vector<TArchiveEntry> entries;
   for (const std::string& path : files) {
     if (path == "-") throw UsageError{"an archive entry needs a file name; - is not one"};
@@ -65,7 +65,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration reg({"archive", "archive -o OUT [--method ec2|ecs] [--title TEXT] [--file-list] FILE...",
+TPackCommandRegistration reg({"archive", "archive -o OUT [--method ec2|ecs] [--title TEXT] [--file-list] FILE...",
                              "pack files into an archive that the viewer restores", &run,
                              "Writes an archive with one entry per FILE, named by the file's name and dated by its\n"
                              "modification time.\n"

@@ -12,7 +12,7 @@ namespace pellux {
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  InputFiles inputs;
+  TInputFiles inputs;
   BuildPlan plan = ParseBuildArguments(args, inputs, true);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   inputs.RefuseAsOutput(plan.out);
@@ -25,7 +25,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration registration({
+TPackCommandRegistration registration({
     "build",
     "build -o OUT [--viewer PATH] [--gif FILE] [--author TEXT] [--homepage TEXT] [--media ARCHIVE] "
     "[--soundfont FILE.sf2] [--section KIND:FILE]... [--strict]",

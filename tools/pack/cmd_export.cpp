@@ -48,7 +48,7 @@ bool IsWebPageName(const std::string& name) {
 }
 
 int RunExport(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::vector<std::string> paths;
   std::string output;
   timeline::Options options;
@@ -71,7 +71,7 @@ int RunExport(const std::vector<std::string>& args) {
   if (paths.size() != 1) throw UsageError{"export needs one presentation"};
   if (output.empty()) throw UsageError{"no output given (-o card.mp4, -o card.webm or -o card.html)"};
   if (IsWebPageName(output)) {
-    InputFiles inputs;
+    TInputFiles inputs;
     ExportWebPage(inputs, paths[0], output, pageOptions);
     return 0;
   }
@@ -84,14 +84,14 @@ int RunExport(const std::vector<std::string>& args) {
   std::string why;
   if (!VideoExportAvailable(settings.container, why)) throw std::runtime_error(why);
 
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<uint8_t> show = inputs.Read(paths[0]);
   // Refused before anything is encoded: the output is not the input.
   inputs.RefuseAsOutput(output);
-  OutputFile out(output, OutputRules{});
+  TOutputFile out(output, OutputRules{});
 
   std::optional<TVideoWriter> writer;
-  std::optional<ProgressLine> progress(std::in_place, "export");
+  std::optional<TProgressLine> progress(std::in_place, "export");
   // Errors inside the painter's run stay there: carry them out.
   std::exception_ptr failure;
   std::vector<float> early;  // sound before the first frame made the writer
@@ -139,7 +139,7 @@ int RunExport(const std::vector<std::string>& args) {
   return 0;
 }
 
-const PackCommandRegistration reg({
+const TPackCommandRegistration reg({
     "export",
     "export SHOW -o OUT.mp4|OUT.webm [--loops N] [--seconds S] [--background RRGGBB] [--lossless]\n"
     "       [--quality N] [--preset P] [--threads N]\n"

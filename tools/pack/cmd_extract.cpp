@@ -16,7 +16,7 @@ namespace pellux {
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::vector<std::string> operands;
   std::string item, out;
   bool force = false;
@@ -32,7 +32,7 @@ int run(const std::vector<std::string>& args) {
   if (operands.size() != (item.empty() ? 2u : 1u))
     throw UsageError{item.empty() ? "needs SHOW and OUTDIR" : "with --item, needs SHOW only"};
 
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<ContentFile> contents = PresentationContents(inputs.Read(operands[0]), operands[0]);
   if (!item.empty()) {
     auto found = std::find_if(contents.begin(), contents.end(), [&](const ContentFile& f) { return f.name == item; });
@@ -59,7 +59,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration reg({"extract", "extract SHOW OUTDIR [--force] | extract SHOW --item NAME -o OUT",
+TPackCommandRegistration reg({"extract", "extract SHOW OUTDIR [--force] | extract SHOW --item NAME -o OUT",
                              "get back the picture, texts and sounds a presentation carries", &run,
                              "Writes into OUTDIR (new or empty; --force replaces files of the same names and\n"
                              "nothing else) what SHOW carries, byte for byte as it was built:\n"

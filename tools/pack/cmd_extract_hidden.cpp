@@ -16,7 +16,7 @@ namespace {
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 2) throw UsageError{"needs GIF and OUT"};
-  InputFiles inputs;
+  TInputFiles inputs;
   TMemoryStream gif;
   const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
   gif.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -29,7 +29,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
+TPackCommandRegistration reg({"extract-hidden", "extract-hidden GIF OUT",
                              "write the data hidden in a GIF as the viewer reads it", &run,
                              "Loads GIF the way the viewer loads its picture, finds the hidden header in its\n"
                              "pixel indices and writes the hidden data to OUT. Exits with 1 and the viewer's\n"

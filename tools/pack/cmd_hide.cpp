@@ -54,7 +54,7 @@ void Report(const hidden_writer::HideReport& report, const std::vector<uint8_t>&
 }
 
 int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::string output;
   hidden_writer::HideOptions options;
   std::vector<std::string> inputs;
@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& args) {
   if (inputs.size() != 2) throw UsageError{"needs CARRIER.gif and DATA"};
   if (output.empty()) throw UsageError{"-o OUT.gif is required"};
 
-  InputFiles files;
+  TInputFiles files;
   const std::vector<uint8_t> carrier = files.Read(inputs[0]);
   const std::vector<uint8_t> data = files.Read(inputs[1]);
   files.RefuseAsOutput(output);
@@ -93,7 +93,7 @@ int run(const std::vector<std::string>& args) {
   std::vector<uint8_t> hidden;
   hidden_writer::HideReport hideReport;
   {
-    ProgressLine progress("hide");
+    TProgressLine progress("hide");
     progress.Show("hiding " + std::to_string(data.size()) + " bytes in " + inputs[0] + "...", true);
     try {
       hidden = hidden_writer::HideInGif(carrier, data, options, &hideReport);
@@ -106,7 +106,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration reg(
+TPackCommandRegistration reg(
     {"hide", "hide CARRIER.gif DATA -o OUT.gif [--bits auto|1|2|4] [--layout 1|2] [--flags N] [--strict]",
      "hide data in a GIF's pixel indices for the viewer to find", &run,
      "Writes DATA (normally a media package archive) into the low bits of the pixel\n"

@@ -17,7 +17,7 @@ namespace {
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 1) throw UsageError{"inspect takes one FILE"};
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
   TMemoryStream file;
   file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -69,7 +69,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration registration({
+TPackCommandRegistration registration({
     "inspect",
     "inspect FILE",
     "list what a viewer copy carries",

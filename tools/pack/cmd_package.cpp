@@ -53,7 +53,7 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix) {
 }
 
 int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::string out;
   int layout = 2;
   TArchiveMethod method = TArchiveMethod::ec2;
@@ -85,7 +85,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (out.empty()) throw UsageError{"-o OUT is required"};
 
-  InputFiles inputs;
+  TInputFiles inputs;
   std::map<const SoundArg*, std::vector<uint8_t>> data;
   for (const auto& s : sounds) {
     data[&s] = inputs.Read(s.path);
@@ -129,7 +129,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration registration({
+TPackCommandRegistration registration({
     "package",
     "package -o OUT [--layout 1|2] [--method ec2|ecs] [--strict] (--midi|--wav|--mp3) FILE[@F1,F2,...]...",
     "make a compressed media package of sounds and their trigger frames",

@@ -51,7 +51,7 @@ bool IsWaveName(const std::string& name) {
 }
 
 int RunPlay(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::vector<std::string> files;
   long long seconds = -1;
   while (!cursor.done()) {
@@ -66,7 +66,7 @@ int RunPlay(const std::vector<std::string>& args) {
   struct SoundSession {
     ~SoundSession() { platform_sound::ShutdownSound(); }
   } session;
-  InputFiles inputs;
+  TInputFiles inputs;
   std::vector<PlayedSound> sounds;
   double longest = 0;
   for (const std::string& file : files) {
@@ -105,7 +105,7 @@ int RunPlay(const std::vector<std::string>& args) {
   auto end = start + std::chrono::seconds(seconds > 0 ? seconds : 0);
   std::vector<std::string> silentMidi, overrun;
   {
-    ProgressLine progress("play");  // erased before the messages below
+    TProgressLine progress("play");  // erased before the messages below
     const std::string total = seconds > 0 ? lengthText(double(seconds)) : longest > 0 ? lengthText(longest) : "";
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -143,7 +143,7 @@ int RunPlay(const std::vector<std::string>& args) {
   return silentMidi.empty() ? 0 : 1;
 }
 
-const PackCommandRegistration reg({
+const TPackCommandRegistration reg({
     "play",
     "play FILE... [--seconds N]",
     "play MIDI, MP3 and WAV files together as the viewer would",

@@ -14,7 +14,7 @@ namespace pellux {
 
 namespace {
 int run(const std::vector<std::string>& args) {
-  InputFiles inputs;
+  TInputFiles inputs;
   BuildPlan plan = ParseBuildArguments(args, inputs, false);
   const std::vector<uint8_t> viewer = inputs.Read(plan.viewer);
   TCheckReport report(plan.strict);
@@ -27,7 +27,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration registration({
+TPackCommandRegistration registration({
     "preview",
     "preview [--gif FILE] [--media ARCHIVE] [--author TEXT] [--homepage TEXT] [--viewer PATH] "
     "[--soundfont FILE.sf2] [--section KIND:FILE]... [--strict]",

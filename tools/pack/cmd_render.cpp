@@ -44,7 +44,7 @@ std::string frameName(int sequence) {
 }
 
 int RunRender(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::vector<std::string> paths;
   render_player::Options options;
   bool force = false;
@@ -71,7 +71,7 @@ int RunRender(const std::vector<std::string>& args) {
   }
 
   InitializeGIFUnit();
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<uint8_t> gif = inputs.Read(paths[0]);
   TMemoryStream stream;
   stream.WriteBuffer(gif.data(), static_cast<int64_t>(gif.size()));
@@ -86,7 +86,7 @@ int RunRender(const std::vector<std::string>& args) {
 
   TOutputFolder folder(paths[1], force, inputs, isRenderOutput, "the frame-*.png and frames.tsv of an earlier render");
   std::string table;
-  std::optional<ProgressLine> progress(std::in_place, "render");
+  std::optional<TProgressLine> progress(std::in_place, "render");
   // The frames are handed over inside the painter's run, which keeps its
   // own errors to itself: a failed write is carried out of it here.
   std::exception_ptr failure;
@@ -110,7 +110,7 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
-const PackCommandRegistration reg({
+const TPackCommandRegistration reg({
     "render",
     "render GIF OUTDIR [--force] [--background RRGGBB] [--passes N] [--options N]",
     "write the frames the viewer shows as PNG files",

@@ -34,7 +34,7 @@ std::string printable(const std::string& name) {
 int run(const std::vector<std::string>& args) {
   const std::vector<std::string> operands = OperandsOnly(args);
   if (operands.size() != 2) throw UsageError{"needs ARCHIVE and OUT"};
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<uint8_t> bytes = inputs.Read(operands[0]);
   inputs.RefuseAsOutput(operands[1]);
   TMemoryStream archive;
@@ -60,7 +60,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-PackCommandRegistration reg({"restore", "restore ARCHIVE OUT", "restore an archive as the viewer does", &run,
+TPackCommandRegistration reg({"restore", "restore ARCHIVE OUT", "restore an archive as the viewer does", &run,
                              "Restores ARCHIVE in memory the way the viewer restores a media package and writes\n"
                              "the restored bytes to OUT. Exits with 1, printing the error report (or \"restore\n"
                              "failed\"), when the restore does not succeed; OUT is then not written."});

@@ -48,7 +48,7 @@ std::vector<TPayloadSectionData> payloadOf(const std::vector<uint8_t>& file, con
 }
 
 int show(const std::string& path, std::string viewerPath) {
-  InputFiles inputs;
+  TInputFiles inputs;
   const std::vector<TPayloadSectionData> sections = payloadOf(inputs.Read(path), path);
   if (viewerPath.empty()) viewerPath = DefaultViewerPath();
   const std::vector<uint8_t> viewer = inputs.Read(viewerPath);
@@ -60,7 +60,7 @@ int show(const std::string& path, std::string viewerPath) {
 }
 
 int run(const std::vector<std::string>& args) {
-  ArgCursor cursor(args);
+  TArgCursor cursor(args);
   std::vector<std::string> operands;
   std::string viewer;
   bool dialog = false;
@@ -82,7 +82,7 @@ int run(const std::vector<std::string>& args) {
   }
 }
 
-PackCommandRegistration registration({
+TPackCommandRegistration registration({
     "view",
     "view SHOW [--viewer PATH] [--dialog]",
     "show a received presentation without running it",

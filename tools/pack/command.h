@@ -15,8 +15,8 @@ struct PackCommand {
   const char* help;     // full --help text of the command
 };
 
-struct PackCommandRegistration {
-  explicit PackCommandRegistration(const PackCommand& command);
+struct TPackCommandRegistration {
+  explicit TPackCommandRegistration(const PackCommand& command);
 };
 
 // Thrown for a bad command line; the driver prints it with the usage line.

@@ -30,7 +30,7 @@ constexpr const char* kVersion = "pellux-pack 1.1b (builds presentations for Pel
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 }  // namespace
 
-PackCommandRegistration::PackCommandRegistration(const PackCommand& command) {
+TPackCommandRegistration::TPackCommandRegistration(const PackCommand& command) {
   commands()[command.name] = command;
 }
 

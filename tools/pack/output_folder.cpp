@@ -142,7 +142,7 @@ TOutputFolder::~TOutputFolder() {
 }
 #endif
 
-TOutputFolder::TOutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& isOurs,
+TOutputFolder::TOutputFolder(const std::string& path, bool force, const TInputFiles& inputs, const NameTest& isOurs,
                            const std::string& what) {
   Open(path);
   if (made_) return;
@@ -158,7 +158,7 @@ TOutputFolder::TOutputFolder(const std::string& path, bool force, const InputFil
 }
 
 void TOutputFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-  OutputFile out(handle_, name);
+  TOutputFile out(handle_, name);
   out.Write(bytes);
   pending_.push_back({out.Finish(), name});
 }

@@ -22,7 +22,7 @@ public:
   using NameTest = std::function<bool(const std::string& name)>;
   // `ours` says which names the command writes; `what` names the command's
   // files in the message that refuses a used folder.
-  TOutputFolder(const std::string& path, bool force, const InputFiles& inputs, const NameTest& ours,
+  TOutputFolder(const std::string& path, bool force, const TInputFiles& inputs, const NameTest& ours,
                const std::string& what);
   ~TOutputFolder();
   TOutputFolder(const TOutputFolder&) = delete;

@@ -14,13 +14,13 @@ long long nowMs() {
 }
 }  // namespace
 
-ProgressLine::ProgressLine(std::string command) : command_(std::move(command)), terminal_(::isatty(2) == 1) {}
+TProgressLine::TProgressLine(std::string command) : command_(std::move(command)), terminal_(::isatty(2) == 1) {}
 
-ProgressLine::~ProgressLine() {
+TProgressLine::~TProgressLine() {
   if (shown_) std::fputs("\r\033[K", stderr);  // the result is said elsewhere
 }
 
-void ProgressLine::Show(const std::string& text, bool now) {
+void TProgressLine::Show(const std::string& text, bool now) {
   if (!terminal_) return;
   const long long time = nowMs();
   if (!now && time - lastShownMs_ < 100) return;

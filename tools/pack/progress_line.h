@@ -5,12 +5,12 @@
 
 namespace pellux {
 
-class ProgressLine {
+class TProgressLine {
 public:
-  explicit ProgressLine(std::string command);
-  ~ProgressLine();  // erases the line
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
+  explicit TProgressLine(std::string command);
+  ~TProgressLine();  // erases the line
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
 
   // At most ten redraws a second; `now` shows the text whatever the time.
   void Show(const std::string& text, bool now = false);

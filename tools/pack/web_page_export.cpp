@@ -108,7 +108,7 @@ std::string WebPageTemplatePath() {
   return "";
 }
 
-void ExportWebPage(InputFiles& inputs, const std::string& show, const std::string& out, const WebPageOptions& options) {
+void ExportWebPage(TInputFiles& inputs, const std::string& show, const std::string& out, const WebPageOptions& options) {
   const std::string templatePath = WebPageTemplatePath();
   if (templatePath.empty())
     throw std::runtime_error(
@@ -122,7 +122,7 @@ void ExportWebPage(InputFiles& inputs, const std::string& show, const std::strin
   const std::vector<uint8_t> templateBytes = inputs.Read(templatePath);
   const std::string page = FillWebPage(std::string(templateBytes.begin(), templateBytes.end()), content);
   inputs.RefuseAsOutput(out);
-  OutputFile file(out, OutputRules{.standardOutput = true});
+  TOutputFile file(out, OutputRules{.standardOutput = true});
   file.Write(page.data(), page.size());
   file.Commit();
   for (const TWebPageSound& sound : content.sounds)

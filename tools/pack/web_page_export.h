@@ -19,6 +19,6 @@ std::string WebPageTemplatePath();
 // Writes the page of `show` (read through `inputs`) to `out` ("-" for
 // standard output). std::runtime_error when the template is missing, the
 // presentation cannot be read or its picture cannot be shown.
-void ExportWebPage(InputFiles& inputs, const std::string& show, const std::string& out, const WebPageOptions& options);
+void ExportWebPage(TInputFiles& inputs, const std::string& show, const std::string& out, const WebPageOptions& options);
 
 }  // namespace pellux
