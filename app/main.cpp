@@ -17,17 +17,14 @@ int main() {
   // A sudden end (the display gone) silences the sounds before the private
   // folder that holds their files goes.
   TSuddenEndStep silence([] { platform_sound::SilenceSoundForExit(); });
-  // The desktop connection is made first: where the system allows, it opens
-  // beside the rest of the start and the reading of the picture.
-  Application().Backend();
-  // Task bars and window switchers show the About button's globe.
-  Application().SetIdentity(TProgramIdentity{"pellux-viewer", "PelluxViewer", MakeProgramIcons()});
   // What runs of ours that were killed or crashed left in the temporary
   // folder goes before this run makes its own.
   TPrivateTempDir::RemoveStaleFolders();
   // A request to end closes the window as File > Exit does, so its clean-up
   // runs (painters stopped, sounds closed, files and folder removed).
   TTerminationSignals endRequests([] { TGuiThreadQueue::Post([] { Application().Terminate(); }); });
+  // Task bars and window switchers show the About button's globe.
+  Application().SetIdentity(TProgramIdentity{"pellux-viewer", "PelluxViewer", MakeProgramIcons()});
   InitializeGIFUnit();
   // A painter that runs inside a draw keeps the windows alive between frames.
   SetGIFMessagePump([] { Application().ProcessMessages(); });

@@ -2,6 +2,7 @@
 // the event loop.
 // FLTK groups own the widgets created into them (the toolkit's own lists).
 #include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_Tooltip.H>
@@ -19,13 +20,11 @@
 #include "platform/x11/fltk_options.h"
 #include "platform/x11/fltk_form.h"
 #include "platform/x11/fltk_gui_thread_wake.h"
-#include "platform/x11/fontconfig_reading.h"
 #include "platform/x11/xlib_desktop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/window_placement.h"
-#include "platform/threads/gui_queue.h"
 
 namespace pellux {
 
@@ -39,9 +38,8 @@ public:
     // Workers hand their steps to this thread and never call the toolkit,
     // so its own lock is not switched on.
     wake_ = std::make_shared<TGuiThreadWake>();
-    // The display opens beside the reading of the picture (opening_); the
-    // menu bars show their texts once the fonts are there.
-    opening_ = std::make_unique<TDisplayOpening>([] { TGuiThreadQueue::Post(ShowMenuBarTexts); });
+    // The display opens beside the reading of the picture (opening_).
+    opening_ = std::make_unique<TDisplayOpening>();
     Fl_Tooltip::enable(1);
     EndProgramOnMainWindowClose();
     // A worker may still hold the hook as the backend goes.
@@ -52,8 +50,7 @@ public:
   ~TFltkBackend() override { SetGuiWakeHook(nullptr); }
 
   void ShowForm(TForm& form) override {
-    // The fonts may still be read: only texts wait for them.
-    displayOpen();
+    displayReady();
     FltkPeer& peer = realise(form);
     const bool mapping = !peer.window->shown();
     place(form, peer);
@@ -85,7 +82,7 @@ public:
   }
 
   void Run(TForm& mainForm) override {
-    displayOpen();
+    displayReady();
     mainForm.Show();
     // Sleeps until something happens: every change of the form comes in an
     // event, a timeout or a request, which wakes the wait (a periodic wake
@@ -108,7 +105,7 @@ public:
   }
 
   void ImageChanged(TImage& image) override {
-    displayOpen();
+    displayReady();
     TForm* form = image.OwnerForm();
     auto* peer = form ? dynamic_cast<FltkPeer*>(form->peer.get()) : nullptr;
     if (!peer) return;
@@ -116,7 +113,7 @@ public:
   }
 
   void ProcessMessages() override {
-    displayOpen();
+    displayReady();
     Fl::check();
     ServiceGuiRequests();
   }
@@ -134,26 +131,21 @@ public:
   TRect WorkArea() override {
     // Asked before the picture is read: the opening thread has the answer.
     if (auto early = opening_->OpeningWorkArea()) return *early;
-    displayOpen();
+    displayReady();
     return DesktopWorkArea();
   }
 
   int ScreenBitsPerPixel() override { return 32; }
 
   std::unique_ptr<TPixelStore> CreatePixelStore(int width, int height) override {
-    displayOpen();
+    displayReady();
     if (auto shown = CreateDisplayPixelStore(width, height)) return shown;
     return MakeHeapPixelStore(width, height);
   }
 
 private:
-  // Every use of the toolkit or the display waits for the opening thread;
-  // all but showing a window and its picture also for the fonts.
-  void displayOpen() { opening_->Await(); }
-  void displayReady() {
-    displayOpen();
-    AwaitFontconfig();
-  }
+  // Every use of the toolkit or the display waits for the opening thread.
+  void displayReady() { opening_->Await(); }
 
   std::shared_ptr<TGuiThreadWake> wake_;
   std::unique_ptr<TDisplayOpening> opening_;
@@ -178,7 +170,7 @@ private:
     peer->window->begin();
     if (bar) {
       BuildMenu(form, *peer);
-      auto* menu = new TFormMenuBar(0, 0, form.ClientWidth(), bar);
+      auto* menu = new Fl_Menu_Bar(0, 0, form.ClientWidth(), bar);
       menu->menu(peer->menuItems.data());
       menu->box(FL_FLAT_BOX);
     }

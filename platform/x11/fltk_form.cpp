@@ -7,10 +7,8 @@
 #include <FL/x.H>
 
 #include "platform/core/ansi_text.h"
-#include "platform/threads/gui_queue.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
-#include "platform/x11/fontconfig_reading.h"
 #include "platform/x11/xlib_canvas_display.h"
 #include "platform/ui/controls.h"
 
@@ -107,7 +105,6 @@ TLiteralLabel::TLiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, 
 
 void TLiteralLabel::refresh() {
   text_ = DisplayText(label_.Caption());
-  AwaitFontconfig();
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   int tw = 0, th = 0;
   fl_measure(text_.c_str(), tw, th, 0);
@@ -118,7 +115,6 @@ void TLiteralLabel::refresh() {
 }
 
 void TLiteralLabel::draw() {
-  AwaitFontconfig();
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
   fl_color(RedOf(c), GreenOf(c), BlueOf(c));
@@ -247,32 +243,6 @@ int TFormWindow::handle(int event) {
     default:
       return Fl_Window::handle(event);
   }
-}
-
-void TFormMenuBar::draw() {
-  if (drawnBare_ && FontconfigRead()) {
-    Fl_Menu_Bar::draw();
-    return;
-  }
-  draw_box();
-  if (drawnBare_) return;  // the reading's end draws the texts
-  drawnBare_ = true;
-  // Read already: the texts follow the rest of this drawing. Otherwise the
-  // reading thread asks for them when it ends.
-  if (FontconfigRead()) TGuiThreadQueue::Post(ShowMenuBarTexts);
-}
-
-int TFormMenuBar::handle(int event) {
-  // A menu opened by a click or a key in the first milliseconds measures
-  // text; showing the window (FL_SHOW) must not wait.
-  if (event == FL_PUSH || event == FL_SHORTCUT || event == FL_KEYBOARD) AwaitFontconfig();
-  return Fl_Menu_Bar::handle(event);
-}
-
-void ShowMenuBarTexts() {
-  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-    for (int i = 0; i < window->children(); ++i)
-      if (auto* bar = dynamic_cast<TFormMenuBar*>(window->child(i))) bar->redraw();
 }
 
 int MenuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }

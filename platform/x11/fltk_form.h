@@ -4,7 +4,6 @@
 // the picture button).
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
@@ -84,23 +83,6 @@ public:
 private:
   TForm& form_;
 };
-
-// The form's menu bar. Its first drawing, and any before the font
-// configuration is read, shows the bar without the texts: the window and its
-// picture wait neither for the fonts nor for opening the menu's font (a
-// millisecond or more). ShowMenuBarTexts() then draws them.
-class TFormMenuBar : public Fl_Menu_Bar {
-public:
-  TFormMenuBar(int x, int y, int w, int h) : Fl_Menu_Bar(x, y, w, h) {}
-  void draw() override;
-  int handle(int event) override;
-
-private:
-  bool drawnBare_ = false;
-};
-
-// Every menu bar drawn so far without its texts is drawn again (GUI thread).
-void ShowMenuBarTexts();
 
 // What the backend keeps of a form it has shown.
 struct FltkPeer : TForm::Peer {

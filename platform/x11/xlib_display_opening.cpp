@@ -1,10 +1,12 @@
 #include "platform/x11/xlib_display_opening.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <X11/Xlocale.h>
 
 #include <clocale>
@@ -68,8 +70,7 @@ thread_local bool tOpeningThread = false;
 
 TDisplayOpening* TDisplayOpening::current_ = nullptr;
 
-TDisplayOpening::TDisplayOpening(std::function<void()> whenFontsRead)
-    : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl::warning) {
+TDisplayOpening::TDisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl::warning) {
   // Locale state is process-wide and not safe to change beside a running
   // thread: it is set here, before the thread starts.
   std::setlocale(LC_CTYPE, "");
@@ -80,32 +81,22 @@ TDisplayOpening::TDisplayOpening(std::function<void()> whenFontsRead)
   Fl::fatal = fatalHandler;
   Fl::warning = warningHandler;
   // Reading the font configuration needs no display: it runs beside the
-  // connecting (it reads the locale set above).
-  fonts_ = std::make_unique<TFontconfigReading>([this, whenFontsRead = std::move(whenFontsRead)] {
-    {
-      std::lock_guard lock(mutex_);
-      fontsRead_ = true;
-    }
-    changed_.notify_all();
-    if (whenFontsRead) whenFontsRead();
-  });
+  // connecting.
+  fonts_ = std::thread([] { FcInit(); });
   thread_ = std::thread([this] { open(); });
 }
 
 TDisplayOpening::~TDisplayOpening() {
   if (!thread_.joinable()) return;
   std::unique_lock lock(mutex_);
-  handOverWanted_ = true;
-  changed_.notify_all();
   changed_.wait(lock, [this] { return finished_ || failed_; });
   if (failed_) {
     thread_.detach();  // it waits for the end of the process
-    fonts_.reset();
+    if (fonts_.joinable()) fonts_.join();
     return;
   }
   lock.unlock();
   thread_.join();
-  fonts_.reset();
   if (!awaited_) {
     Fl::fatal = toolkitFatal_;
     Fl::warning = toolkitWarning_;
@@ -129,16 +120,12 @@ void TDisplayOpening::open() {
     }
     changed_.notify_all();
     PrepareCanvasDisplay();
-    // While the picture is still being read, the menu bar's font is opened
-    // here once the configuration is there; a display wanted before that
-    // goes at once, and the first drawing opens the font after the picture.
-    bool openFont = false;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return fontsRead_ || handOverWanted_; });
-      openFont = !handOverWanted_;
-    }
-    if (openFont) fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    // The menu bar's font, matched and opened here rather than at the first
+    // drawing.
+    fonts_.join();
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  } else {
+    fonts_.join();
   }
   {
     std::lock_guard lock(mutex_);
@@ -160,8 +147,6 @@ void TDisplayOpening::Await() {
   awaited_ = true;
   {
     std::unique_lock lock(mutex_);
-    handOverWanted_ = true;
-    changed_.notify_all();
     changed_.wait(lock, [this] { return finished_ || failed_; });
   }
   Fl::fatal = toolkitFatal_;
@@ -169,7 +154,7 @@ void TDisplayOpening::Await() {
   current_ = nullptr;
   if (failed_) {
     thread_.detach();
-    fonts_.reset();  // before the process ends
+    if (fonts_.joinable()) fonts_.join();  // before the process ends
     Fl::fatal("%s", fatalMessage_.c_str());
     std::exit(1);  // a fatal handler does not return
   }

@@ -1,26 +1,20 @@
 #pragma once
 // The connection to the X server, opened on a thread of its own while the
-// program reads its own file and decodes its picture: connecting and the
-// toolkit's set-up take longer than the reading does on most presentations.
-// The font configuration is read on a third thread meanwhile; the display is
-// handed over without waiting for it (fontconfig_reading.h), and the menu
-// bar's font is opened on the opening thread when the configuration comes
-// before the display is wanted.
+// program reads its own file and decodes its picture: connecting, the
+// toolkit's set-up and loading the menu bar's font take longer than the
+// reading does on most presentations.
 //
 // Xlib is used by one thread at a time: the opening thread until Await()
 // returns, then the GUI thread only. The backend calls Await() before any
 // other use of the toolkit or the display.
 #include <condition_variable>
 #include <cstdarg>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/gdi/types.h"
-#include "platform/x11/fontconfig_reading.h"
 
 namespace pellux {
 
@@ -28,8 +22,7 @@ class TDisplayOpening {
 public:
   // On the GUI thread, after the GUI thread's wake is set up (which registers
   // a descriptor with the toolkit, as opening the display does).
-  // `whenFontsRead` runs on the font thread once the configuration is read.
-  explicit TDisplayOpening(std::function<void()> whenFontsRead);
+  TDisplayOpening();
   ~TDisplayOpening();
   TDisplayOpening(const TDisplayOpening&) = delete;
   TDisplayOpening& operator=(const TDisplayOpening&) = delete;
@@ -40,7 +33,7 @@ public:
   // Await(), or when the display did not open.
   std::optional<TRect> OpeningWorkArea();
 
-  // Waits for the opening to end (not for the fonts). A display that could not be opened is
+  // Waits for the opening to end. A display that could not be opened is
   // opened again by the toolkit, which ends the program with its own
   // message, as it always has; a fatal error on the opening thread ends it
   // here, with the toolkit's handler and that error's message.
@@ -63,13 +56,11 @@ private:
   bool finished_ = false;
   bool failed_ = false;
   bool opened_ = false;
-  bool fontsRead_ = false;
-  bool handOverWanted_ = false;  // Await() or the end: no more waiting for the fonts
   TRect workArea_{};
   std::string fatalMessage_;
 
   bool awaited_ = false;
-  std::unique_ptr<TFontconfigReading> fonts_;
+  std::thread fonts_;   // joined by the opening thread
   std::thread thread_;  // the opening thread
 };
 

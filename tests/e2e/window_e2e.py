@@ -74,8 +74,7 @@ class WindowTest(DisplayTestCase):
         self.assertLessEqual(abs(x + w / 2 - 640), 2)
         self.assertTrue(self.eventually(lambda: self.picture(main, 640, 480) in rendered),
                         "the first frame did not appear")
-        # The bar is drawn bare at first (the fonts are read meanwhile); its
-        # texts follow.
+        # The menu bar carries its texts.
         def bar_has_texts():
             bar = self.x.pixels(main, 0, 0, 640, MENU_BAR)
             return len({bar[i:i + 3] for i in range(0, len(bar), 3)}) > 1
