@@ -6,7 +6,9 @@ Windows viewer in Wine's virtual desktop), one after the other in one run.
 Prints the median and the 10th to 90th percentile of the intervals of each,
 and each median's distance from 96 ms. --gif shows another GIF instead
 (--target-ms: its frames' schedule, e.g. 192 for a 160 ms delay; --patch:
-the part of the picture area watched, in its coordinates, on both sides).
+the part of the picture area watched, in its coordinates, on both sides;
+without it Linux watches 16 x 16 pixels at 188, 160 of the window and Wine
+16 x 16 at the centre of the client area).
 
   bench/window/frame_intervals.py [--seconds N] [--gif PATH --target-ms MS] [--patch X Y W H]
                                   [--linux-bin build/bin]
@@ -110,9 +112,12 @@ def measure_wine(x, work, bin_dir, gif, patch, seconds):
     probe = os.path.join(bin_dir, "wine-probe.exe")
     try:
         time.sleep(2)  # probing a Wine program that is still starting can hang Wine's start-up
-        run(probe, "wait", TITLE, "20000")
+        width, height = map(int, run(probe, "wait", TITLE, "20000").stdout.split()[2:4])
+        # A small patch, as on Linux: reading a large client area through
+        # Wine's screen takes milliseconds, which would blur the intervals.
+        patch = patch or (width // 2 - 8, height // 2 - 8, 16, 16)
         time.sleep(1.0)
-        out = run(probe, "changes", TITLE, str(seconds), *map(str, patch or ())).stdout
+        out = run(probe, "changes", TITLE, str(seconds), *map(str, patch)).stdout
         return [float(v) for v in out.split()]
     finally:
         subprocess.run([wine, probe, "key", TITLE, "q"], env=env, capture_output=True, timeout=60)
