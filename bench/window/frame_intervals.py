@@ -6,7 +6,8 @@ Windows viewer in Wine's virtual desktop), one after the other in one run.
 Prints the median and the 10th to 90th percentile of the intervals of each,
 and each median's distance from 96 ms. --gif shows another GIF instead
 (--target-ms: its frames' schedule, e.g. 192 for a 160 ms delay; --patch:
-the part of the picture area watched, in its coordinates, on both sides).
+the part of the picture area watched, in its coordinates, on both sides;
+without it both watch the area's middle row).
 
   bench/window/frame_intervals.py [--seconds N] [--gif PATH --target-ms MS] [--patch X Y W H]
                                   [--linux-bin build/bin]
@@ -66,6 +67,14 @@ class XImageReader:
         return pixels
 
 
+def middle_row(width, height):
+    """The picture area's middle row, the part watched unless told: a frame
+    changes some pixel of it where a small square can stay the same, and it
+    is read in well under a millisecond (a whole large area read through
+    Wine's screen takes several, which blurs the intervals)."""
+    return (0, height // 2, width, 1)
+
+
 def intervals_by_polling(read, seconds):
     out, last, before = [], read(), None
     end = time.perf_counter() + seconds
@@ -90,9 +99,10 @@ def measure_linux(x, work, bin_dir, gif, patch, seconds):
     time.sleep(1.0)
     reader = XImageReader(x.display)
     # The picture area starts below the menu bar.
-    menu = x.geometry(wid)[3] - max(DESIGN_HEIGHT, gif_height(gif)) if patch else 0
-    px, py, pw, ph = patch or (188, 160, 16, 16)
-    result = intervals_by_polling(lambda: reader.read(int(wid), px, py + menu, pw, ph), seconds)
+    width, height = x.geometry(wid)[2:4]
+    area = max(DESIGN_HEIGHT, gif_height(gif))
+    px, py, pw, ph = patch or middle_row(width, area)
+    result = intervals_by_polling(lambda: reader.read(int(wid), px, py + height - area, pw, ph), seconds)
     proc.kill()
     proc.wait()
     return result
@@ -110,9 +120,10 @@ def measure_wine(x, work, bin_dir, gif, patch, seconds):
     probe = os.path.join(bin_dir, "wine-probe.exe")
     try:
         time.sleep(2)  # probing a Wine program that is still starting can hang Wine's start-up
-        run(probe, "wait", TITLE, "20000")
+        width, height = map(int, run(probe, "wait", TITLE, "20000").stdout.split()[2:4])
+        patch = patch or middle_row(width, height)
         time.sleep(1.0)
-        out = run(probe, "changes", TITLE, str(seconds), *map(str, patch or ())).stdout
+        out = run(probe, "changes", TITLE, str(seconds), *map(str, patch)).stdout
         return [float(v) for v in out.split()]
     finally:
         subprocess.run([wine, probe, "key", TITLE, "q"], env=env, capture_output=True, timeout=60)

@@ -11,7 +11,7 @@ TBackgroundWorker::~TBackgroundWorker() {
     jobs_.clear();
     ending_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -31,13 +31,13 @@ uint64_t TBackgroundWorker::Post(std::function<void()> job) {
       }
     }
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   return ticket;
 }
 
 void TBackgroundWorker::WaitFor(uint64_t ticket) {
   std::unique_lock guard(lock_);
-  changed_.wait(guard, [&] { return done_ >= ticket; });
+  changed_.WaitFor(guard, -1, [&] { return done_ >= ticket; });
 }
 
 void TBackgroundWorker::Settle() {
@@ -46,15 +46,15 @@ void TBackgroundWorker::Settle() {
     // Only a change wakes anyone: an idle worker stays asleep.
     done_ += jobs_.size();
     jobs_.clear();
-    changed_.notify_all();
+    changed_.NotifyAll();
   }
-  changed_.wait(guard, [this] { return !busy_; });
+  changed_.WaitFor(guard, -1, [this] { return !busy_; });
 }
 
 void TBackgroundWorker::run() {
   std::unique_lock guard(lock_);
   for (;;) {
-    changed_.wait(guard, [this] { return ending_ || !jobs_.empty(); });
+    changed_.WaitFor(guard, -1, [this] { return ending_ || !jobs_.empty(); });
     if (ending_) return;
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
@@ -67,7 +67,7 @@ void TBackgroundWorker::run() {
     guard.lock();
     busy_ = false;
     ++done_;
-    changed_.notify_all();
+    changed_.NotifyAll();
   }
 }
 

@@ -4,13 +4,12 @@
 // waits until a job (and those before it) is done; Settle() drops the jobs
 // not yet begun and waits for the one under way, so after it the owner
 // knows nothing runs behind its back. The destructor settles and joins.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
+#include "platform/os/system_condition.h"
 
 namespace pellux {
 
@@ -31,8 +30,9 @@ public:
 private:
   void run();
 
-  std::mutex lock_;
-  std::condition_variable changed_;
+  // The system's own: the painter hands a frame's build-ahead over here.
+  TSystemLock lock_;
+  TSystemCondition changed_;
   std::deque<std::function<void()>> jobs_;
   bool busy_ = false;
   uint64_t posted_ = 0;

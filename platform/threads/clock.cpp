@@ -2,7 +2,6 @@
 #include "platform/threads/clock.h"
 
 #include <atomic>
-#include <chrono>
 
 #include "platform/os/system_clock.h"
 
@@ -23,11 +22,7 @@ void TRealClock::Sleep(int64_t ms) { SystemSleep(ms); }
 TWaitResult TRealClock::WaitForEvent(TAutoResetEvent* event, int64_t ms) {
   if (!event) return wrError;
   std::unique_lock lock(event->Mutex());
-  auto ready = [event] { return event->SignalledLocked(); };
-  if (ms < 0)
-    event->Condition().wait(lock, ready);
-  else if (!event->Condition().wait_for(lock, std::chrono::milliseconds(ms), ready))
-    return wrTimeout;
+  if (!event->Condition().WaitFor(lock, ms, [event] { return event->SignalledLocked(); })) return wrTimeout;
   event->ConsumeLocked();
   return wrSignaled;
 }

@@ -9,7 +9,7 @@ void TAutoResetEvent::Set() {
     std::lock_guard guard(mutex_);
     signalled_ = true;
   }
-  condition_.notify_all();
+  condition_.NotifyAll();
 }
 
 void TAutoResetEvent::Reset() {

@@ -2,9 +2,9 @@
 // An auto-reset event: Set lets exactly one wait through (or the next one
 // to come), which then resets it. Waits go through the clock (clock.h), so
 // tests can run them on virtual time.
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+
+#include "platform/os/system_condition.h"
 
 namespace pellux {
 
@@ -18,14 +18,14 @@ public:
   void Reset();
 
   // For the clocks: the event's lock, its condition and its state.
-  std::mutex& Mutex() { return mutex_; }
-  std::condition_variable& Condition() { return condition_; }
+  TSystemLock& Mutex() { return mutex_; }
+  TSystemCondition& Condition() { return condition_; }
   bool SignalledLocked() const { return signalled_; }
   void ConsumeLocked() { signalled_ = false; }
 
 private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
+  TSystemLock mutex_;
+  TSystemCondition condition_;
   bool signalled_ = false;
 };
 

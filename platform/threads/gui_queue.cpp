@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/os/system_condition.h"
 #include "platform/threads/lock_order.h"
 
 namespace pellux {
@@ -29,9 +29,10 @@ struct Request {
 };
 
 struct Queue {
-  std::mutex lock;
-  std::condition_variable workers;
-  std::condition_variable gui;
+  // The system's own: a frame's hand-over waits on these.
+  TSystemLock lock;
+  TSystemCondition workers;
+  TSystemCondition gui;
   std::deque<std::shared_ptr<Request>> pending;
   uint64_t pokes = 0;
   std::function<void()> wakeHook;
@@ -55,7 +56,7 @@ void announce() {
     ++q.pokes;
     hook = q.wakeHook;
   }
-  q.gui.notify_all();
+  q.gui.NotifyAll();
   if (hook) hook();
 }
 }  // namespace
@@ -90,7 +91,7 @@ bool TGuiThreadQueue::RunInGuiThread(const std::function<void()>& step, const st
   }
   announce();
   std::unique_lock lock(q.lock);
-  q.workers.wait(lock, [&] {
+  q.workers.WaitFor(lock, -1, [&] {
     return request->state == State::Done || request->state == State::Cancelled ||
            (request->state == State::Pending && request->StopRequested());
   });
@@ -129,7 +130,7 @@ int TGuiThreadQueue::Service() {
       q.pending.pop_front();
       if (request->StopRequested()) {
         request->state = State::Cancelled;
-        q.workers.notify_all();
+        q.workers.NotifyAll();
         continue;
       }
       request->state = State::Running;
@@ -143,7 +144,7 @@ int TGuiThreadQueue::Service() {
       std::lock_guard guard(q.lock);
       request->state = State::Done;
     }
-    q.workers.notify_all();
+    q.workers.NotifyAll();
     ++ran;
     // A posted step has no worker to hand its error to.
     if (!request->waited && request->error) HandleError(request->error);
@@ -169,7 +170,8 @@ bool TGuiThreadQueue::WaitUntil(const std::function<bool()>& condition, int64_t 
     // A short slice as well: conditions may change without a poke.
     auto until = Steady::now() + std::chrono::milliseconds(20);
     if (timeoutMs >= 0) until = std::min(until, deadline);
-    q.gui.wait_until(lock, until, [&] { return q.pokes != seen || !q.pending.empty(); });
+    const int64_t sliceMs = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()).count();
+    q.gui.WaitFor(lock, std::max<int64_t>(sliceMs, 0), [&] { return q.pokes != seen || !q.pending.empty(); });
   }
 }
 
@@ -202,8 +204,8 @@ void TGuiThreadQueue::StopFlagChanged() {
     std::lock_guard guard(q.lock);
     ++q.pokes;
   }
-  q.workers.notify_all();
-  q.gui.notify_all();
+  q.workers.NotifyAll();
+  q.gui.NotifyAll();
 }
 
 void TGuiThreadQueue::Poke() {
@@ -212,7 +214,7 @@ void TGuiThreadQueue::Poke() {
     std::lock_guard guard(q.lock);
     ++q.pokes;
   }
-  q.gui.notify_all();
+  q.gui.NotifyAll();
 }
 
 bool TGuiThreadQueue::HasPending() {

@@ -1,6 +1,7 @@
 // Events on the real clock, and the virtual clock's exact, repeatable waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/threads/gui_queue.h"
@@ -20,6 +21,16 @@ TEST(AutoResetEvent, OneSetLetsOneWaitThrough) {
   std::thread setter([&] { SetEvent(&event); });
   EXPECT_EQ(WaitForSingleObject(&event, kWaitForever), wrSignaled);
   setter.join();
+  // A timed wait ends at a set, and a timeout never ends one early.
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SetEvent(&event);
+  });
+  EXPECT_EQ(WaitForSingleObject(&event, 60000), wrSignaled);
+  late.join();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForSingleObject(&event, 30), wrTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 namespace {

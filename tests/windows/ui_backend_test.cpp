@@ -231,4 +231,72 @@ TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndT
   }
 }
 
+// A still picture: a fixed colour, counting its draws.
+class CountingGraphic : public TGraphic {
+public:
+  int GetWidth() const override { return 10; }
+  int GetHeight() const override { return 10; }
+  void SetWidth(int) override {}
+  void SetHeight(int) override {}
+  bool GetEmpty() const override { return false; }
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    ++draws;
+    canvas.Brush.Color = clBlue;
+    canvas.FillRect(rect);
+  }
+  std::atomic<int> draws{0};
+};
+
+HWND pictureWindowOf(TForm& form) { return win32::PeerOf(form)->pictures.at(0).window; }
+
+// What the picture's window shows at a client point, as 0x00BBGGRR.
+::COLORREF shownAt(HWND window, int x, int y) {
+  ::HDC dc = ::GetDC(window);
+  const ::COLORREF color = ::GetPixel(dc, x, y);
+  ::ReleaseDC(window, dc);
+  return color;
+}
+
+// An expose draws the picture once and shows it; a frame a worker's request
+// draws is on the screen when the request is done. Neither leaves a paint
+// pending behind it (a paint that asks for the next one spins the loop).
+TEST_F(Win32Backend, PicturesAreShownWithoutPaintsLeftPending) {
+  TestForm form;
+  Application().SetMainForm(&form);
+  auto graphic = std::make_unique<CountingGraphic>();
+  CountingGraphic& still = *graphic;
+  form.Image.Picture().SetGraphic(std::move(graphic));
+  form.Show();
+  ::UpdateWindow(windowOf(form));
+  HWND picture = pictureWindowOf(form);
+  bool pendingAfterExpose = true, pendingAfterFrame = true;
+  ::COLORREF afterExpose = 0, afterFrame = 0;
+  runLoopWith(form, [&] {
+    // The loop settles: the paint the draw asked for shows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TGuiThreadQueue::RunInGuiThread([&] {
+      pendingAfterExpose = ::GetUpdateRect(picture, nullptr, FALSE) != FALSE;
+      afterExpose = shownAt(picture, 5, 5);
+    });
+    TGuiThreadQueue::RunInGuiThread([&] {
+      TCanvas& canvas = form.Image.Canvas();
+      canvas.Brush.Color = clWhite;
+      canvas.FillRect(Rect(2, 2, 8, 8));
+    });
+    TGuiThreadQueue::RunInGuiThread([&] {
+      pendingAfterFrame = ::GetUpdateRect(picture, nullptr, FALSE) != FALSE;
+      afterFrame = shownAt(picture, 5, 5);
+    });
+    closeFromWorker(form);
+  });
+  EXPECT_EQ(still.draws.load(), 1);
+  EXPECT_FALSE(pendingAfterExpose);
+  EXPECT_EQ(afterExpose, ::COLORREF(clBlue));
+  EXPECT_FALSE(pendingAfterFrame);
+  EXPECT_EQ(afterFrame, ::COLORREF(clWhite));
+  form.Image.Picture().SetGraphic(nullptr);
+}
+
 }  // namespace

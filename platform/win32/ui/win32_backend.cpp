@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/os/web_opener.h"
 #include "platform/ui/window_placement.h"
@@ -16,6 +17,24 @@ namespace {
 
 constexpr UINT kServiceRequests = WM_APP + 1;
 
+// While the workers' requests run (GUI thread only), the pictures they draw
+// on gather their changed parts, and each is copied to the screen once when
+// the requests are done: a frame then costs no paint message and none of the
+// update-region bookkeeping around one, and is never shown half drawn.
+int servicingDepth = 0;
+std::vector<HWND> unshownPictures;
+
+void showUnshownPictures() {
+  std::vector<HWND> windows;
+  windows.swap(unshownPictures);
+  for (HWND window : windows) {
+    if (!::IsWindow(window)) continue;  // its form went meanwhile
+    Win32Peer* peer = PeerOf(::GetParent(window));
+    if (!peer) continue;
+    for (PlacedPicture& placed : peer->pictures)
+      if (placed.window == window) ShowUnshownPart(placed);
+  }
+}
 
 // Workers wake the GUI thread by posting one message to this window; every
 // loop of the thread (ours, the system's message boxes) dispatches it.
@@ -30,6 +49,9 @@ public:
     ::RegisterClassExW(&type);
     window_ = ::CreateWindowExW(0, kRequestClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
+    // A message an earlier backend posted went with its window: requests
+    // must post again.
+    posted_ = false;
   }
   ~TRequestWindow() {
     if (window_) ::DestroyWindow(window_);
@@ -48,7 +70,10 @@ private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
     posted_ = false;  // requests arriving from now on post again
+    ++servicingDepth;
     RunGuarded([] { ServiceGuiRequests(); });
+    --servicingDepth;
+    showUnshownPictures();
     if (Application().Terminated()) CloseMessageBoxes();
     return 0;
   }
@@ -176,6 +201,11 @@ public:
       // region gathers the parts of every change until the next paint.
       RECT changed = ChangedPartShown(image);
       if (::IsRectEmpty(&changed)) continue;
+      if (servicingDepth > 0) {
+        if (::IsRectEmpty(&placed.unshown)) unshownPictures.push_back(placed.window);
+        ::UnionRect(&placed.unshown, &placed.unshown, &changed);
+        continue;
+      }
       placed.canvasChanged = true;
       ::InvalidateRect(placed.window, &changed, FALSE);
     }

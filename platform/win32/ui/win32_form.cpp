@@ -106,7 +106,7 @@ void placeChildren(TControl& control, Win32Peer& peer, int originX, int originY,
       HWND window = ::CreateWindowExW(0, kPictureClass, nullptr, WS_CHILD | WS_VISIBLE, x, y, image->Width,
                                       image->Height, peer.window, nullptr, instance(), image);
       image->OnCanvasChanged = [image] { Application().Backend().ImageChanged(*image); };
-      peer.pictures.push_back(PlacedPicture{image, window, false});
+      peer.pictures.push_back(PlacedPicture{image, window, false, RECT{}});
     } else if (auto* label = dynamic_cast<TLabel*>(child)) {
       peer.labels.push_back(PlacedLabel{label, x, y, clip});
     } else if (auto* panel = dynamic_cast<TPanel*>(child)) {
@@ -429,6 +429,19 @@ void showCanvasPart(const TImage& image, const uint32_t* pixels, ::HDC dc, const
 }
 }  // namespace
 
+void ShowUnshownPart(PlacedPicture& placed) {
+  RECT part = placed.unshown;
+  placed.unshown = RECT{};
+  const uint32_t* pixels = placed.image->Pixels();
+  if (::IsRectEmpty(&part) || !pixels) return;
+  // The window's cached device context: no paint message, no update region,
+  // and the system clips to what of the control is visible.
+  if (::HDC dc = ::GetDC(placed.window)) {
+    showCanvasPart(*placed.image, pixels, dc, part);
+    ::ReleaseDC(placed.window, dc);
+  }
+}
+
 RECT ChangedPartShown(TImage& image) {
   const TRect changed = image.TakeChangedRect();
   RECT part{changed.Left, changed.Top, changed.Right, changed.Bottom}, canvas = shownCanvas(image), shown{};
@@ -455,8 +468,11 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
           if (p.window == window) placed = &p;
       // An expose is a repaint request of the control (the first one starts
       // the animation); a change of the canvas only needs it shown again.
-      if (image && placed && !placed->canvasChanged) image->Paint();
+      // The flag is cleared before the picture draws: what it draws asks for
+      // one more paint, which only shows it (not a paint loop).
+      const bool expose = placed && !placed->canvasChanged;
       if (placed) placed->canvasChanged = false;
+      if (image && expose) image->Paint();
       const uint32_t* pixels = image ? image->Pixels() : nullptr;
       if (pixels) {
         showCanvasPart(*image, pixels, dc, paint.rcPaint);

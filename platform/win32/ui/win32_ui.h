@@ -46,6 +46,7 @@ struct PlacedPicture {
   TImage* image;
   HWND window;
   bool canvasChanged;  // the next paint only shows the canvas again
+  RECT unshown;        // changed by the requests being serviced, shown after them
 };
 struct PlacedButton {
   TSpeedButton* button;
@@ -88,6 +89,8 @@ void MeasureLabels(Win32Peer& peer);
 // The part of the picture's canvas drawn on since the last call, in the
 // control's coordinates, within what the control shows (empty when none).
 RECT ChangedPartShown(TImage& image);
+// Copies the picture's unshown part to its window at once and empties it.
+void ShowUnshownPart(PlacedPicture& placed);
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
