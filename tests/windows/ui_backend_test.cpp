@@ -263,7 +263,7 @@ HWND pictureWindowOf(TForm& form) { return win32::PeerOf(form)->pictures.at(0).w
 // draws is on the screen when the request is done. Neither leaves a paint
 // pending behind it (a paint that asks for the next one spins the loop).
 TEST_F(Win32Backend, PicturesAreShownWithoutPaintsLeftPending) {
-  TestForm form;
+  TTestForm form;
   Application().SetMainForm(&form);
   auto graphic = std::make_unique<CountingGraphic>();
   CountingGraphic& still = *graphic;
