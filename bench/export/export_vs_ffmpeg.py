@@ -87,10 +87,10 @@ def main():
     args = sys.argv[1:]
     if "--cpus" in args:
         at = args.index("--cpus")
-        spec = args[at + 1]
+        cpu_list = args[at + 1]
         del args[at:at + 2]
         cpus = set()
-        for part in spec.split(","):
+        for part in cpu_list.split(","):
             first, _, last = part.partition("-")
             cpus.update(range(int(first), int(last or first) + 1))
         os.sched_setaffinity(0, cpus)

@@ -232,7 +232,7 @@ TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndT
 }
 
 // A still picture: a fixed colour, counting its draws.
-class CountingGraphic : public TGraphic {
+class TCountingGraphic : public TGraphic {
 public:
   int GetWidth() const override { return 10; }
   int GetHeight() const override { return 10; }
@@ -265,8 +265,8 @@ HWND pictureWindowOf(TForm& form) { return win32::PeerOf(form)->pictures.at(0).w
 TEST_F(Win32Backend, PicturesAreShownWithoutPaintsLeftPending) {
   TTestForm form;
   Application().SetMainForm(&form);
-  auto graphic = std::make_unique<CountingGraphic>();
-  CountingGraphic& still = *graphic;
+  auto graphic = std::make_unique<TCountingGraphic>();
+  TCountingGraphic& still = *graphic;
   form.Image.Picture().SetGraphic(std::move(graphic));
   form.Show();
   ::UpdateWindow(windowOf(form));

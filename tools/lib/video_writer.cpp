@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/lib/ffmpeg_library.h"
+#include "tools/lib/ffmpeg_memory_output.h"
 #include "tools/lib/yuv_conversion.h"
 
 namespace pellux {
@@ -47,36 +48,6 @@ const Calls& Av() {
                              "libavutil), not found: " + missing);
   return *av;
 }
-
-// The muxer writes into memory, seeking back as MP4 needs; the command
-// writes the whole file at the end, through its safe output.
-struct MemoryOutput {
-  std::vector<uint8_t> bytes;
-  size_t at = 0;
-
-  static int Write(void* opaque, uint8_t* data, int size) {
-    auto* out = static_cast<MemoryOutput*>(opaque);
-    if (out->at + size_t(size) > out->bytes.size()) out->bytes.resize(out->at + size_t(size));
-    std::memcpy(out->bytes.data() + out->at, data, size_t(size));
-    out->at += size_t(size);
-    return size;
-  }
-  static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* out = static_cast<MemoryOutput*>(opaque);
-    const int64_t size = int64_t(out->bytes.size());
-    if (whence & AVSEEK_SIZE) return size;
-    int64_t to;
-    switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_SET: to = offset; break;
-      case SEEK_CUR: to = int64_t(out->at) + offset; break;
-      case SEEK_END: to = size + offset; break;
-      default: return AVERROR(EINVAL);
-    }
-    if (to < 0) return AVERROR(EINVAL);
-    out->at = size_t(to);
-    return to;
-  }
-};
 
 }  // namespace
 
@@ -149,7 +120,7 @@ struct TVideoWriter::Encoder {
   int codedWidth = 0, codedHeight = 0;  // padded to even sizes
   uint32_t background = 0;
 
-  MemoryOutput memory;
+  ffmpeg::TMemoryOutput memory;
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* sound = nullptr;
@@ -184,7 +155,8 @@ struct TVideoWriter::Encoder {
     constexpr int kIoBuffer = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av.av_malloc(kIoBuffer));
     if (!buffer) throw std::bad_alloc();
-    io = av.avio_alloc_context(buffer, kIoBuffer, 1, &memory, nullptr, &MemoryOutput::Write, &MemoryOutput::Seek);
+    io = av.avio_alloc_context(buffer, kIoBuffer, 1, &memory, nullptr, &ffmpeg::TMemoryOutput::Write,
+                               &ffmpeg::TMemoryOutput::Seek);
     if (!io) {
       av.av_free(buffer);
       throw std::bad_alloc();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/lib/ffmpeg_library.h"
+#include "tools/lib/ffmpeg_memory_output.h"
 
 namespace pellux {
 
@@ -21,36 +22,6 @@ constexpr int kVbrQuality = 4;
   throw std::runtime_error(what + ": " + ffmpeg::ErrorText(code));
 }
 
-// The muxer writes into memory and seeks back to fill in the gapless header
-// at the end (it writes none where it cannot seek).
-struct TMemoryFile {
-  std::vector<uint8_t> bytes;
-  size_t at = 0;
-
-  static int Write(void* opaque, uint8_t* data, int size) {
-    auto* file = static_cast<TMemoryFile*>(opaque);
-    if (file->at + size_t(size) > file->bytes.size()) file->bytes.resize(file->at + size_t(size));
-    std::memcpy(file->bytes.data() + file->at, data, size_t(size));
-    file->at += size_t(size);
-    return size;
-  }
-  static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* file = static_cast<TMemoryFile*>(opaque);
-    const int64_t size = int64_t(file->bytes.size());
-    if (whence & AVSEEK_SIZE) return size;
-    int64_t to;
-    switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_SET: to = offset; break;
-      case SEEK_CUR: to = int64_t(file->at) + offset; break;
-      case SEEK_END: to = size + offset; break;
-      default: return AVERROR(EINVAL);
-    }
-    if (to < 0) return AVERROR(EINVAL);
-    file->at = size_t(to);
-    return to;
-  }
-};
-
 class TMp3Encoder {
 public:
   explicit TMp3Encoder(const Calls& av) : av_(av) {}
@@ -65,7 +36,8 @@ public:
     constexpr int kIoBuffer = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av.av_malloc(kIoBuffer));
     if (!buffer) throw std::bad_alloc();
-    io_ = av.avio_alloc_context(buffer, kIoBuffer, 1, &file_, nullptr, &TMemoryFile::Write, &TMemoryFile::Seek);
+    io_ = av.avio_alloc_context(buffer, kIoBuffer, 1, &file_, nullptr, &ffmpeg::TMemoryOutput::Write,
+                                &ffmpeg::TMemoryOutput::Seek);
     if (!io_) {
       av.av_free(buffer);
       throw std::bad_alloc();
@@ -159,7 +131,7 @@ private:
   }
 
   const Calls& av_;
-  TMemoryFile file_;
+  ffmpeg::TMemoryOutput file_;
   AVFormatContext* format_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVCodecContext* codec_ = nullptr;
