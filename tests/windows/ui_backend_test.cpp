@@ -152,9 +152,9 @@ TEST_F(Win32Backend, WorkerRequestsRunInTheMainLoopAndInAModalLoop) {
   EXPECT_FALSE(dialog.Visible());
 }
 
-// A graphic that fails its first draw: the paint road. Every road fails once
-// only, so the repaint and the activation after the box do not fail again.
-class TFailingGraphic : public TGraphic {
+// A 10 x 10 graphic that neither loads nor saves: the tests' graphics differ
+// only in how they draw.
+class TTenByTenGraphic : public TGraphic {
 public:
   int GetWidth() const override { return 10; }
   int GetHeight() const override { return 10; }
@@ -163,6 +163,12 @@ public:
   bool GetEmpty() const override { return false; }
   void LoadFromStream(TStream&) override {}
   void SaveToStream(TStream&) override {}
+};
+
+// A graphic that fails its first draw: the paint road. Every road fails once
+// only, so the repaint and the activation after the box do not fail again.
+class TFailingGraphic : public TTenByTenGraphic {
+public:
   void Draw(TCanvas&, const TRect&) override {
     if (!failed_) {
       failed_ = true;
@@ -232,15 +238,8 @@ TEST_F(Win32Backend, AnExceptionOnEveryRoadOfTheLoopIsShownInTheExceptionBoxAndT
 }
 
 // A still picture: a fixed colour, counting its draws.
-class TCountingGraphic : public TGraphic {
+class TCountingGraphic : public TTenByTenGraphic {
 public:
-  int GetWidth() const override { return 10; }
-  int GetHeight() const override { return 10; }
-  void SetWidth(int) override {}
-  void SetHeight(int) override {}
-  bool GetEmpty() const override { return false; }
-  void LoadFromStream(TStream&) override {}
-  void SaveToStream(TStream&) override {}
   void Draw(TCanvas& canvas, const TRect& rect) override {
     ++draws;
     canvas.Brush.Color = clBlue;

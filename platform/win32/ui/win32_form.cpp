@@ -29,17 +29,23 @@ HFONT designFont(bool bold) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
+// The header of a 32-bit bitmap whose rows run from the top down.
+BITMAPINFO topDown32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // A 32-bit bitmap of the button's 24-bit RGB glyph, for drawing it.
 ::HBITMAP glyphBitmap(const TSpeedButton& button) {
   const int w = button.GlyphWidth, h = button.GlyphHeight;
   if (w <= 0 || h <= 0 || button.GlyphRGB.size() < static_cast<size_t>(w) * h * 3) return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = topDown32(w, h);
   void* bits = nullptr;
   ::HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return nullptr;
@@ -417,13 +423,7 @@ void showCanvasPart(const TImage& image, const uint32_t* pixels, ::HDC dc, const
   // A bitmap of the part's rows at the canvas's stride: its first row is the
   // part's top row, so no source row offset (counted from the bottom for a
   // bottom-up bitmap) comes into play.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = stride;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = topDown32(stride, height);
   ::SetDIBitsToDevice(dc, area.left, area.top, width, height, area.left, 0, 0, height,
                       pixels + static_cast<size_t>(area.top) * stride, &info, DIB_RGB_COLORS);
 }
