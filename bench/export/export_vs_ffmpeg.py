@@ -85,6 +85,9 @@ def psnr_against_own_frames(video, gif):
 
 def main():
     args = sys.argv[1:]
+    if "-h" in args or "--help" in args:
+        print(__doc__)
+        return 0
     if "--cpus" in args:
         at = args.index("--cpus")
         cpu_list = args[at + 1]

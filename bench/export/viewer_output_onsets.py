@@ -15,6 +15,10 @@ import subprocess
 import sys
 import time
 
+if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+    print(__doc__)
+    sys.exit(0)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "../../tests/e2e"))
 os.environ.setdefault("PELLUX_BIN", sys.argv[1] if len(sys.argv) > 1 else "build/bin")

@@ -19,6 +19,7 @@
 
 #include "gif/gif_image.h"
 #include "tests/support/giflib_memory.h"
+#include "tools/lib/usage_request.h"
 #ifdef PELLUX_HAVE_WUFFS
 #include "bench/gif/wuffs_reference.h"
 #endif
@@ -117,6 +118,13 @@ int OursOnly(const char* file, int runs) {
 }
 
 int main(int argc, char** argv) {
+  if (pellux::AsksForUsage(argc, argv)) {
+    std::puts(
+        "usage: gif_decode_vs_giflib [file.gif ...]   decode speed against giflib and the reference decoder\n"
+        "       gif_decode_vs_giflib --ours-only FILE [REPS]   our decoder alone (for profiling)\n"
+        "Without files: the corpus's speed set.");
+    return 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "--ours-only") == 0) return OursOnly(argv[2], argc > 3 ? std::atoi(argv[3]) : 4);
 #ifndef PELLUX_HAVE_WUFFS
   std::fprintf(stderr, "wuffs reference missing: build with PELLUX_WUFFS_SOURCE pointing at wuffs-v0.3.c\n");

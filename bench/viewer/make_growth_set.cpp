@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/lib/gif_writer.h"
+#include "tools/lib/usage_request.h"
 
 using namespace pellux;
 namespace fs = std::filesystem;
@@ -134,8 +135,13 @@ uintmax_t WritePicture(const fs::path& file, const Picture& p, double grainPerce
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: make-growth-set DIR [FRAMESxWIDTHxHEIGHT ...] [--grain PERCENT]";
+  if (AsksForUsage(argc, argv)) {
+    std::puts(kUsage);
+    return 0;
+  }
   try {
-    if (argc < 2) throw std::invalid_argument("usage: make-growth-set DIR [FRAMESxWIDTHxHEIGHT ...] [--grain PERCENT]");
+    if (argc < 2) throw std::invalid_argument(kUsage);
     const fs::path dir = argv[1];
     std::vector<Picture> pictures;
     double grainPercent = 6;

@@ -113,6 +113,9 @@ def measure(command, settle):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     bin_dir = sys.argv[1]

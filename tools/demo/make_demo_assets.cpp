@@ -8,6 +8,7 @@
 #include "tools/demo/demo_picture.h"
 #include "tools/demo/demo_sounds.h"
 #include "platform/os/file_stream.h"
+#include "tools/lib/usage_request.h"
 
 using namespace pellux;
 
@@ -19,9 +20,9 @@ void save(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-demo-assets OUTDIR\n");
-    return 2;
+  if (argc != 2 || AsksForUsage(argc, argv)) {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: make-demo-assets OUTDIR\n");
+    return argc == 2 ? 0 : 2;
   }
   try {
     std::string dir = argv[1];

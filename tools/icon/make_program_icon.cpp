@@ -7,13 +7,14 @@
 #include "app/about_glyph.h"
 #include "platform/os/file_stream.h"
 #include "tools/lib/icon_file.h"
+#include "tools/lib/usage_request.h"
 
 using namespace pellux;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-program-icon OUTPUT.ico\n");
-    return 2;
+  if (argc != 2 || AsksForUsage(argc, argv)) {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: make-program-icon OUTPUT.ico\n");
+    return argc == 2 ? 0 : 2;
   }
   try {
     const std::vector<uint8_t> icon = EncodeIconFile(MakeProgramIcons());

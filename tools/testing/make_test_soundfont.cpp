@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "tools/lib/soundfont_writer.h"
+#include "tools/lib/usage_request.h"
 
 using namespace pellux;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-test-soundfont OUT.sf2\n");
-    return 2;
+  if (argc != 2 || AsksForUsage(argc, argv)) {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: make-test-soundfont OUT.sf2\n");
+    return argc == 2 ? 0 : 2;
   }
   std::vector<uint8_t> font = MakeSineSoundFont();
   std::FILE* out = std::fopen(argv[1], "wb");
