@@ -6,7 +6,8 @@
 //   each process's CPU clock (nanoseconds, every thread, exited ones too),
 //   and the viewer's wake-ups a second (voluntary context switches of its
 //   live threads),
-//   peak memory: the viewer's peak resident set plus the X server's growth,
+//   peak memory: the viewer's peak resident set plus the X server's growth
+//   (a shared-memory canvas counted once, in the viewer's),
 //   exec to first frame visible,
 //   frame interval median and p10-p90 (changes under 20 ms apart merged),
 //   from the captures (about every 2 ms on a large window, so a change is
@@ -106,6 +107,43 @@ double statusKb(pid_t pid, const char* key) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key) + 1);
   return 0;
+}
+
+// Inodes of the SysV shared-memory segments `pid` maps.
+std::set<std::string> segmentInodes(pid_t pid) {
+  std::set<std::string> inodes;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    if (fields >> range >> perms >> offset >> device >> inode >> path && path.rfind("/SYSV", 0) == 0)
+      inodes.insert(inode);
+  }
+  return inodes;
+}
+
+// Resident kB of `pid`'s mappings of the files with those inodes: the
+// server's share of a canvas segment, which the viewer's VmHWM already holds.
+double mappedKb(pid_t pid, const std::set<std::string>& inodes) {
+  if (inodes.empty()) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line;
+  double total = 0;
+  bool counting = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string first, perms, offset, device, inode;
+    fields >> first;
+    if (first.find('-') != std::string::npos && first.back() != ':') {
+      counting = static_cast<bool>(fields >> perms >> offset >> device >> inode) && inodes.count(inode) != 0;
+    } else if (counting && first == "Rss:") {
+      double kb = 0;
+      fields >> kb;
+      total += kb;
+    }
+  }
+  return total;
 }
 
 struct Picture {
@@ -497,10 +535,13 @@ int main(int argc, char** argv) {
         pid_t pid = spawnQuietly(v.command(p));
         sleepMs(3000);
         const double t0 = nowMs(), c0 = cpuSeconds(pid), x0 = cpuSeconds(xvfb), w0 = voluntarySwitches(pid);
-        double serverPeak = statusKb(xvfb, "VmRSS:");
+        // The server's mapping of the viewer's canvas segment is left out:
+        // those pages are counted once, in the viewer's VmHWM.
+        auto serverOwnKb = [&] { return statusKb(xvfb, "VmRSS:") - mappedKb(xvfb, segmentInodes(pid)); };
+        double serverPeak = serverOwnKb();
         while (nowMs() - t0 < cpuWindow * 1000) {
           sleepMs(std::min(1000.0, cpuWindow * 1000 - (nowMs() - t0)));
-          serverPeak = std::max(serverPeak, statusKb(xvfb, "VmRSS:"));
+          serverPeak = std::max(serverPeak, serverOwnKb());
         }
         const double c1 = cpuSeconds(pid), x1 = cpuSeconds(xvfb), w1 = voluntarySwitches(pid);
         const double seconds = (nowMs() - t0) / 1000;
