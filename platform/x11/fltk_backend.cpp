@@ -2,7 +2,6 @@
 // the event loop.
 // FLTK groups own the widgets created into them (the toolkit's own lists).
 #include <FL/Fl.H>
-#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_Tooltip.H>
@@ -74,6 +73,7 @@ public:
 
   void RunModal(TForm& form) override {
     displayReady();
+    AwaitFontConfiguration();
     FltkPeer& peer = realise(form);
     peer.window->set_modal();
     ShowForm(form);
@@ -121,6 +121,7 @@ public:
   TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgKind kind,
                           TMsgDlgButtons buttons) override {
     displayReady();
+    AwaitFontConfiguration();
     TModalResult result = RunFltkMessageBox(text, caption, kind, buttons);
     returnKeyboardToMain(nullptr);
     return result;
@@ -168,13 +169,15 @@ private:
     peer->window->color(fl_rgb_color(RedOf(c), GreenOf(c), BlueOf(c)));
     peer->window->callback([](Fl_Widget*, void* data) { static_cast<TForm*>(data)->Close(); }, &form);
     peer->window->begin();
+    AddChildren(form, *peer, 0, bar, form.ClientWidth(), form.ClientHeight());
+    // Last: the children are drawn in order, and the picture goes to the
+    // screen before the menu's texts wait for the fonts.
     if (bar) {
       BuildMenu(form, *peer);
-      auto* menu = new Fl_Menu_Bar(0, 0, form.ClientWidth(), bar);
+      auto* menu = new TFormMenuBar(0, 0, form.ClientWidth(), bar);
       menu->menu(peer->menuItems.data());
       menu->box(FL_FLAT_BOX);
     }
-    AddChildren(form, *peer, 0, bar, form.ClientWidth(), form.ClientHeight());
     peer->window->end();
     FltkPeer& ref = *peer;
     form.peer = std::move(peer);

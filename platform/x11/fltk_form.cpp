@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/x11/xlib_canvas_display.h"
+#include "platform/x11/xlib_display_opening.h"
 #include "platform/ui/controls.h"
 
 namespace pellux {
@@ -105,6 +106,7 @@ TLiteralLabel::TLiteralLabel(TLabel& label, int x, int y, int clipX, int clipY, 
 
 void TLiteralLabel::refresh() {
   text_ = DisplayText(label_.Caption());
+  AwaitFontConfiguration();
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   int tw = 0, th = 0;
   fl_measure(text_.c_str(), tw, th, 0);
@@ -115,6 +117,7 @@ void TLiteralLabel::refresh() {
 }
 
 void TLiteralLabel::draw() {
+  AwaitFontConfiguration();
   fl_font(label_.Font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA, kLabelFontSize);
   TColor c = label_.FontColor;
   fl_color(RedOf(c), GreenOf(c), BlueOf(c));
@@ -243,6 +246,19 @@ int TFormWindow::handle(int event) {
     default:
       return Fl_Window::handle(event);
   }
+}
+
+void TFormMenuBar::draw() {
+  AwaitFontConfiguration();
+  Fl_Menu_Bar::draw();
+}
+
+int TFormMenuBar::handle(int event) {
+  // A click or a key opens a menu, which measures text; the events of the
+  // window's showing must not wait.
+  if (event == FL_PUSH || event == FL_RELEASE || event == FL_DRAG || event == FL_SHORTCUT || event == FL_KEYBOARD)
+    AwaitFontConfiguration();
+  return Fl_Menu_Bar::handle(event);
 }
 
 int MenuBarHeight(const TForm& form) { return form.Menu.empty() ? 0 : 25; }

@@ -5,6 +5,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
@@ -72,6 +73,15 @@ private:
 // Shows every picture area's waiting canvas change at once; a window whose
 // only damage that was is left with none, so the next drawing pass skips it.
 void ShowCanvasChangesNow();
+
+// The toolkit's menu bar, whose texts wait for the font configuration: it is
+// the window's last child, drawn after the picture is on the screen.
+class TFormMenuBar : public Fl_Menu_Bar {
+public:
+  using Fl_Menu_Bar::Fl_Menu_Bar;
+  void draw() override;
+  int handle(int event) override;
+};
 
 // The window of a form; its keys go to the form as virtual keys.
 class TFormWindow : public Fl_Window {

@@ -1,8 +1,6 @@
 #include "platform/x11/xlib_display_opening.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Widget.H>
-#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
@@ -69,6 +67,7 @@ thread_local bool tOpeningThread = false;
 }  // namespace
 
 TDisplayOpening* TDisplayOpening::current_ = nullptr;
+TDisplayOpening* TDisplayOpening::fontsOwner_ = nullptr;
 
 TDisplayOpening::TDisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(Fl::warning) {
   // Locale state is process-wide and not safe to change beside a running
@@ -80,19 +79,21 @@ TDisplayOpening::TDisplayOpening() : toolkitFatal_(Fl::fatal), toolkitWarning_(F
   current_ = this;
   Fl::fatal = fatalHandler;
   Fl::warning = warningHandler;
-  // Reading the font configuration needs no display: it runs beside the
-  // connecting.
+  // Reading the font configuration needs neither the display nor the
+  // toolkit: it runs beside the connecting and the first picture.
+  fontsOwner_ = this;
   fonts_ = std::thread([] { FcInit(); });
   thread_ = std::thread([this] { open(); });
 }
 
 TDisplayOpening::~TDisplayOpening() {
+  awaitFonts();
+  fontsOwner_ = nullptr;
   if (!thread_.joinable()) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return finished_ || failed_; });
   if (failed_) {
     thread_.detach();  // it waits for the end of the process
-    if (fonts_.joinable()) fonts_.join();
     return;
   }
   lock.unlock();
@@ -102,6 +103,14 @@ TDisplayOpening::~TDisplayOpening() {
     Fl::warning = toolkitWarning_;
     current_ = nullptr;
   }
+}
+
+void TDisplayOpening::awaitFonts() {
+  if (fonts_.joinable()) fonts_.join();
+}
+
+void AwaitFontConfiguration() {
+  if (TDisplayOpening::fontsOwner_) TDisplayOpening::fontsOwner_->awaitFonts();
 }
 
 void TDisplayOpening::open() {
@@ -120,12 +129,6 @@ void TDisplayOpening::open() {
     }
     changed_.notify_all();
     PrepareCanvasDisplay();
-    // The menu bar's font, matched and opened here rather than at the first
-    // drawing.
-    fonts_.join();
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-  } else {
-    fonts_.join();
   }
   {
     std::lock_guard lock(mutex_);
@@ -154,7 +157,7 @@ void TDisplayOpening::Await() {
   current_ = nullptr;
   if (failed_) {
     thread_.detach();
-    if (fonts_.joinable()) fonts_.join();  // before the process ends
+    awaitFonts();  // before the process ends
     Fl::fatal("%s", fatalMessage_.c_str());
     std::exit(1);  // a fatal handler does not return
   }

@@ -1,12 +1,14 @@
 #pragma once
 // The connection to the X server, opened on a thread of its own while the
-// program reads its own file and decodes its picture: connecting, the
-// toolkit's set-up and loading the menu bar's font take longer than the
-// reading does on most presentations.
+// program reads its own file and decodes its picture: connecting and the
+// toolkit's set-up take longer than the reading does on most presentations.
+// The font configuration is read on a third thread meanwhile, by fontconfig
+// alone; the first picture goes to the screen without waiting for it.
 //
-// Xlib is used by one thread at a time: the opening thread until Await()
-// returns, then the GUI thread only. The backend calls Await() before any
-// other use of the toolkit or the display.
+// Xlib and the toolkit are used by one thread at a time: the opening thread
+// until Await() returns, then the GUI thread only. The backend calls Await()
+// before any other use of the toolkit or the display, and every measuring
+// or drawing of text calls AwaitFontConfiguration() first.
 #include <condition_variable>
 #include <cstdarg>
 #include <mutex>
@@ -40,6 +42,9 @@ public:
   void Await();
 
 private:
+  friend void AwaitFontConfiguration();
+  void awaitFonts();
+  static TDisplayOpening* fontsOwner_;
   void open();
   [[noreturn]] void failOnOpeningThread(const std::string& message);
   static void fatalHandler(const char* format, ...);
@@ -60,8 +65,12 @@ private:
   std::string fatalMessage_;
 
   bool awaited_ = false;
-  std::thread fonts_;   // joined by the opening thread
+  std::thread fonts_;   // joined on the GUI thread
   std::thread thread_;  // the opening thread
 };
+
+// On the GUI thread, before text is measured or drawn: waits for the font
+// configuration's reading (at once after the first time).
+void AwaitFontConfiguration();
 
 }  // namespace pellux
