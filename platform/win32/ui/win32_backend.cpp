@@ -36,8 +36,11 @@ void showUnshownPictures() {
   }
 }
 
-// Workers wake the GUI thread by posting one message to this window; every
-// loop of the thread (ours, the system's message boxes) dispatches it.
+// Workers wake the GUI thread through an event while it waits in one of our
+// own loops, and by posting one message to this window otherwise: every loop
+// of the thread (ours, the system's message boxes and menus) dispatches it.
+// A wake by the event costs no message fetch: under Wine that is one server
+// round trip less for every frame.
 class TRequestWindow {
 public:
   TRequestWindow() {
@@ -49,38 +52,64 @@ public:
     ::RegisterClassExW(&type);
     window_ = ::CreateWindowExW(0, kRequestClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
-    // A message an earlier backend posted went with its window: requests
-    // must post again.
-    posted_ = false;
+    event_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // A wake-up an earlier backend sent went with its window and event:
+    // requests must wake again.
+    pending_ = false;
   }
   ~TRequestWindow() {
     if (window_) ::DestroyWindow(window_);
+    if (event_) ::CloseHandle(event_);
   }
   TRequestWindow(const TRequestWindow&) = delete;
   TRequestWindow& operator=(const TRequestWindow&) = delete;
 
-  // Any thread. One message stands for any number of requests.
+  // Any thread. One wake-up stands for any number of requests.
   void Wake() {
-    if (window_ && !posted_.exchange(true)) ::PostMessageW(window_, kServiceRequests, 0, 0);
+    if (!window_ || pending_.exchange(true)) return;
+    if (event_ && loopWaiting_.load())
+      ::SetEvent(event_);
+    else
+      ::PostMessageW(window_, kServiceRequests, 0, 0);
   }
 
-  static std::atomic<bool> posted_;
+  // GUI thread, our own loops: waits for a window message or for requests,
+  // and runs the requests that are there. False when the wake-up was the
+  // requests' event alone (no message needs fetching).
+  bool WaitForWork() {
+    loopWaiting_ = true;
+    const DWORD woken =
+        ::MsgWaitForMultipleObjectsEx(event_ ? 1 : 0, &event_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    loopWaiting_ = false;
+    // Requests whose wake-up chose the event while this wait ended for a
+    // message run now: a message's handler may enter a system loop, which
+    // only hears posted wake-ups.
+    if (pending_.exchange(false)) service();
+    return !(event_ && woken == WAIT_OBJECT_0);
+  }
 
 private:
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
-    posted_ = false;  // requests arriving from now on post again
+  static void service() {
     ++servicingDepth;
     RunGuarded([] { ServiceGuiRequests(); });
     --servicingDepth;
     showUnshownPictures();
     if (Application().Terminated()) CloseMessageBoxes();
+  }
+
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kServiceRequests) return ::DefWindowProcW(window, message, wParam, lParam);
+    pending_ = false;  // requests arriving from now on wake again
+    service();
     return 0;
   }
 
+  static std::atomic<bool> pending_;
   HWND window_ = nullptr;
+  HANDLE event_ = nullptr;
+  std::atomic<bool> loopWaiting_{false};
 };
-std::atomic<bool> TRequestWindow::posted_{false};
+std::atomic<bool> TRequestWindow::pending_{false};
 
 // Keys typed anywhere in one of our forms go to the form (its child
 // controls take none), as the form's key handlers expect.
@@ -147,7 +176,7 @@ public:
     bool quit = false;
     WPARAM quitCode = 0;
     while (form.Visible() && !Application().Terminated()) {
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+      if (!requests_.WaitForWork()) continue;
       MSG message;
       while (form.Visible() && !Application().Terminated() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -170,11 +199,17 @@ public:
   void Run(TForm& mainForm) override {
     // Showing activates the form: its handler is one of the loop's roads.
     RunGuarded([&] { mainForm.Show(); });
-    MSG message;
-    while (mainForm.Visible()) {
-      BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-      if (got == 0 || got == -1) break;  // WM_QUIT, or no queue any more
-      dispatch(message);
+    bool quit = false;
+    while (mainForm.Visible() && !quit) {
+      if (!requests_.WaitForWork()) continue;
+      MSG message;
+      while (mainForm.Visible() && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit = true;
+          break;
+        }
+        dispatch(message);
+      }
     }
     ServiceGuiRequests();
   }

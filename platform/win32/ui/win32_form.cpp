@@ -278,6 +278,9 @@ void RegisterWindowClasses() {
     ::RegisterClassExW(&form);
     WNDCLASSEXW picture{};
     picture.cbSize = sizeof picture;
+    // A device context of its own: the frames shown through it between
+    // paints keep its state instead of resetting a cached one each time.
+    picture.style = CS_OWNDC;
     picture.lpfnWndProc = PictureProc;
     picture.hInstance = instance();
     picture.hCursor = form.hCursor;
