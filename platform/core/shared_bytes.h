@@ -1,7 +1,9 @@
 #pragma once
 // Bytes read once and shared by everything that refers into them, and a
 // read-only stream over them: a picture's compact frames keep ranges of the
-// bytes the picture was read from rather than copies of them.
+// bytes the picture was read from rather than copies of them. The bytes are
+// on the heap or in a read-only mapping of a file; users see the same
+// spans either way.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,7 +13,28 @@
 
 namespace pellux {
 
-using TSharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+// What holds shared bytes. They never change while it lives.
+class TByteStore {
+public:
+  virtual ~TByteStore() = default;
+  TByteStore(const TByteStore&) = delete;
+  TByteStore& operator=(const TByteStore&) = delete;
+
+  std::span<const uint8_t> Bytes() const { return bytes_; }
+  // Lets the system drop the resident whole pages of `part` (a part of
+  // Bytes()) from the process; they read the same when touched again. Safe
+  // while other threads read them. Nothing for bytes on the heap.
+  virtual void GiveBack(std::span<const uint8_t> part) const { (void)part; }
+
+protected:
+  TByteStore() = default;
+  std::span<const uint8_t> bytes_;
+};
+
+using TSharedBytes = std::shared_ptr<const TByteStore>;
+
+// Bytes on the heap, taken over without a copy.
+TSharedBytes SharedHeapBytes(std::vector<uint8_t> bytes);
 
 // A range of shared bytes that keeps them alive while it is held.
 class TSharedByteRange {
@@ -24,13 +47,17 @@ public:
   static TSharedByteRange Read(TStream& stream, int64_t offset, int64_t size);
 
   std::span<const uint8_t> Bytes() const {
-    return owner_ ? std::span<const uint8_t>(owner_->data() + offset_, size_) : std::span<const uint8_t>{};
+    return owner_ ? owner_->Bytes().subspan(offset_, size_) : std::span<const uint8_t>{};
   }
   int64_t Offset() const { return static_cast<int64_t>(offset_); }
   int64_t Size() const { return static_cast<int64_t>(size_); }
   bool Empty() const { return size_ == 0; }
   const TSharedBytes& Owner() const { return owner_; }
   void Reset() { *this = TSharedByteRange(); }
+  // TByteStore::GiveBack of the range.
+  void GiveBack() const {
+    if (owner_) owner_->GiveBack(Bytes());
+  }
 
 private:
   TSharedBytes owner_;
@@ -38,9 +65,14 @@ private:
   size_t size_ = 0;
 };
 
-// Reads shared bytes as a memory stream does; they are never written.
+// Reads shared bytes as a memory stream does; they are never written. Of
+// mapped bytes it gives back what lies behind the position now and then as
+// the position moves on, so a walk through them never holds them all.
 class TSharedBytesStream final : public TStream {
 public:
+  // How far the position moves on between give-backs.
+  static constexpr int64_t kGiveBackStep = int64_t{4} << 20;
+
   // Null reads as no bytes.
   explicit TSharedBytesStream(TSharedBytes bytes);
   int64_t Read(void* buffer, int64_t count) override;
@@ -50,12 +82,17 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
 
-  std::span<const uint8_t> Bytes() const { return *bytes_; }
+  std::span<const uint8_t> Bytes() const { return bytes_->Bytes(); }
   const TSharedBytes& Shared() const { return bytes_; }
 
 private:
+  void passedTo(int64_t position);
+
   TSharedBytes bytes_;
   int64_t position_ = 0;
+  // Where the bytes not given back behind the position start: from the first
+  // read on (a seek to where a walk starts passes nothing).
+  int64_t passedFrom_ = -1;
 };
 
 }  // namespace pellux
