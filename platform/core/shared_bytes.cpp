@@ -20,6 +20,16 @@ private:
 
 }  // namespace
 
+void TByteStore::DoneWith(std::span<const uint8_t> part) const {
+  const auto size = static_cast<int64_t>(part.size());
+  const int64_t before = doneWith_.fetch_add(size, std::memory_order_relaxed);
+  // The one call that crosses a step gives back, and starts the next step.
+  if (before < kDoneWithStep && before + size >= kDoneWithStep) {
+    doneWith_.fetch_sub(before + size, std::memory_order_relaxed);
+    GiveBack(bytes_);
+  }
+}
+
 TSharedBytes SharedHeapBytes(std::vector<uint8_t> bytes) {
   try {
     return std::make_shared<const THeapBytes>(std::move(bytes));
@@ -60,7 +70,8 @@ int64_t TSharedBytesStream::Read(void* buffer, int64_t count) {
   const int64_t n = std::min(count, size - position_);
   if (passedFrom_ < 0) passedFrom_ = position_;
   std::memcpy(buffer, bytes.data() + position_, static_cast<size_t>(n));
-  passedTo(position_ + n);
+  position_ += n;
+  giveBackPassed();
   return n;
 }
 
@@ -70,21 +81,20 @@ int64_t TSharedBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
   const int64_t base = origin == TSeekOrigin::soBeginning ? 0
                        : origin == TSeekOrigin::soCurrent ? position_
                                                           : static_cast<int64_t>(bytes_->Bytes().size());
-  passedTo(std::max<int64_t>(0, base + offset));
+  position_ = std::max<int64_t>(0, base + offset);
+  // Moving back starts a new walk from there. Moving on passes nothing yet:
+  // a look at the size goes to the end and back.
+  if (position_ < passedFrom_) passedFrom_ = position_;
   return position_;
 }
 
 void TSharedBytesStream::SetSize(int64_t) { throw EWriteError(SWriteError); }
 
-void TSharedBytesStream::passedTo(int64_t position) {
-  position_ = position;
-  if (passedFrom_ < 0) return;
-  // Moving back starts a new walk from there.
-  if (position_ < passedFrom_) passedFrom_ = position_;
+void TSharedBytesStream::giveBackPassed() {
+  // What the walk read, and what it moved on over between reads (image data
+  // its reader took from the bytes directly).
   if (position_ - passedFrom_ < kGiveBackStep) return;
-  const std::span<const uint8_t> bytes = bytes_->Bytes();
-  const int64_t end = std::min<int64_t>(position_, static_cast<int64_t>(bytes.size()));
-  if (end > passedFrom_) bytes_->GiveBack(bytes.subspan(passedFrom_, end - passedFrom_));
+  bytes_->GiveBack(bytes_->Bytes().subspan(passedFrom_, position_ - passedFrom_));
   passedFrom_ = position_;
 }
 

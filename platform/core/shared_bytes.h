@@ -4,6 +4,7 @@
 // bytes the picture was read from rather than copies of them. The bytes are
 // on the heap or in a read-only mapping of a file; users see the same
 // spans either way.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,10 +26,18 @@ public:
   // Bytes()) from the process; they read the same when touched again. Safe
   // while other threads read them. Nothing for bytes on the heap.
   virtual void GiveBack(std::span<const uint8_t> part) const { (void)part; }
+  // Notes that a reader is done with `part` for now. Once such parts add up
+  // to kDoneWithStep the store gives back all its resident pages at once
+  // (what is in use faults in again): one call for many small parts.
+  void DoneWith(std::span<const uint8_t> part) const;
+  static constexpr int64_t kDoneWithStep = int64_t{4} << 20;
 
 protected:
   TByteStore() = default;
   std::span<const uint8_t> bytes_;
+
+private:
+  mutable std::atomic<int64_t> doneWith_{0};
 };
 
 using TSharedBytes = std::shared_ptr<const TByteStore>;
@@ -54,9 +63,9 @@ public:
   bool Empty() const { return size_ == 0; }
   const TSharedBytes& Owner() const { return owner_; }
   void Reset() { *this = TSharedByteRange(); }
-  // TByteStore::GiveBack of the range.
-  void GiveBack() const {
-    if (owner_) owner_->GiveBack(Bytes());
+  // TByteStore::DoneWith of the range.
+  void DoneWith() const {
+    if (owner_) owner_->DoneWith(Bytes());
   }
 
 private:
@@ -67,11 +76,11 @@ private:
 
 // Reads shared bytes as a memory stream does; they are never written. Of
 // mapped bytes it gives back what lies behind the position now and then as
-// the position moves on, so a walk through them never holds them all.
+// reads move it on, so a walk through them never holds them all.
 class TSharedBytesStream final : public TStream {
 public:
   // How far the position moves on between give-backs.
-  static constexpr int64_t kGiveBackStep = int64_t{4} << 20;
+  static constexpr int64_t kGiveBackStep = TByteStore::kDoneWithStep;
 
   // Null reads as no bytes.
   explicit TSharedBytesStream(TSharedBytes bytes);
@@ -86,12 +95,12 @@ public:
   const TSharedBytes& Shared() const { return bytes_; }
 
 private:
-  void passedTo(int64_t position);
+  void giveBackPassed();
 
   TSharedBytes bytes_;
   int64_t position_ = 0;
-  // Where the bytes not given back behind the position start: from the first
-  // read on (a seek to where a walk starts passes nothing).
+  // Where the bytes not given back behind the position start, from the
+  // first read on; -1 before it.
   int64_t passedFrom_ = -1;
 };
 

@@ -3,6 +3,7 @@
 // keeps only the last stretch resident. The same tests run under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -80,8 +81,7 @@ TEST_F(FileMappingTest, MapsAPartWithTheFilesBytesAndKeepsThemWhenPagesAreGivenB
     SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
     std::shared_ptr<const TFileMapping> mapping = TFileMapping::Map(path, int64_t(c.offset), int64_t(c.size));
     ASSERT_EQ(Copy(mapping->Bytes()), Part(c.offset, c.size));
-    TSharedByteRange range(mapping, 4000, 70000);
-    range.GiveBack();
+    mapping->GiveBack(mapping->Bytes().subspan(std::min<size_t>(c.size, 4000)));
     EXPECT_EQ(Copy(mapping->Bytes()), Part(c.offset, c.size));
     mapping->GiveBack(mapping->Bytes());
     EXPECT_EQ(Copy(mapping->Bytes()), Part(c.offset, c.size));
@@ -93,7 +93,7 @@ TEST_F(FileMappingTest, MapsAPartWithTheFilesBytesAndKeepsThemWhenPagesAreGivenB
 }
 
 #ifdef __linux__
-TEST_F(FileMappingTest, GivenBackPagesLeaveTheResidentSetAndAStreamWalkKeepsOnlyItsLastStep) {
+TEST_F(FileMappingTest, GivenBackPagesLeaveTheResidentSetAsDoAStreamWalksAndPartsReadersAreDoneWith) {
   const int64_t step = TSharedBytesStream::kGiveBackStep;
   const std::string path = MakeFile("walk.bin", size_t(3 * step + 5000));
   std::shared_ptr<const TFileMapping> mapping = TFileMapping::Map(path, 100, 3 * step);
@@ -111,6 +111,25 @@ TEST_F(FileMappingTest, GivenBackPagesLeaveTheResidentSetAndAStreamWalkKeepsOnly
     EXPECT_LE(ResidentKbAt(at), (step + 65536) / 1024 + 8) << "at " << done;
   }
   EXPECT_EQ(read, Part(100, read.size()));
+
+  // A look at the size goes to the end and back: it passes nothing.
+  Touch(mapping->Bytes());
+  TSharedBytesStream looking(mapping);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(looking.Read(read.data(), 65536), 65536);
+    EXPECT_EQ(looking.Size(), 3 * step);
+  }
+  EXPECT_GE(ResidentKbAt(at), 3 * step / 1024 - 8);
+
+  // Parts a reader is done with go all at once, when they add up to a step.
+  const size_t part = 65536;
+  for (size_t done = 0; done + part < size_t(TByteStore::kDoneWithStep); done += part) {
+    mapping->DoneWith(mapping->Bytes().subspan(done, part));
+  }
+  EXPECT_GE(ResidentKbAt(at), 3 * step / 1024 - 8);
+  mapping->DoneWith(mapping->Bytes().subspan(0, part));
+  EXPECT_LE(ResidentKbAt(at), 8);
+  EXPECT_EQ(Copy(mapping->Bytes()), Part(100, size_t(3 * step)));
 }
 #endif
 
