@@ -35,7 +35,8 @@ std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, i
   if (view == MAP_FAILED) throw EReadError(SReadError);
   mapping->view_ = view;
   mapping->viewSize_ = length;
-  mapping->bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(view) + (offset - start), static_cast<size_t>(size));
+  mapping->bytes_ =
+      std::span<const uint8_t>(static_cast<const uint8_t*>(view) + (offset - start), static_cast<size_t>(size));
   return mapping;
 }
 
@@ -50,9 +51,9 @@ TFileMapping::~TFileMapping() {
 
 void TFileMapping::GiveBack(std::span<const uint8_t> part) const {
   // Only ever pages of this mapping: elsewhere the call would drop memory.
-  const uintptr_t begin = std::max(reinterpret_cast<uintptr_t>(part.data()), reinterpret_cast<uintptr_t>(bytes_.data()));
-  const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(part.data()) + part.size(),
-                                 reinterpret_cast<uintptr_t>(bytes_.data()) + bytes_.size());
+  const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
+  const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
+  const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
   const uintptr_t page = PageSize();
   const uintptr_t from = (begin + page - 1) & ~(page - 1);
   const uintptr_t to = end & ~(page - 1);

@@ -60,9 +60,9 @@ TFileMapping::~TFileMapping() {
 
 void TFileMapping::GiveBack(std::span<const uint8_t> part) const {
   // Only ever pages of this view.
-  const uintptr_t begin = std::max(reinterpret_cast<uintptr_t>(part.data()), reinterpret_cast<uintptr_t>(bytes_.data()));
-  const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(part.data()) + part.size(),
-                                 reinterpret_cast<uintptr_t>(bytes_.data()) + bytes_.size());
+  const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
+  const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
+  const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
   const uintptr_t page = System().dwPageSize;
   const uintptr_t from = (begin + page - 1) & ~(page - 1);
   const uintptr_t to = end & ~(page - 1);
