@@ -1,11 +1,8 @@
 // The kernel's link to the running program: /proc/self/exe.
 #include "platform/os/own_executable.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <climits>
 #include <vector>
@@ -21,28 +18,22 @@ std::unique_ptr<TFileStream> OpenOwnExecutable() {
 
 namespace {
 
-// Whether `file` is the running program's image, which the kernel keeps
-// from being written or cut (ETXTBSY) while it runs. Asked of the kernel
-// rather than assumed, as a kernel that allows it would let a truncation
-// take away mapped pages.
-bool IsWriteProtectedImage(const TFileStream& file) {
+// Whether `file` is the running program's image, which the kernel refuses
+// to let anyone write or cut while the program runs (ETXTBSY): a mapping of
+// it keeps its pages. (Asking by a write-open of our own would show up as an
+// attempt to change the file.)
+bool IsRunningImage(const TFileStream& file) {
   struct stat opened {};
   struct stat image {};
   if (::fstat(static_cast<int>(file.Handle()), &opened) != 0 || ::stat("/proc/self/exe", &image) != 0) return false;
-  if (!S_ISREG(opened.st_mode) || opened.st_dev != image.st_dev || opened.st_ino != image.st_ino) return false;
-  const int writer = ::open("/proc/self/exe", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (writer >= 0) {
-    ::close(writer);
-    return false;
-  }
-  return errno == ETXTBSY;
+  return S_ISREG(opened.st_mode) && opened.st_dev == image.st_dev && opened.st_ino == image.st_ino;
 }
 
 }  // namespace
 
 TSharedBytes MapOwnExecutablePart(TStream& file, int64_t offset, int64_t size) {
   const auto* opened = dynamic_cast<const TFileStream*>(&file);
-  if (!opened || !IsWriteProtectedImage(*opened)) return nullptr;
+  if (!opened || !IsRunningImage(*opened)) return nullptr;
   try {
     return TFileMapping::Map(*opened, offset, size);
   } catch (const Exception&) {
