@@ -115,6 +115,9 @@ void TPelluxViewer::FormCreate(void*) {
 
   // The picture, and whatever is hidden in its pixels.
   FishImage()->LoadCarrier(*GifStream);
+  // Whatever the reading left resident of mapped bytes goes; frames touch
+  // theirs again when they are drawn.
+  GifStream->Shared()->GiveBack(GifStream->Bytes());
 
   // A package hidden in the picture.
   if (FishImage()->HasPayload()) {
@@ -159,14 +162,20 @@ void TPelluxViewer::ReadSections(TStream& file, const TPayloadDirectory& directo
     file.SetPosition(section.dataOffset);
     switch (section.kind) {
       case skGif: {
-        // Read once: the picture's frames refer into these bytes.
-        std::shared_ptr<std::vector<uint8_t>> bytes;
-        try {
-          bytes = std::make_shared<std::vector<uint8_t>>(section.length);
-        } catch (const std::bad_alloc&) {
-          throw EOutOfMemory(SOutOfMemory);
+        // Held once: the picture's frames refer into these bytes. Of the
+        // running program's own file they are mapped, so they take no memory
+        // of ours and leave the resident set once read; otherwise read.
+        TSharedBytes bytes = MapOwnExecutablePart(file, section.dataOffset, section.length);
+        if (!bytes) {
+          std::vector<uint8_t> read;
+          try {
+            read.resize(section.length);
+          } catch (const std::bad_alloc&) {
+            throw EOutOfMemory(SOutOfMemory);
+          }
+          file.ReadBuffer(read.data(), section.length);
+          bytes = SharedHeapBytes(std::move(read));
         }
-        file.ReadBuffer(bytes->data(), section.length);
         GifStream = std::make_unique<TSharedBytesStream>(std::move(bytes));
         break;
       }

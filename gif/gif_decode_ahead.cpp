@@ -8,6 +8,7 @@
 
 #include "gif/gif_extension_blocks.h"
 #include "gif/gif_unit.h"
+#include "platform/core/scope_exit.h"
 #include "platform/os/usable_cores.h"
 
 namespace pellux {
@@ -44,8 +45,8 @@ private:
 }  // namespace
 
 TFrameDecodeAhead::TFrameDecodeAhead(const uint8_t* memory, int64_t size, int64_t position, int screenWidth,
-                                     int screenHeight)
-    : memory_(memory), size_(size) {
+                                     int screenHeight, TSharedBytes pages)
+    : memory_(memory), size_(size), pages_(std::move(pages)) {
   scan(position, screenWidth, screenHeight);
 }
 
@@ -68,6 +69,15 @@ void TFrameDecodeAhead::scan(int64_t pos, int screenWidth, int screenHeight) {
   // The same walk as the frame list's reader, predicting only: where it
   // guesses wrong, the reader finds no match and decodes for itself.
   const uint8_t* m = memory_;
+  // Of mapped bytes the walk keeps no more than a step resident.
+  int64_t passedFrom = pos;
+  auto givePassedBack = [&](int64_t atLeast) {
+    const int64_t passed = std::min(pos, size_) - passedFrom;
+    if (!pages_ || passed < atLeast || passed <= 0) return;
+    pages_->GiveBack(std::span<const uint8_t>(m + passedFrom, static_cast<size_t>(passed)));
+    passedFrom = pos;
+  };
+  TScopeExit giveRestBack([&] { givePassedBack(0); });
   auto skipSubBlocks = [&] {
     while (pos < size_) {
       const uint8_t length = m[pos++];
@@ -122,6 +132,7 @@ void TFrameDecodeAhead::scan(int64_t pos, int screenWidth, int screenHeight) {
       jobs_.push_back(Job{dataStart, layout, pixels, JobState::Waiting, nullptr});
       scannedPixels_ += pixels;
     }
+    givePassedBack(TSharedBytesStream::kGiveBackStep);
   }
 }
 

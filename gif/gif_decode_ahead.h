@@ -16,6 +16,7 @@
 
 #include "gif/gif_lzw.h"
 #include "gif/gif_subimage.h"
+#include "platform/core/shared_bytes.h"
 
 namespace pellux {
 
@@ -36,8 +37,10 @@ public:
 
   // Walks the block structure from `position` (just after the header) as
   // the reader will, noting where each frame's image data starts and the
-  // layout its frame will have. Reads only inside memory[0..size).
-  TFrameDecodeAhead(const uint8_t* memory, int64_t size, int64_t position, int screenWidth, int screenHeight);
+  // layout its frame will have. Reads only inside memory[0..size). When
+  // `pages` holds that memory, the walk gives back what it has passed.
+  TFrameDecodeAhead(const uint8_t* memory, int64_t size, int64_t position, int screenWidth, int screenHeight,
+                    TSharedBytes pages = nullptr);
   // Stops the workers and waits for them; results not taken are dropped.
   ~TFrameDecodeAhead();
   TFrameDecodeAhead(const TFrameDecodeAhead&) = delete;
@@ -83,6 +86,7 @@ private:
 
   const uint8_t* memory_;
   int64_t size_;
+  TSharedBytes pages_;
   int64_t scannedPixels_ = 0;
   std::vector<Job> jobs_;
   std::mutex lock_;

@@ -131,7 +131,7 @@ std::unique_ptr<TFrameDecodeAhead> TGIFImage::startDecodeAhead(TStream& stream) 
   const int workers = DecodeThreads > 0 ? DecodeThreads : TFrameDecodeAhead::AutomaticWorkers();
   if (workers <= 0) return nullptr;
   auto ahead = std::make_unique<TFrameDecodeAhead>(streamBytes_.data(), static_cast<int64_t>(streamBytes_.size()),
-                                                   stream.Position(), GetWidth(), GetHeight());
+                                                   stream.Position(), GetWidth(), GetHeight(), sharedBytes_);
   if (DecodeThreads < 0 && ahead->ScannedPixels() < kDecodeAheadPixels) return nullptr;
   ahead->SetReaderWaits(WaitForDecodeAhead);
   if (ahead->Start(workers) == 0) return nullptr;

@@ -60,6 +60,7 @@ uint8_t* TGIFSubImage::ReadablePixels() {
     TSharedBytesStream encoded(encoded_.Owner());
     encoded.SetPosition(encoded_.Offset());
     DecodeFrame(*this, encoded, encoded.Bytes(), false);
+    encoded_.DoneWith();  // mapped bytes leave the resident set now and then
   }
   return pixels_.get();
 }

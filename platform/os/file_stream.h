@@ -21,6 +21,8 @@ public:
   void SetSize(int64_t newSize) override;
 
   const std::string& FileName() const { return path_; }
+  // The system's handle, for calls streams do not make (a mapping).
+  TSystemFile Handle() const { return file_; }
 
 private:
   std::string path_;

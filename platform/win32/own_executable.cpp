@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/core/errors.h"
+#include "platform/os/file_mapping.h"
 #include "platform/os/own_executable.h"
 #include "platform/win32/wide_text.h"
 
@@ -10,6 +12,19 @@ namespace pellux {
 
 std::unique_ptr<TFileStream> OpenOwnExecutable() {
   return std::make_unique<TFileStream>(OwnExecutablePath(), kOwnFileMode);
+}
+
+TSharedBytes MapOwnExecutablePart(TStream& file, int64_t offset, int64_t size) {
+  // The system locks a running image against writes; OpenOwnExecutable's
+  // share mode keeps writers out of the file it opened, and a mapped view
+  // keeps the file from being cut below it.
+  const auto* opened = dynamic_cast<const TFileStream*>(&file);
+  if (!opened || opened->FileName().empty() || opened->FileName() != OwnExecutablePath()) return nullptr;
+  try {
+    return TFileMapping::Map(*opened, offset, size);
+  } catch (const Exception&) {
+    return nullptr;
+  }
 }
 
 std::string OwnExecutablePath() {

@@ -32,6 +32,22 @@ def gif_bytes(screen_w, screen_h, colours, frame_w, frame_h, data):
 FEW_CODES = bytes([0x4C, 0x92, 0x24, 0x49])
 
 
+def maps_whole(pid, path, offset, length):
+    """Whether `pid` maps `length` bytes of the file at `path` from `offset`
+    read-only in one piece: a part of the file no program segment holds."""
+    path = os.path.realpath(path)
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            fields = line.split()
+            if len(fields) < 6 or fields[5] != path or not fields[1].startswith("r-"):
+                continue
+            start, end = (int(a, 16) for a in fields[0].split("-"))
+            mapped_from = int(fields[2], 16)
+            if mapped_from <= offset and mapped_from + (end - start) >= offset + length:
+                return True
+    return False
+
+
 class MemoryTest(DisplayTestCase):
     def write(self, name, data):
         path = os.path.join(self.work, name)
@@ -150,6 +166,15 @@ class MemoryTest(DisplayTestCase):
         seen = set()
         self.assertTrue(self.eventually(lambda: seen.add(self.centre(main)) or len(seen) >= 4, timeout=20),
                         "the 60 frames of 1080 x 1080 do not play: %r" % seen)
+        # The frames play from the presentation's own file, mapped, not from a copy.
+        presentation = os.path.join(self.x.tmp.name, "sixty")
+        with open(animation, "rb") as f:
+            gif = f.read()
+        with open(presentation, "rb") as f:
+            section = f.read().rfind(gif)
+        self.assertGreater(section, 0)
+        self.assertTrue(maps_whole(proc.pid, presentation, section, len(gif)),
+                        "the picture's bytes are not mapped from the presentation")
         self.assert_peak_below(proc, LARGE_BUDGET_KB, "60 x 1080 x 1080")
         self.close(proc, main)
 

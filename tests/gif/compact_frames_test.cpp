@@ -119,11 +119,11 @@ TEST(CompactFrames, SharedBytesAreKeptOnceByTheFramesAndGoWithThem) {
     // The picture starts after other bytes, as a payload section would.
     Bytes carried = {'x', 'y', 'z'};
     carried.insert(carried.end(), c.gif.begin(), c.gif.end());
-    std::weak_ptr<const std::vector<uint8_t>> watched;
+    std::weak_ptr<const TByteStore> watched;
     TGIFImage image;
     image.CompactFrames = true;
     {
-      auto bytes = std::make_shared<const std::vector<uint8_t>>(carried);
+      TSharedBytes bytes = SharedHeapBytes(carried);
       watched = bytes;
       TSharedBytesStream stream(bytes);
       stream.SetPosition(3);

@@ -6,7 +6,7 @@ namespace pellux {
 
 std::unique_ptr<TGIFImage> ReadPicture(const std::vector<uint8_t>& bytes, bool compact) {
   // Shared, so that compact frames refer into these bytes rather than copy them.
-  TSharedBytesStream stream(std::make_shared<const std::vector<uint8_t>>(bytes));
+  TSharedBytesStream stream(SharedHeapBytes(bytes));
   auto image = std::make_unique<TGIFImage>();
   image->CompactFrames = compact;
   image->LoadFromStream(stream);

@@ -49,7 +49,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pellux_page_load(const uint8_t* gif, int siz
   try {
     InitializeGIFUnit();
     // Shared: the compact frames refer into these bytes rather than copy them.
-    TSharedBytesStream stream(std::make_shared<const std::vector<uint8_t>>(gif, gif + std::max(size, 0)));
+    TSharedBytesStream stream(SharedHeapBytes(std::vector<uint8_t>(gif, gif + std::max(size, 0))));
     auto image = std::make_unique<TGIFImage>();
     // As in the viewer: only shown, so frames stay encoded until drawn,
     // which keeps a large picture within a phone's memory.

@@ -1,0 +1,39 @@
+#pragma once
+// A read-only mapping of part of a file, as shared bytes: nothing is copied,
+// the pages come from the system's file cache as they are touched, and the
+// process's claim on them can be given back at any time.
+//
+// A file that shrinks under its mapping takes pages away that the program
+// then faults on: map only a file the system keeps from shrinking (see
+// MapOwnExecutablePart).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/shared_bytes.h"
+#include "platform/os/file_stream.h"
+
+namespace pellux {
+
+class TFileMapping final : public TByteStore {
+public:
+  // `size` bytes of `file` from `offset`. Raises EReadError ("Stream read
+  // error") when they do not lie inside the file or the system refuses the
+  // mapping.
+  static std::shared_ptr<const TFileMapping> Map(const TFileStream& file, int64_t offset, int64_t size);
+  // The same of the file at `path`, opened for it (EFOpenError, "Cannot open
+  // file %s", when it cannot be); the mapping outlives the open file.
+  static std::shared_ptr<const TFileMapping> Map(const std::string& path, int64_t offset, int64_t size);
+  ~TFileMapping() override;
+
+  // The whole pages inside `part` leave the process's resident set; the
+  // system reads them from its cache again when they are touched.
+  void GiveBack(std::span<const uint8_t> part) const override;
+
+private:
+  TFileMapping() = default;
+  void* view_ = nullptr;  // where the system mapped from, a boundary it maps at
+  size_t viewSize_ = 0;
+};
+
+}  // namespace pellux

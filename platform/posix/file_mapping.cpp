@@ -1,0 +1,65 @@
+#include "platform/os/file_mapping.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/core/errors.h"
+
+namespace pellux {
+
+namespace {
+
+uintptr_t PageSize() {
+  static const uintptr_t size = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+}  // namespace
+
+std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, int64_t offset, int64_t size) {
+  const int fd = static_cast<int>(file.Handle());
+  struct stat info {};
+  if (offset < 0 || size < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || offset > info.st_size ||
+      size > info.st_size - offset)
+    throw EReadError(SReadError);
+  std::shared_ptr<TFileMapping> mapping(new TFileMapping());
+  if (size == 0) return mapping;
+  // The system maps from page boundaries only.
+  const int64_t start = offset - offset % static_cast<int64_t>(PageSize());
+  const size_t length = static_cast<size_t>(offset - start + size);
+  if (static_cast<int64_t>(length) != offset - start + size) throw EReadError(SReadError);
+  void* view = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+  if (view == MAP_FAILED) throw EReadError(SReadError);
+  mapping->view_ = view;
+  mapping->viewSize_ = length;
+  mapping->bytes_ =
+      std::span<const uint8_t>(static_cast<const uint8_t*>(view) + (offset - start), static_cast<size_t>(size));
+  return mapping;
+}
+
+std::shared_ptr<const TFileMapping> TFileMapping::Map(const std::string& path, int64_t offset, int64_t size) {
+  TFileStream file(path, fmOpenRead | fmShareDenyNone);
+  return Map(file, offset, size);
+}
+
+TFileMapping::~TFileMapping() {
+  if (view_) ::munmap(view_, viewSize_);
+}
+
+void TFileMapping::GiveBack(std::span<const uint8_t> part) const {
+  // Only ever pages of this mapping: elsewhere the call would drop memory.
+  const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
+  const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
+  const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
+  const uintptr_t page = PageSize();
+  const uintptr_t from = (begin + page - 1) & ~(page - 1);
+  const uintptr_t to = end & ~(page - 1);
+  // Pages of a clean file mapping: dropped, they fault in again from the
+  // file cache with the same bytes, also under a reader on another thread.
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace pellux
