@@ -16,7 +16,13 @@
 namespace pellux {
 
 class TFileMapping final : public TByteStore {
+  // Only Map makes mappings.
+  struct TMadeByMap {
+    explicit TMadeByMap() = default;
+  };
+
 public:
+  explicit TFileMapping(TMadeByMap) {}
   // `size` bytes of `file` from `offset`. Raises EReadError ("Stream read
   // error") when they do not lie inside the file or the system refuses the
   // mapping.
@@ -31,7 +37,6 @@ public:
   void GiveBack(std::span<const uint8_t> part) const override;
 
 private:
-  TFileMapping() = default;
   void* view_ = nullptr;  // where the system mapped from, a boundary it maps at
   size_t viewSize_ = 0;
 };

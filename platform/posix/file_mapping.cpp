@@ -25,7 +25,7 @@ std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, i
   if (offset < 0 || size < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || offset > info.st_size ||
       size > info.st_size - offset)
     throw EReadError(SReadError);
-  std::shared_ptr<TFileMapping> mapping(new TFileMapping());
+  auto mapping = std::make_shared<TFileMapping>(TMadeByMap{});
   if (size == 0) return mapping;
   // The system maps from page boundaries only.
   const int64_t start = offset - offset % static_cast<int64_t>(PageSize());

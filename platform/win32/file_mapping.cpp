@@ -28,7 +28,7 @@ std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, i
   if (offset < 0 || size < 0 || !::GetFileSizeEx(handle, &fileSize) || offset > fileSize.QuadPart ||
       size > fileSize.QuadPart - offset)
     throw EReadError(SReadError);
-  std::shared_ptr<TFileMapping> mapping(new TFileMapping());
+  auto mapping = std::make_shared<TFileMapping>(TMadeByMap{});
   if (size == 0) return mapping;
   // Views start at the allocation granularity only.
   const int64_t start = offset - offset % static_cast<int64_t>(System().dwAllocationGranularity);
