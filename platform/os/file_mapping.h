@@ -6,9 +6,11 @@
 // A file that shrinks under its mapping takes pages away that the program
 // then faults on: map only a file the system keeps from shrinking (see
 // MapOwnExecutablePart).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/core/shared_bytes.h"
 #include "platform/os/file_stream.h"
@@ -37,6 +39,15 @@ public:
   void GiveBack(std::span<const uint8_t> part) const override;
 
 private:
+  // The whole pages (of `pageSize`, a power of two) inside `part`, cut to
+  // this mapping's bytes: [first, second), empty when first >= second.
+  std::pair<uintptr_t, uintptr_t> wholePagesWithin(std::span<const uint8_t> part, uintptr_t pageSize) const {
+    const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
+    const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
+    const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
+    return {(begin + pageSize - 1) & ~(pageSize - 1), end & ~(pageSize - 1)};
+  }
+
   void* view_ = nullptr;  // where the system mapped from, a boundary it maps at
   size_t viewSize_ = 0;
 };

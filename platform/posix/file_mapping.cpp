@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/core/errors.h"
 
 namespace pellux {
@@ -51,12 +49,7 @@ TFileMapping::~TFileMapping() {
 
 void TFileMapping::GiveBack(std::span<const uint8_t> part) const {
   // Only ever pages of this mapping: elsewhere the call would drop memory.
-  const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
-  const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
-  const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
-  const uintptr_t page = PageSize();
-  const uintptr_t from = (begin + page - 1) & ~(page - 1);
-  const uintptr_t to = end & ~(page - 1);
+  const auto [from, to] = wholePagesWithin(part, PageSize());
   // Pages of a clean file mapping: dropped, they fault in again from the
   // file cache with the same bytes, also under a reader on another thread.
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);

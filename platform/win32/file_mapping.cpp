@@ -1,7 +1,5 @@
 #include "platform/win32/windows_api.h"
 
-#include <algorithm>
-
 #include "platform/core/errors.h"
 #include "platform/os/file_mapping.h"
 
@@ -60,12 +58,7 @@ TFileMapping::~TFileMapping() {
 
 void TFileMapping::GiveBack(std::span<const uint8_t> part) const {
   // Only ever pages of this view.
-  const auto address = [](const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); };
-  const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
-  const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
-  const uintptr_t page = System().dwPageSize;
-  const uintptr_t from = (begin + page - 1) & ~(page - 1);
-  const uintptr_t to = end & ~(page - 1);
+  const auto [from, to] = wholePagesWithin(part, System().dwPageSize);
   // Unlocking pages that are not locked takes them out of the working set
   // (and fails with ERROR_NOT_LOCKED, which is expected): they stay valid
   // and fault back in from the file cache. The call rounds out to whole
