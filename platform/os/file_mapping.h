@@ -31,7 +31,10 @@ public:
   static std::shared_ptr<const TFileMapping> Map(const TFileStream& file, int64_t offset, int64_t size);
   // The same of the file at `path`, opened for it (EFOpenError, "Cannot open
   // file %s", when it cannot be); the mapping outlives the open file.
-  static std::shared_ptr<const TFileMapping> Map(const std::string& path, int64_t offset, int64_t size);
+  static std::shared_ptr<const TFileMapping> Map(const std::string& path, int64_t offset, int64_t size) {
+    TFileStream file(path, fmOpenRead | fmShareDenyNone);
+    return Map(file, offset, size);
+  }
   ~TFileMapping() override;
 
   // The whole pages inside `part` leave the process's resident set; the
@@ -46,6 +49,14 @@ private:
     const uintptr_t begin = std::max(address(part.data()), address(bytes_.data()));
     const uintptr_t end = std::min(address(part.data() + part.size()), address(bytes_.data() + bytes_.size()));
     return {(begin + pageSize - 1) & ~(pageSize - 1), end & ~(pageSize - 1)};
+  }
+
+  // Takes over the system's view of `viewSize` bytes; the mapped bytes are
+  // `size` of them from `at`.
+  void holdView(void* view, size_t viewSize, int64_t at, int64_t size) {
+    view_ = view;
+    viewSize_ = viewSize;
+    bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(view) + at, static_cast<size_t>(size));
   }
 
   void* view_ = nullptr;  // where the system mapped from, a boundary it maps at

@@ -31,16 +31,8 @@ std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, i
   if (static_cast<int64_t>(length) != offset - start + size) throw EReadError(SReadError);
   void* view = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
   if (view == MAP_FAILED) throw EReadError(SReadError);
-  mapping->view_ = view;
-  mapping->viewSize_ = length;
-  mapping->bytes_ =
-      std::span<const uint8_t>(static_cast<const uint8_t*>(view) + (offset - start), static_cast<size_t>(size));
+  mapping->holdView(view, length, offset - start, size);
   return mapping;
-}
-
-std::shared_ptr<const TFileMapping> TFileMapping::Map(const std::string& path, int64_t offset, int64_t size) {
-  TFileStream file(path, fmOpenRead | fmShareDenyNone);
-  return Map(file, offset, size);
 }
 
 TFileMapping::~TFileMapping() {

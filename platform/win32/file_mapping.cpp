@@ -40,16 +40,8 @@ std::shared_ptr<const TFileMapping> TFileMapping::Map(const TFileStream& file, i
                                static_cast<DWORD>(start & 0xFFFFFFFF), static_cast<SIZE_T>(length));
   ::CloseHandle(section);
   if (!view) throw EReadError(SReadError);
-  mapping->view_ = view;
-  mapping->viewSize_ = static_cast<size_t>(length);
-  mapping->bytes_ =
-      std::span<const uint8_t>(static_cast<const uint8_t*>(view) + (offset - start), static_cast<size_t>(size));
+  mapping->holdView(view, static_cast<size_t>(length), offset - start, size);
   return mapping;
-}
-
-std::shared_ptr<const TFileMapping> TFileMapping::Map(const std::string& path, int64_t offset, int64_t size) {
-  TFileStream file(path, fmOpenRead | fmShareDenyNone);
-  return Map(file, offset, size);
 }
 
 TFileMapping::~TFileMapping() {
